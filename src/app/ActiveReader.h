@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace plova {
+
+class IniFile;
+
+enum LinkMode { SerialMode = 0, TcpMode = 1 };
+
+// The reader in use. An empty name means no reader is set up.
+struct ActiveReader
+{
+    QString key;       // "NAME" + three digits
+    QString name;
+    int linkMode = SerialMode;
+    QString address;   // serial port name, or TCP host
+    QString parameter; // "115200,n,8,1", or the TCP port as text
+
+    bool isSet() const { return !name.isEmpty(); }
+    void clear() { *this = ActiveReader(); }
+};
+
+// Clears the reader, then fills it from "MAIN"/"READER"; creates an empty
+// settings file when there is none. True when a complete entry was found.
+bool LoadActiveReader(const IniFile &settings, ActiveReader &reader);
+
+// Eight blanks, name, "[", address, ":", parameter, "]".
+QString ActiveReaderText(const ActiveReader &reader);
+
+} // namespace plova

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace plova {
+
+// One row of RFIDIOData as the monitoring loop appends it.
+struct LogRecord
+{
+    QString name;     // RFIDName
+    QString uid;      // RFIDUid
+    QDate date;       // IODate
+    QString time;     // IOTime "hh:mm:ss"
+    double temperature = 0; // No1
+    double humidity = 0;    // No2
+    int kind = 0;           // IOStatus
+};
+
+// The data log file: SQLite, table RFIDIOData. Every operation swallows its
+// own failures except OpenAppend, which reports them.
+class DataLog
+{
+public:
+    explicit DataLog(QString path);
+    ~DataLog();
+    DataLog(const DataLog &) = delete;
+    DataLog &operator=(const DataLog &) = delete;
+
+    const QString &path() const { return m_path; }
+    bool Exists() const;
+    void CreateIfMissing();
+    // False when the file exists but the append cursor cannot be opened; true
+    // otherwise (a missing file leaves the cursor closed).
+    bool OpenAppend();
+    // One row, committed at once; dropped silently when the cursor is closed.
+    void Append(const LogRecord &record);
+    void CloseAppend();
+    void DeleteAll();
+    bool IsAppendOpen() const;
+
+    // Shortest decimal text with up to 15 significant digits, point separator.
+    static QString NumberText(double value);
+
+private:
+    QString m_path;
+    QString m_connectionName;
+    struct Cursor;
+    Cursor *m_cursor = nullptr;
+};
+
+} // namespace plova
