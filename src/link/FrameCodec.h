@@ -20,6 +20,9 @@ uint8_t XorCheck(const char *bytes, int count);
 // SOH + command + check digits + CR.
 QByteArray BuildRequest(const QByteArray &command);
 
+// STX + payload + check digits + CR: what a reader sends back.
+QByteArray BuildReply(const QByteArray &payload);
+
 enum class FeedResult { NotComplete, Valid, Invalid };
 
 // Turns received bytes into one checked reply frame: STX restarts it, CR on a
@@ -27,14 +30,20 @@ enum class FeedResult { NotComplete, Valid, Invalid };
 class ReplyAssembler
 {
 public:
+    ReplyAssembler();
+
     void Reset();
     FeedResult Feed(char byte);
 
-    // STX to CR inclusive once a frame is complete.
+    // STX to CR inclusive once a frame is complete. It holds the same bytes
+    // as the buffer and starts over with it, so a reader that streams bytes
+    // without STX cannot make it grow.
     const QByteArray &Text() const { return m_text; }
     int Length() const { return m_length; }
 
 private:
+    FeedResult CheckFrame() const;
+
     char m_buffer[kFrameBufferSize] = {};
     int m_length = 0;
     QByteArray m_text;

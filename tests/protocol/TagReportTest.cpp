@@ -1,0 +1,182 @@
+#include "FrameCodec.h"
+#include "TagReport.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace plova {
+namespace {
+
+const QString kUid = QStringLiteral("E00400000000001A");
+
+// Reply text as the reader sends it: position 2 is filler, then the fields.
+QByteArray Report(const QByteArray &words, const QByteArray &uid = kUid.toLatin1())
+{
+    return BuildReply("0" + uid + "A8" + "7C" + "FE" + words);
+}
+
+std::optional<TagReport> Decode(const QByteArray &text) { return DecodeTagReport(text, int(text.size())); }
+
+TEST(HexValue, ConvertsEitherCaseAndRefusesEverythingElse)
+{
+    const struct { const char *text; std::optional<int> value; } cases[] = {
+        {"0", 0}, {"ff", 255}, {"FF", 255}, {"05DC", 1500}, {"fFe0", 65504}, {"7FFFFFFF", 0x7FFFFFFF},
+        {"", std::nullopt}, {"G1", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
+        {"-1", std::nullopt}, {"0x1", std::nullopt}, {"123456789", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HexValue(QString::fromLatin1(c.text)), c.value) << c.text;
+    EXPECT_EQ(HexValue(QStringLiteral("1\u0660")), std::nullopt); // a non-Latin digit
+}
+
+struct ReadingCase
+{
+    QByteArray words;
+    int kind;
+    double temperature;
+    const char *temperatureText;
+    double humidity;
+    const char *humidityText;
+    const char *t1;
+    const char *t2;
+};
+
+class Readings : public ::testing::TestWithParam<ReadingCase>
+{};
+
+TEST_P(Readings, ConvertAndRoundAsShown)
+{
+    const ReadingCase &c = GetParam();
+    const std::optional<TagReport> report = Decode(Report(c.words));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Kind, c.kind);
+    EXPECT_EQ(report->Layout, 27 + int(c.words.size()));
+    EXPECT_DOUBLE_EQ(report->Temperature, c.temperature);
+    EXPECT_EQ(report->TemperatureText, QString::fromLatin1(c.temperatureText));
+    EXPECT_DOUBLE_EQ(report->Humidity, c.humidity);
+    EXPECT_EQ(report->HumidityText, QString::fromLatin1(c.humidityText));
+    EXPECT_EQ(report->T1Text, QString::fromLatin1(c.t1));
+    EXPECT_EQ(report->T2Text, QString::fromLatin1(c.t2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TagReport, Readings,
+    ::testing::Values(
+        ReadingCase{"0320", 1, 25, "25.00", 0, "", "25.00", "-"},
+        ReadingCase{"1FFF", 1, 255.97, "255.97", 0, "", "255.97", "-"},
+        ReadingCase{"2000", 1, -256, "-256.00", 0, "", "-256.00", "-"},
+        ReadingCase{"3FFF", 1, -0.03, "-0.03", 0, "", "-0.03", "-"},
+        ReadingCase{"FFE0", 1, 1535, "1535.00", 0, "", "1535.00", "-"},
+        ReadingCase{"03a0", 1, 29, "29.00", 0, "", "29.00", "-"},
+        ReadingCase{"996405DC", 2, 25, "25.00", 50.45, "50.45%", "25.00", "50.45%"},
+        ReadingCase{"80000000", 2, -40, "-40.00", -4, "-4.00%", "-40.00", "-4.00%"},
+        ReadingCase{"03200280", 3, 25, "25.00", 0, "", "25.00", "20.00"},
+        ReadingCase{"43200280", 0, 0, "", 0, "", "0x4320", "0x0280"},
+        ReadingCase{"C000ffff", 0, 0, "", 0, "", "0xC000", "0xffff"}));
+
+TEST(TagReport, KindThreeKeepsTheSecondTemperature)
+{
+    const std::optional<TagReport> report = Decode(Report("03202001"));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Kind, 3);
+    EXPECT_DOUBLE_EQ(report->SecondTemperature, -255.97);
+    EXPECT_EQ(report->T2Text, QStringLiteral("-255.97"));
+}
+
+TEST(TagReport, FieldsAreCutAtTheirPositions)
+{
+    const std::optional<TagReport> report = Decode(Report("996405DC"));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Uid, kUid);
+    EXPECT_EQ(report->Rssi, QStringLiteral("A8"));
+    EXPECT_EQ(report->Lqi, QStringLiteral("7C"));
+    EXPECT_EQ(report->Di, QStringLiteral("FE"));
+    EXPECT_EQ(report->Word1, QStringLiteral("9964"));
+    EXPECT_EQ(report->Word2, QStringLiteral("05DC"));
+
+    const std::optional<TagReport> single = Decode(Report("0320"));
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->Word1, QStringLiteral("0320"));
+    EXPECT_TRUE(single->Word2.isEmpty());
+}
+
+TEST(TagReport, ReportsWithoutSensorWordsCutOnlyTheIdentity)
+{
+    // 27 characters: UID from position 3; 28: the key report, UID from 4.
+    const std::optional<TagReport> plain = Decode(Report(""));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->Layout, 27);
+    EXPECT_EQ(plain->Uid, kUid);
+    EXPECT_EQ(plain->Di, QStringLiteral("FE"));
+
+    const std::optional<TagReport> key = Decode(BuildReply("0K" + kUid.toLatin1() + "A87CFE"));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->Layout, 28);
+    EXPECT_EQ(key->Uid, kUid);
+    EXPECT_EQ(key->Rssi, QStringLiteral("A8"));
+    EXPECT_EQ(key->Di, QStringLiteral("FE"));
+
+    for (const std::optional<TagReport> &r : {plain, key}) {
+        EXPECT_EQ(r->Kind, 0);
+        EXPECT_TRUE(r->Word1.isEmpty());
+        EXPECT_TRUE(r->TemperatureText.isEmpty());
+        EXPECT_TRUE(r->T1Text.isEmpty());
+    }
+}
+
+TEST(TagReport, AcknowledgementsAndOtherLengthsCarryNoReading)
+{
+    const struct { QByteArray text; int layout; } cases[] = {
+        {BuildReply("0I" + QByteArray(16, '1')), 22},
+        {BuildReply("0H" + QByteArray(16, '1')), 0},
+        {BuildReply("0R" + QByteArray(21, '1')), 27},
+        {BuildReply(QByteArray(26, '1')), 0},
+        {BuildReply(QByteArray(28, '1')), 0},
+        {BuildReply(QByteArray(29, '1')), 0},
+        {BuildReply(QByteArray(30, '1')), 0},
+        {BuildReply(QByteArray(17, '1')), 0},
+        {BuildReply(""), 0},
+    };
+    for (const auto &c : cases) {
+        const std::optional<TagReport> report = Decode(c.text);
+        ASSERT_TRUE(report) << c.text.size();
+        EXPECT_EQ(report->Layout, c.layout) << c.text.size();
+        EXPECT_EQ(report->Kind, 0) << c.text.size();
+        EXPECT_TRUE(report->Uid.isEmpty()) << c.text.size();
+        EXPECT_TRUE(report->T1Text.isEmpty()) << c.text.size();
+    }
+}
+
+TEST(TagReport, NonHexWordsFailButUnconvertedFieldsDoNot)
+{
+    EXPECT_FALSE(Decode(Report("00G0")));
+    EXPECT_FALSE(Decode(Report("0320zz00")));
+    EXPECT_FALSE(Decode(Report("4320 280"))); // converted before the pattern is looked at
+    EXPECT_TRUE(Decode(Report("0320", "NOT-HEX-UID-----")));
+    EXPECT_TRUE(Decode(Report("", "NOT-HEX-UID-----")));
+}
+
+TEST(TagReport, TextsUseAPointWhateverTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::optional<TagReport> report = Decode(Report("996405DC"));
+    QLocale::setDefault(saved);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->TemperatureText, QStringLiteral("25.00"));
+    EXPECT_DOUBLE_EQ(report->Humidity, 50.45);
+}
+
+TEST(StatusText, ListsTheFlagsInOrder)
+{
+    const struct { int status; const char *text; } cases[] = {
+        {0xFE, "[SW]"}, {0x3B, "[BAT=03]"}, {0x35, "[BAT=03][SENSOR][START]"}, {0xEF, "[BAT=14]"},
+        {0xE7, "[BAT=14][START]"}, {0x7F, "[BAT=07]"}, {0xF0, "[SW][SENSOR][START]"}, {0xFF, ""},
+        {0x0F, "[BAT=00]"}, {0xFD, "[SENSOR]"}, {0xF7, "[START]"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StatusText(c.status), QString::fromLatin1(c.text)) << c.status;
+}
+
+} // namespace
+} // namespace plova
