@@ -1,0 +1,99 @@
+#include "CsvCommands.h"
+
+#include "CsvFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTableWidget>
+
+namespace plova {
+
+namespace {
+
+const QString kCsvFilter = QStringLiteral("Excel CSV files (*.csv)");
+
+QString FolderOf(const QString &path) { return QFileInfo(path).path(); }
+
+bool IsFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+QString DialogStart(const FileDialogState &dialog)
+{
+    return dialog.fileName.isEmpty() ? dialog.folder : QDir(dialog.folder).filePath(dialog.fileName);
+}
+
+} // namespace
+
+CsvPrompts PlatformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo)
+{
+    CsvPrompts prompts;
+    // The command asks before it overwrites, so the dialog must not ask too.
+    prompts.askSaveName = [parent](const FileDialogState &dialog) {
+        return QFileDialog::getSaveFileName(parent, QString(), DialogStart(dialog), kCsvFilter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    };
+    prompts.askOpenName = [parent](const FileDialogState &dialog) {
+        return QFileDialog::getOpenFileName(parent, QString(), DialogStart(dialog), kCsvFilter);
+    };
+    prompts.confirmOverwrite = std::move(askYesNo);
+    return prompts;
+}
+
+CsvCommands::CsvCommands(const QString &defaultCsv, const QString &dataFolder, CsvPrompts prompts)
+    : m_prompts(std::move(prompts))
+    , m_currentFile(defaultCsv)
+    , m_saveDialog{dataFolder, QString()}
+    , m_openDialog{dataFolder, QString()}
+{
+}
+
+QString CsvCommands::chooseCsvName(const std::function<QString(const FileDialogState &)> &ask,
+                                   FileDialogState &dialog)
+{
+    const QString chosen = ask(dialog);
+    if (chosen.isEmpty())
+        return QString();
+    dialog.fileName = chosen;
+    m_currentFile = FixCsvFileName(chosen);
+    return m_currentFile;
+}
+
+bool CsvCommands::save(const QTableWidget &grid, const QString &readerName, const QDate &today)
+{
+    if (grid.rowCount() == 0)
+        return false;
+    if (IsFile(m_currentFile))
+        m_saveDialog = {FolderOf(m_currentFile), ProposedSaveName(readerName, today)};
+    const QString path = chooseCsvName(m_prompts.askSaveName, m_saveDialog);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo::exists(path) && !m_prompts.confirmOverwrite(QStringLiteral("File Exists , cover it ?")))
+        return false;
+    return WriteCsvFile(path, GridRows(grid));
+}
+
+CsvAppended CsvCommands::load(QTableWidget &grid)
+{
+    if (IsFile(m_currentFile))
+        m_openDialog = {FolderOf(m_currentFile), ProposedLoadName(m_currentFile)};
+    const QString path = chooseCsvName(m_prompts.askOpenName, m_openDialog);
+    if (path.isEmpty() || !IsFile(path))
+        return {};
+    const std::optional<QStringList> lines = ReadCsvLines(path);
+    if (!lines || lines->isEmpty())
+        return {};
+    return AppendCsvLines(grid, *lines);
+}
+
+void CsvCommands::chooseFile()
+{
+    m_saveDialog = {FolderOf(m_currentFile), m_currentFile};
+    const QString chosen = m_prompts.askSaveName(m_saveDialog);
+    if (!chosen.isEmpty())
+        m_saveDialog.fileName = chosen;
+    if (!m_saveDialog.fileName.isEmpty())
+        m_currentFile = m_saveDialog.fileName;
+}
+
+} // namespace plova

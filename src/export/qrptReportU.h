@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QTableWidget;
+class QWidget;
+
+namespace plova {
+
+// One row of the report's data set; each field keeps at most its size.
+struct TagReportRow
+{
+    QString No;          // 10 characters
+    QString Name;        // 50
+    QString DateTime;    // 20
+    QString Temperature; // 10
+};
+
+// The printed tag report: an A4 portrait page with 10 mm margins, a page
+// header with the title, column headings once, one line per row and a total.
+class TqrptReport
+{
+public:
+    // The data set; fields longer than their size are cut.
+    void appendRow(const QString &no, const QString &name, const QString &dateTime, const QString &temperature);
+    const QList<TagReportRow> &rows() const { return m_cds; }
+
+    // The labels: the title, the four column headings and the total's text.
+    QString qlbl00, qlbl01, qlbl02, qlbl03, qlbl04, qlbl05;
+
+    QFont font;
+    QColor color = Qt::black;
+
+    // A4, portrait, every margin 10 mm.
+    static void setupPage(QPrinter &printer);
+    // Paints every page of the report on a printer whose job has not begun.
+    void print(QPrinter &printer) const;
+    // The modal print preview, from which the operator prints.
+    void preview() const;
+
+private:
+    QList<TagReportRow> m_cds;
+};
+
+// The main window's Report command. A report exists only while it runs; the
+// main window is disabled meanwhile and enabled again in every case.
+class TagReportCommand
+{
+public:
+    using Preview = std::function<void(const TqrptReport &)>;
+    explicit TagReportCommand(Preview preview = &TqrptReport::preview);
+
+    // Nothing when the commands are disabled, a report is in progress or the
+    // grid has no tag row. Columns used: "NO", "Name", "Date", "Time",
+    // "Temperature" of the eight-column grid.
+    void run(QWidget &mainWindow, bool commandsEnabled, const QTableWidget &grid, const QString &title);
+    bool inProgress() const { return m_inProgress; }
+
+private:
+    Preview m_preview;
+    bool m_inProgress = false;
+};
+
+} // namespace plova

@@ -1,0 +1,144 @@
+#include "CsvFile.h"
+
+#include "TestEnv.h"
+
+#include <QDate>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace plova;
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(CsvNames, FileNameFixAppendsExtensionOnlyWithoutCsvAnywhere)
+{
+    const struct
+    {
+        const char *chosen;
+        const char *fixed;
+    } cases[] = {
+        {"/d/readings", "/d/readings.CSV"},
+        {"/d/my_csv_data", "/d/my_csv_data"},
+        {"/d/plova.csv", "/d/plova.csv"},
+        {"/d/report.txt", "/d/report.txt.CSV"},
+        {"/d/CsV", "/d/CsV"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FixCsvFileName(c.chosen), QString(c.fixed)) << c.chosen;
+}
+
+TEST(CsvNames, ProposedSaveNameIsReaderAndDay)
+{
+    EXPECT_EQ(ProposedSaveName("Reader001", QDate(2008, 5, 22)), "Reader001_20080522");
+    EXPECT_EQ(ProposedSaveName("Cold Room", QDate(2024, 12, 1)), "Cold Room_20241201");
+}
+
+TEST(CsvNames, ProposedLoadNameCutsBeforeFirstOccurrenceOfExtension)
+{
+    const struct
+    {
+        const char *path;
+        const char *proposed;
+    } cases[] = {
+        {"/data/Plova.csv", "Plova"},
+        {"/data/readings.CSV", "readings"},
+        {"/data/noextension", ""},
+        {"/data.dir/noextension", ""},
+        {"/data/a.csv.csv", "a"},
+        {"/data/x.b.c", "x.b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProposedLoadName(c.path), QString(c.proposed)) << c.path;
+}
+
+TEST(CsvLines, LineHoldsFirstFiveCellsAsTheyStand)
+{
+    EXPECT_EQ(CsvLine({"1", "Cold Room", "E0040100000A0B0C", "2008/05/22", "10:11:12", "21.50", "55.00", "      v"}),
+              "1,Cold Room,E0040100000A0B0C,2008/05/22,10:11:12");
+    EXPECT_EQ(CsvLine({"2", "Freezer", "E0040100000A0B0D"}), "2,Freezer,E0040100000A0B0D,,");
+}
+
+TEST(CsvLines, ReadSplitsAtEveryKindOfLineEnd)
+{
+    const QString path = test::freshFolder("csv") + "/lines.csv";
+    WriteAll(path, "a\r\nb\nc\rd\r\n\r\ne");
+    EXPECT_EQ(ReadCsvLines(path), QStringList({"a", "b", "c", "d", "", "e"}));
+    WriteAll(path, "");
+    EXPECT_EQ(ReadCsvLines(path), QStringList());
+    EXPECT_FALSE(ReadCsvLines(path + ".missing").has_value());
+}
+
+TEST(CsvLines, RowsSkipShortLinesAndNumberWithFourDigits)
+{
+    const QStringList lines{
+        "1,Cold Room,E0040100000A0B0C,2008/05/22,10:11:12",
+        "2,Short,E0040100000A0B0D,2008/05/22",
+        "",
+        "3,Extra,E0040100000A0B0E,2008/05/23,08:00:00,ignored,too",
+        "4, padded ,UID,,",
+    };
+    const QList<QStringList> expected{
+        {"0004", "Cold Room", "E0040100000A0B0C", "2008/05/22", "10:11:12"},
+        {"0005", "Extra", "E0040100000A0B0E", "2008/05/23", "08:00:00"},
+        {"0006", " padded ", "UID", "", ""},
+    };
+    EXPECT_EQ(RowsFromCsvLines(lines, 4), expected);
+}
+
+TEST(CsvWrite, WritesCrLfLinesWithoutTitleAndCreatesFolders)
+{
+    const QString path = test::freshFolder("csv") + "/sub/deeper/out.csv";
+    ASSERT_TRUE(WriteCsvFile(path, {{"1", "A", "U1", "D", "T", "20.00", "50.00"}, {"2", "B", "U2", "", ""}}));
+    EXPECT_EQ(ReadAll(path), QByteArray("1,A,U1,D,T\r\n2,B,U2,,\r\n"));
+}
+
+// A write that fails half way must leave the previous file exactly as it was:
+// the file size limit makes the new content fail to land on disk.
+TEST(CsvWrite, FailedWriteLeavesOldFileIntact)
+{
+    const QString path = test::freshFolder("csv") + "/keep.csv";
+    WriteAll(path, "1,old,U,D,T\r\n");
+
+    QList<QStringList> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append({QString::number(i), "A long enough tag name", "E0040100000A0B0C", "2008/05/22", "10:11:12"});
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteCsvFile(path, rows);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(path), QByteArray("1,old,U,D,T\r\n"));
+}
+
+TEST(CsvWrite, FolderThatCannotBeCreatedFails)
+{
+    const QString blocker = test::freshFolder("csv") + "/plainfile";
+    WriteAll(blocker, "x");
+    EXPECT_FALSE(WriteCsvFile(blocker + "/inside/out.csv", {{"1", "A", "U", "D", "T"}}));
+    EXPECT_EQ(ReadAll(blocker), QByteArray("x"));
+}
