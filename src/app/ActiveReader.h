@@ -25,7 +25,8 @@ struct ActiveReader
 // settings file when there is none. True when a complete entry was found.
 bool LoadActiveReader(const IniFile &settings, ActiveReader &reader);
 
-// Eight blanks, name, "[", address, ":", parameter, "]".
+// Eight blanks, name, "[", address, ":", parameter, "]"; empty when no reader
+// is set up.
 QString ActiveReaderText(const ActiveReader &reader);
 
 } // namespace plova

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "IniDocument.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace plova {
 
@@ -28,7 +32,18 @@ public:
     bool deleteKey(const QString &section, const QString &key) const;
     bool eraseSection(const QString &section) const;
 
+    // The whole file at once, for operations that read many keys: empty when
+    // the file is missing or cannot be read.
+    IniDocument read() const;
+    // Reads the file, lets change() edit it and, when change() gives true and
+    // altered something, writes the result in one piece. False when the file
+    // cannot be read or written, or change() gives false; the file is then
+    // unchanged.
+    bool update(const std::function<bool(IniDocument &)> &change) const;
+
 private:
+    bool load(IniDocument &doc) const;
+
     QString m_path;
 };
 

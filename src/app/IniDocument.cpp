@@ -1,0 +1,194 @@
+#include "IniDocument.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace plova {
+
+namespace {
+
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool HasLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
+
+const QByteArray kBom("\xef\xbb\xbf");
+
+// Files written by the Windows program use the machine's code page; such
+// bytes are rarely valid UTF-8, and Latin-1 maps every byte to something.
+QString Decode(const QByteArray &bytes, bool &bom)
+{
+    bom = bytes.startsWith(kBom);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8.decode(bom ? bytes.sliced(kBom.size()) : bytes);
+    if (!utf8.hasError())
+        return text;
+    bom = false;
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+IniDocument::Line IniDocument::parseLine(const QString &text, const Line *previous)
+{
+    Line line;
+    line.text = text;
+    if (previous) {
+        line.owner = previous->owner;
+        line.owned = previous->owned;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';'))
+        return line;
+    if (trimmed.startsWith(u'[')) {
+        const qsizetype close = trimmed.lastIndexOf(u']');
+        if (close > 0) {
+            line.kind = Kind::Section;
+            line.name = trimmed.mid(1, close - 1).trimmed();
+            line.owner = line.name;
+            line.owned = true;
+            return line;
+        }
+    }
+    // As on Windows, a line without '=' is a key with an empty value.
+    const qsizetype equals = trimmed.indexOf(u'=');
+    line.name = (equals < 0 ? trimmed : trimmed.left(equals)).trimmed();
+    if (line.name.isEmpty())
+        return line;
+    line.kind = Kind::Entry;
+    if (equals >= 0)
+        line.value = trimmed.mid(equals + 1).trimmed();
+    return line;
+}
+
+IniDocument IniDocument::parse(const QByteArray &bytes)
+{
+    IniDocument doc;
+    const qsizetype firstBreak = bytes.indexOf('\n');
+    doc.m_crlf = firstBreak > 0 && bytes.at(firstBreak - 1) == '\r';
+
+    QStringList texts = Decode(bytes, doc.m_bom).split(u'\n');
+    if (!texts.isEmpty() && texts.last().isEmpty())
+        texts.removeLast(); // the break after the last line
+    doc.m_lines.reserve(texts.size());
+    for (QString &text : texts) {
+        if (text.endsWith(u'\r'))
+            text.chop(1);
+        doc.m_lines.append(parseLine(text, doc.m_lines.isEmpty() ? nullptr : &doc.m_lines.last()));
+    }
+    return doc;
+}
+
+QByteArray IniDocument::serialize() const
+{
+    const QString lineEnd = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString text;
+    for (const Line &line : m_lines)
+        text += line.text + lineEnd;
+    return m_bom ? kBom + text.toUtf8() : text.toUtf8();
+}
+
+bool IniDocument::inSection(const Line &line, const QString &section)
+{
+    return line.owned && SameName(line.owner, section);
+}
+
+qsizetype IniDocument::findEntry(const QString &section, const QString &key) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line &line = m_lines.at(i);
+        if (line.kind == Kind::Entry && inSection(line, section) && SameName(line.name, key))
+            return i;
+    }
+    return -1;
+}
+
+bool IniDocument::contains(const QString &section, const QString &key) const
+{
+    return findEntry(section, key) >= 0;
+}
+
+QString IniDocument::value(const QString &section, const QString &key, const QString &fallback) const
+{
+    const qsizetype i = findEntry(section, key);
+    return i < 0 ? fallback : m_lines.at(i).value;
+}
+
+QStringList IniDocument::keys(const QString &section) const
+{
+    QStringList result;
+    for (const Line &line : m_lines) {
+        if (line.kind != Kind::Entry || !inSection(line, section))
+            continue;
+        const bool seen = std::any_of(result.cbegin(), result.cend(),
+                                      [&](const QString &key) { return SameName(key, line.name); });
+        if (!seen)
+            result.append(line.name);
+    }
+    return result;
+}
+
+bool IniDocument::IsStorable(const QString &section, const QString &key, const QString &value)
+{
+    if (section != section.trimmed() || HasLineBreak(section) || section.contains(u']'))
+        return false;
+    if (key.isEmpty() || key != key.trimmed() || key.contains(u'=') || HasLineBreak(key)
+        || key.startsWith(u'[') || key.startsWith(u';'))
+        return false;
+    return !HasLineBreak(value);
+}
+
+qsizetype IniDocument::insertionPoint(const QString &section) const
+{
+    // After the last non-blank line of the section's first block, so that
+    // blank lines keep separating it from the next section.
+    qsizetype header = -1;
+    for (qsizetype i = 0; i < m_lines.size() && header < 0; ++i) {
+        if (m_lines.at(i).kind == Kind::Section && SameName(m_lines.at(i).name, section))
+            header = i;
+    }
+    if (header < 0)
+        return -1;
+    qsizetype point = header + 1;
+    for (qsizetype i = header + 1; i < m_lines.size() && m_lines.at(i).kind != Kind::Section; ++i) {
+        if (!m_lines.at(i).text.trimmed().isEmpty())
+            point = i + 1;
+    }
+    return point;
+}
+
+bool IniDocument::setValue(const QString &section, const QString &key, const QString &value)
+{
+    if (!IsStorable(section, key, value))
+        return false;
+    const QString text = key + u'=' + value;
+    m_modified = true;
+    const qsizetype existing = findEntry(section, key);
+    if (existing >= 0) {
+        m_lines[existing] = parseLine(text, &m_lines.at(existing));
+        return true;
+    }
+    qsizetype point = insertionPoint(section);
+    if (point < 0) {
+        m_lines.append(parseLine(u'[' + section + u']', nullptr));
+        point = m_lines.size();
+    }
+    m_lines.insert(point, parseLine(text, &m_lines.at(point - 1)));
+    return true;
+}
+
+void IniDocument::removeKey(const QString &section, const QString &key)
+{
+    if (m_lines.removeIf([&](const Line &line) {
+            return line.kind == Kind::Entry && inSection(line, section) && SameName(line.name, key);
+        }) > 0)
+        m_modified = true;
+}
+
+void IniDocument::removeSection(const QString &section)
+{
+    if (m_lines.removeIf([&](const Line &line) { return inSection(line, section); }) > 0)
+        m_modified = true;
+}
+
+} // namespace plova

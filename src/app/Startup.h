@@ -1,0 +1,16 @@
+#pragma once
+
+#include "AppPaths.h"
+
+namespace plova {
+
+// Builds the file locations from the per-user documents folder and prepares
+// the data folder. Never fails: without a data folder the program runs
+// without stored readers, tags and readings.
+AppPaths RunStartup();
+
+// Creates the data folder with any missing parents, then the data log when it
+// does not exist. Failures are swallowed.
+void PrepareDataFolder(const AppPaths &paths);
+
+} // namespace plova
