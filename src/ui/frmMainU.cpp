@@ -1,0 +1,844 @@
+#include "frmMainU.h"
+
+#include "AppContext.h"
+#include "BusyLamp.h"
+#include "DataLog.h"
+#include "IniFile.h"
+#include "MessageBoxes.h"
+#include "TagChartPlacement.h"
+#include "TagRegistry.h"
+#include "frmReaderListU.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace plova {
+
+namespace {
+
+struct ColumnSpec
+{
+    const char *title;
+    int width;
+};
+
+constexpr ColumnSpec kGridColumns[GridColumnCount] = {
+    {"NO", 30},   {"Name", 63},        {"UID", 135},     {"Date", 81},
+    {"Time", 62}, {"Temperature", 92}, {"Humidity", 64}, {"Selected", 68},
+};
+
+constexpr int kTopBarHeight = 33;
+constexpr int kCommandColumnWidth = 110;
+// lblRecord starts this far from the right edge of the top bar.
+constexpr int kRecordControlsOffset = 410;
+
+const char *const kClearQuestion = "Clear ?  [ It Will Delete All Data Log!! ]  ";
+const char *const kSetupReaderFirst = "Setup Reader First !!";
+
+QLabel *MakeValuePanel(const QString &name, const QColor &digits, QWidget *parent)
+{
+    auto *panel = new QLabel(QStringLiteral("0"), parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAlignment(Qt::AlignCenter);
+    QFont big = panel->font();
+    big.setPixelSize(20);
+    big.setBold(true);
+    panel->setFont(big);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::WindowText, digits);
+    panel->setPalette(palette);
+    return panel;
+}
+
+QPushButton *MakeButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QScrollBar *MakeBar(const QString &name, int minimum, int maximum, int pageStep, QWidget *parent)
+{
+    auto *bar = new QScrollBar(Qt::Horizontal, parent);
+    bar->setObjectName(name);
+    bar->setRange(minimum, maximum);
+    bar->setPageStep(pageStep);
+    bar->setSingleStep(1);
+    return bar;
+}
+
+QLineSeries *MakeLimitSeries(const QString &name, const QString &title, const QColor &colour)
+{
+    auto *series = new QLineSeries;
+    series->setObjectName(name);
+    series->setName(title);
+    QPen pen(colour);
+    pen.setWidth(1);
+    series->setPen(pen);
+    return series;
+}
+
+void SetAxisAround(QValueAxis *axis, int low, int high)
+{
+    axis->setRange(low - 1, high + 1);
+}
+
+MainWindowState StateOf(const QWidget *window)
+{
+    if (window->isMinimized())
+        return MainWindowState::Minimised;
+    if (window->isMaximized())
+        return MainWindowState::Maximised;
+    return MainWindowState::Normal;
+}
+
+// Gives a top-level window an outer rectangle; the client size is what Qt
+// resizes, so the frame's margins come off first.
+void SetOuterGeometry(QWidget *window, const QRect &outer)
+{
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    window->resize(outer.size() - frame);
+    window->move(outer.topLeft());
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(AppContext &context, QWidget *parent) : QMainWindow(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    QFont windowFont = font();
+    windowFont.setPixelSize(13);
+    windowFont.setBold(true);
+    setFont(windowFont);
+
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    BuildTopBar(central);
+    centralLayout->addWidget(pnlFun1);
+
+    pnlMain = new QWidget(central);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    auto *mainLayout = new QHBoxLayout(pnlMain);
+    mainLayout->setContentsMargins(2, 2, 2, 2);
+    mainLayout->setSpacing(4);
+    pcMain = new QTabWidget(pnlMain);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+
+    tsLog = new QWidget;
+    tsLog->setObjectName(QStringLiteral("tsLog"));
+    auto *logLayout = new QVBoxLayout(tsLog);
+    logLayout->setContentsMargins(2, 2, 2, 2);
+    grdUID = new QTableWidget(tsLog);
+    grdUID->setObjectName(QStringLiteral("grdUID"));
+    grdUID->setColumnCount(GridColumnCount);
+    for (int c = 0; c < GridColumnCount; ++c) {
+        grdUID->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c].title)));
+        grdUID->setColumnWidth(c, kGridColumns[c].width);
+    }
+    grdUID->verticalHeader()->hide();
+    grdUID->verticalHeader()->setDefaultSectionSize(22);
+    grdUID->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grdUID->horizontalHeader()->setHighlightSections(false);
+    grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    logLayout->addWidget(grdUID);
+    pcMain->addTab(tsLog, QStringLiteral("Data"));
+    pcMain->addTab(BuildLimitPage(QStringLiteral("tsTemperature"), QStringLiteral("Temperature"), 0,
+                                  Limit::TemperatureLow, Limit::TemperatureHigh),
+                   QStringLiteral("Temperature"));
+    pcMain->addTab(BuildLimitPage(QStringLiteral("tsHumidity"), QStringLiteral("Humidity"), 1, Limit::HumidityLow,
+                                  Limit::HumidityHigh),
+                   QStringLiteral("Humidity"));
+    mainLayout->addWidget(pcMain, 1);
+    mainLayout->addWidget(BuildCommandColumn(pnlMain));
+    centralLayout->addWidget(pnlMain, 1);
+    setCentralWidget(central);
+
+    BuildMenu();
+    BuildStatusBar();
+
+    tmrShow = new QTimer(this);
+    tmrShow->setObjectName(QStringLiteral("tmrShow"));
+    tmrShow->setInterval(10);
+    tmrShow->setSingleShot(true);
+    connect(tmrShow, &QTimer::timeout, this, &TfrmMain::tmrShowTimer);
+    tmrBusy = new QTimer(this);
+    tmrBusy->setObjectName(QStringLiteral("tmrBusy"));
+    tmrBusy->setInterval(250);
+    connect(tmrBusy, &QTimer::timeout, this, &TfrmMain::tmrBusyTimer);
+
+    connect(grdUID, &QTableWidget::cellClicked, this, &TfrmMain::grdUIDClick);
+    connect(grdUID, &QTableWidget::cellDoubleClicked, this, &TfrmMain::grdUIDDblClick);
+
+    ResetGrid();
+    pcMain->setCurrentWidget(tsLog);
+    resize(760, 580);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The loop's chart windows and series refer to this window's charts.
+    m_monitor.reset();
+    delete m_dataBase;
+}
+
+void TfrmMain::SetMonitor(std::unique_ptr<TagMonitor> monitor) { m_monitor = std::move(monitor); }
+
+void TfrmMain::BuildTopBar(QWidget *parent)
+{
+    pnlFun1 = new QWidget(parent);
+    pnlFun1->setObjectName(QStringLiteral("pnlFun1"));
+    pnlFun1->setFixedHeight(kTopBarHeight);
+    pnlFun1->installEventFilter(this);
+
+    lblRecord = new QLabel(QStringLiteral("Max Record :"), pnlFun1);
+    lblRecord->setObjectName(QStringLiteral("lblRecord"));
+    lblRecord->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblRecord->resize(100, 25);
+
+    pnlRecord = MakeValuePanel(QStringLiteral("pnlRecord"), Qt::yellow, pnlFun1);
+    pnlRecord->setAutoFillBackground(true);
+    QPalette recordPalette = pnlRecord->palette();
+    recordPalette.setColor(QPalette::Window, Qt::black);
+    pnlRecord->setPalette(recordPalette);
+    pnlRecord->resize(60, 27);
+
+    sbRecord = MakeBar(QStringLiteral("sbRecord"), MonitorSettings::kMinRecords, MonitorSettings::kMaxRecords, 10,
+                       pnlFun1);
+    sbRecord->resize(230, 20);
+    connect(sbRecord, &QScrollBar::valueChanged, this, &TfrmMain::sbRecordChange);
+
+    edFile = new QLineEdit(m_context.paths.defaultCsv, pnlFun1);
+    edFile->setObjectName(QStringLiteral("edFile"));
+    edFile->hide();
+    btnFile = MakeButton(QStringLiteral("btnFile"), QStringLiteral("File"), pnlFun1);
+    btnFile->hide();
+    btnTagLog = MakeButton(QStringLiteral("btnTagLog"), QStringLiteral("Tag Log"), pnlFun1);
+    btnTagLog->hide();
+}
+
+QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low,
+                                  Limit high)
+{
+    auto *page = new QWidget;
+    page->setObjectName(pageName);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    pageLayout->setSpacing(2);
+
+    const QString suffix = chartIndex == 0 ? QStringLiteral("T") : QStringLiteral("H");
+    auto *bar = new QWidget(page);
+    bar->setObjectName(QStringLiteral("pnlLimit") + suffix);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(2, 2, 2, 2);
+    barLayout->setSpacing(4);
+
+    struct Side
+    {
+        Limit limit;
+        const char *label;
+        const char *name;
+        QColor colour;
+        int minimum, maximum;
+        const char *confirm;
+    };
+    const Side sides[2] = {
+        {low, " Min :", "Min", Qt::blue, MonitorSettings::kLowMin, MonitorSettings::kLowMax, "1"},
+        {high, " Max :", "Max", Qt::red, MonitorSettings::kHighMin, MonitorSettings::kHighMax, "2"},
+    };
+    for (const Side &side : sides) {
+        auto *label = new QLabel(what + QString::fromLatin1(side.label), bar);
+        barLayout->addWidget(label);
+        LimitControls &controls = Controls(side.limit);
+        controls.normalColour = side.colour;
+        controls.panel = MakeValuePanel(QStringLiteral("pnl") + side.name + suffix, side.colour, bar);
+        controls.panel->setFixedSize(46, 28);
+        barLayout->addWidget(controls.panel);
+        controls.bar = MakeBar(QStringLiteral("sb") + side.name + suffix, side.minimum, side.maximum, 5, bar);
+        controls.bar->setMinimumWidth(60);
+        barLayout->addWidget(controls.bar, 1);
+        controls.confirm = MakeButton(QStringLiteral("btnConfirm") + suffix + side.confirm,
+                                      QStringLiteral("confirm"), bar);
+        controls.confirm->hide();
+        const Limit limit = side.limit;
+        connect(controls.bar, &QScrollBar::valueChanged, this, [this, limit] { LimitChanged(limit); });
+        connect(controls.confirm, &QPushButton::clicked, this, [this, limit] { Acknowledge(limit); });
+    }
+
+    auto *box3D = new QCheckBox(QStringLiteral("3&D"), bar);
+    box3D->setObjectName(QStringLiteral("cbx3D") + suffix);
+    box3D->hide();
+    barLayout->addWidget(box3D);
+    (chartIndex == 0 ? cbx3DT : cbx3DH) = box3D;
+    auto *print = MakeButton(QStringLiteral("btnPrint") + suffix, QStringLiteral("Print"), bar);
+    print->hide();
+    barLayout->addWidget(print);
+    pageLayout->addWidget(bar);
+
+    LiveChart &live = m_charts[chartIndex];
+    live.chart = new QChart;
+    live.chart->setObjectName(QStringLiteral("Chart%1").arg(chartIndex + 1));
+    live.chart->legend()->setAlignment(Qt::AlignRight);
+    live.seriesMax = MakeLimitSeries(QStringLiteral("SeriesMax%1").arg(chartIndex + 1), QStringLiteral("Max"), Qt::red);
+    live.seriesMin = MakeLimitSeries(QStringLiteral("SeriesMin%1").arg(chartIndex + 1), QStringLiteral("Min"), Qt::blue);
+    live.chart->addSeries(live.seriesMax);
+    live.chart->addSeries(live.seriesMin);
+    live.axisX = new QDateTimeAxis;
+    live.axisX->setFormat(QStringLiteral("hh:mm:ss"));
+    live.axisX->setTickCount(5);
+    const QDateTime now = QDateTime::currentDateTime();
+    live.axisX->setRange(now, now.addSecs(60));
+    live.axisY = new QValueAxis;
+    live.axisY->setLabelFormat(QStringLiteral("%d"));
+    live.chart->addAxis(live.axisX, Qt::AlignBottom);
+    live.chart->addAxis(live.axisY, Qt::AlignLeft);
+    for (QLineSeries *series : {live.seriesMax, live.seriesMin}) {
+        series->attachAxis(live.axisX);
+        series->attachAxis(live.axisY);
+    }
+    live.view = new QChartView(live.chart, page);
+    live.view->setObjectName(live.chart->objectName());
+    live.view->setRenderHint(QPainter::Antialiasing);
+    pageLayout->addWidget(live.view, 1);
+    return page;
+}
+
+QWidget *TfrmMain::BuildCommandColumn(QWidget *parent)
+{
+    pnlFun = new QWidget(parent);
+    pnlFun->setObjectName(QStringLiteral("pnlFun"));
+    pnlFun->setFixedWidth(kCommandColumnWidth);
+    auto *layout = new QVBoxLayout(pnlFun);
+    layout->setContentsMargins(4, 24, 4, 4);
+    layout->setSpacing(8);
+
+    auto add = [&](const char *name, const char *text, bool visible) {
+        QPushButton *button = MakeButton(QString::fromLatin1(name), QString::fromLatin1(text), pnlFun);
+        button->setMinimumHeight(34);
+        button->setVisible(visible);
+        layout->addWidget(button);
+        return button;
+    };
+    btnRead = add("btnRead", "Read TAG", true);
+    btnDataBase = add("btnDataBase", "Data Log", true);
+    btnReader = add("btnReader", "Reader Setup", true);
+    btnTag = add("btnTag", "Add Tag", true);
+    btnClear = add("btnClear", "Clear[All]", true);
+    btnExit = add("btnExit", "&Exit", true);
+    // Hidden commands: CSV export and import, the tag report and chart
+    // printing are bound by the export unit.
+    btnReport = add("btnReport", "Report", false);
+    btnSave = add("btnSave", "Save", false);
+    btnLoad = add("btnLoad", "Load", false);
+    btnChart = add("btnChart", "Chart", false);
+
+    auto addNumberBox = [&](const char *editName, const char *upDownName, QLineEdit *&edit, QSpinBox *&upDown) {
+        edit = new QLineEdit(pnlFun);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setReadOnly(true);
+        edit->hide();
+        upDown = new QSpinBox(pnlFun);
+        upDown->setObjectName(QString::fromLatin1(upDownName));
+        upDown->setRange(1, 5000);
+        upDown->setReadOnly(true);
+        upDown->hide();
+        edit->setText(QString::number(upDown->value()));
+        connect(upDown, &QSpinBox::valueChanged, edit, [edit](int value) { edit->setText(QString::number(value)); });
+        layout->addWidget(edit);
+        layout->addWidget(upDown);
+    };
+    addNumberBox("Edit1", "UpMin", Edit1, UpMin);
+    addNumberBox("Edit2", "UpMax", Edit2, UpMax);
+    layout->addStretch(1);
+
+    connect(btnRead, &QPushButton::clicked, this, &TfrmMain::btnReadClick);
+    connect(btnDataBase, &QPushButton::clicked, this, &TfrmMain::btnDataBaseClick);
+    connect(btnReader, &QPushButton::clicked, this, &TfrmMain::btnReaderClick);
+    connect(btnTag, &QPushButton::clicked, this, &TfrmMain::btnTagClick);
+    connect(btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);
+    return pnlFun;
+}
+
+void TfrmMain::BuildMenu()
+{
+    QMenuBar *mnuMain = menuBar();
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+
+    QMenu *reader = mnuMain->addMenu(QStringLiteral("Reader "));
+    reader->setObjectName(QStringLiteral("mnuReader"));
+    QAction *readerList = reader->addAction(QStringLiteral("Reader List"));
+    readerList->setObjectName(QStringLiteral("mnuReaderList"));
+    connect(readerList, &QAction::triggered, this, &TfrmMain::btnReaderClick);
+
+    QMenu *information = mnuMain->addMenu(QStringLiteral("Information"));
+    information->setObjectName(QStringLiteral("mnuInformation"));
+    for (const char *entry : {"&Report", "&Save", "&Load"}) {
+        QAction *action = information->addAction(QString::fromLatin1(entry));
+        action->setObjectName(QStringLiteral("mnu") + QString::fromLatin1(entry + 1));
+    }
+    information->menuAction()->setVisible(false);
+
+    QAction *clear = mnuMain->addAction(QStringLiteral("Clear"));
+    clear->setObjectName(QStringLiteral("mnuClear"));
+    connect(clear, &QAction::triggered, this, &TfrmMain::btnClearClick);
+    QAction *exit = mnuMain->addAction(QStringLiteral("&Exit"));
+    exit->setObjectName(QStringLiteral("mnuExit"));
+    connect(exit, &QAction::triggered, this, &TfrmMain::btnExitClick);
+}
+
+void TfrmMain::BuildStatusBar()
+{
+    sbMain = new QStatusBar(this);
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    m_statusPanel = new QLabel(sbMain);
+    m_statusPanel->setObjectName(QStringLiteral("sbMainPanel"));
+    m_statusPanel->setTextFormat(Qt::PlainText);
+    sbMain->addWidget(m_statusPanel, 1);
+    setStatusBar(sbMain);
+    ShapeImage = new BusyLamp(sbMain);
+}
+
+// --- Grid ----------------------------------------------------------------
+
+void TfrmMain::ResetGrid()
+{
+    grdUID->clearContents();
+    grdUID->setRowCount(0);
+    grdUID->setColumnCount(GridColumnCount);
+    for (int c = 0; c < GridColumnCount; ++c)
+        grdUID->horizontalHeaderItem(c)->setText(QString::fromLatin1(kGridColumns[c].title));
+}
+
+int TfrmMain::TagRowCount() const { return grdUID->rowCount(); }
+
+bool TfrmMain::IsRowSelected(int row) const { return !CellText(row, ColSelected).trimmed().isEmpty(); }
+
+int TfrmMain::FindUidRow(const QString &uid) const
+{
+    for (int row = 0; row < grdUID->rowCount(); ++row) {
+        if (CellText(row, ColUid) == uid)
+            return row;
+    }
+    return -1;
+}
+
+int TfrmMain::AppendGridRow()
+{
+    const int row = grdUID->rowCount();
+    grdUID->insertRow(row);
+    SetCellText(row, ColNo, QString::number(row + 1));
+    return row;
+}
+
+QString TfrmMain::CellText(int row, int column) const
+{
+    const QTableWidgetItem *item = grdUID->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void TfrmMain::SetCellText(int row, int column, const QString &text)
+{
+    if (QTableWidgetItem *item = grdUID->item(row, column))
+        item->setText(text);
+    else
+        grdUID->setItem(row, column, new QTableWidgetItem(text));
+}
+
+void TfrmMain::Reload()
+{
+    ResetGrid();
+    const IniFile settings(m_context.paths.settingsFile);
+    const bool haveReader = LoadActiveReader(settings, m_context.reader);
+    m_statusPanel->setText(haveReader ? ActiveReaderText(m_context.reader) : QString());
+
+    for (const TagEntry &tag : TagRegistry(settings).loadForMonitoring()) {
+        if (FindUidRow(tag.uid) >= 0)
+            continue;
+        const int row = AppendGridRow();
+        SetCellText(row, ColName, tag.name);
+        SetCellText(row, ColUid, tag.uid);
+    }
+    if (grdUID->rowCount() > 0) {
+        grdUID->setCurrentCell(0, ColName);
+        grdUID->selectRow(0);
+    }
+    grdUID->scrollToTop();
+    ShowDataPage();
+}
+
+void TfrmMain::ShowDataPage() { pcMain->setCurrentWidget(tsLog); }
+
+QString TfrmMain::StatusText() const { return m_statusPanel->text(); }
+
+void TfrmMain::grdUIDClick()
+{
+    if (grdUID->rowCount() == 0 || !btnExit->isEnabled())
+        return;
+    const int row = grdUID->currentRow();
+    if (row < 0)
+        return;
+    SetCellText(row, ColSelected, IsRowSelected(row) ? QString() : QString::fromLatin1(kSelectedMark));
+}
+
+void TfrmMain::grdUIDDblClick()
+{
+    if (grdUID->rowCount() > 0)
+        ShowTagChartWindow();
+}
+
+void TfrmMain::ShowTagChartWindow()
+{
+    const int row = grdUID->currentRow();
+    if (row < 0 || !m_monitor)
+        return;
+    QWidget *chart = m_monitor->ChartWindowFor(CellText(row, ColUid));
+    if (!chart)
+        return;
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const TagChartPlacement place = PlaceTagChartWindow(screen->geometry(), frameGeometry(), StateOf(this));
+    if (place.restoreMain)
+        showNormal();
+    SetOuterGeometry(this, place.main);
+    SetOuterGeometry(chart, place.chart);
+    chart->show();
+    chart->raise();
+}
+
+// --- Window events ---------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow()
+{
+    Reload();
+    for (LiveChart &live : m_charts)
+        live.chart->setTitle(QString());
+    const MonitorSettings limits = m_context.monitor;
+    SetAxisAround(m_charts[0].axisY, limits.temperatureLow, limits.temperatureHigh);
+    SetAxisAround(m_charts[1].axisY, limits.humidityLow, limits.humidityHigh);
+
+    sbRecord->setValue(limits.maxRecordCount);
+    sbRecordChange();
+
+    // The bars move together with their handlers blocked: a low bar moved
+    // first would otherwise push its high bar before that gets its own value.
+    const std::pair<Limit, int> positions[] = {
+        {Limit::TemperatureLow, limits.temperatureLow},
+        {Limit::TemperatureHigh, limits.temperatureHigh},
+        {Limit::HumidityLow, limits.humidityLow},
+        {Limit::HumidityHigh, limits.humidityHigh},
+    };
+    for (const auto &[limit, value] : positions) {
+        QSignalBlocker block(LimitBar(limit));
+        LimitBar(limit)->setValue(value);
+    }
+    for (const auto &position : positions)
+        LimitChanged(position.first);
+    tmrShow->start();
+}
+
+void TfrmMain::tmrShowTimer()
+{
+    tmrShow->stop();
+    if (!m_context.reader.isSet())
+        btnReaderClick();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_monitor && m_monitor->IsRunning()) {
+        // The loop runs further down this call stack; the window closes when
+        // the loop's handler has returned (see btnReadClick).
+        m_closeRequested = true;
+        m_monitor->StartOrStop();
+        event->ignore();
+        return;
+    }
+    ReleaseOnClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::ReleaseOnClose()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    delete m_dataBase;
+    if (m_monitor)
+        m_monitor->ReleaseAll();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pnlFun1 && event->type() == QEvent::Resize)
+        pnlFun1Resize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::pnlFun1Resize()
+{
+    const int top = (kTopBarHeight - lblRecord->height()) / 2;
+    lblRecord->move(pnlFun1->width() - kRecordControlsOffset, top);
+    pnlRecord->move(lblRecord->geometry().right() + 1, (kTopBarHeight - pnlRecord->height()) / 2);
+    sbRecord->move(pnlRecord->geometry().right() + 1, (kTopBarHeight - sbRecord->height()) / 2);
+}
+
+// --- Commands ----------------------------------------------------------------
+
+void TfrmMain::btnReadClick()
+{
+    if (!m_monitor) {
+        // HOOK(monitor): the monitoring loop is installed with SetMonitor().
+        return;
+    }
+    m_monitor->StartOrStop();
+    if (m_closeRequested && !m_monitor->IsRunning())
+        close();
+}
+
+void TfrmMain::btnDataBaseClick()
+{
+    if (!QFileInfo::exists(m_context.paths.dataLogFile))
+        return;
+    // HOOK(datalog viewer): create TfrmDataBase once into m_dataBase and keep
+    // it until this window closes; shown without blocking this window.
+    if (!m_dataBase)
+        return;
+    m_dataBase->show();
+    m_dataBase->raise();
+    m_dataBase->activateWindow();
+}
+
+void TfrmMain::btnReaderClick()
+{
+    if (!btnExit->isEnabled())
+        return;
+    {
+        TfrmReaderList list(m_context, this);
+        list.exec();
+    }
+    BringToFront(this);
+    Reload();
+}
+
+void TfrmMain::btnTagClick()
+{
+    if (!m_context.reader.isSet()) {
+        ShowMessage(this, QString::fromLatin1(kSetupReaderFirst));
+        btnReaderClick();
+        return;
+    }
+    // HOOK(tag window): open TfrmTag modally here and destroy it when it
+    // closes; the reload below then shows what it registered.
+    BringToFront(this);
+    Reload();
+}
+
+void TfrmMain::btnClearClick()
+{
+    // Clearing releases the per-tag displays, which a running loop still
+    // uses; the menu entry is refused like the disabled button.
+    if (!btnClear->isEnabled())
+        return;
+    BringToFront(this);
+    if (grdUID->rowCount() == 0) {
+        ShowDataPage();
+        return;
+    }
+    if (!AskYesNo(this, QString::fromLatin1(kClearQuestion))) {
+        ShowDataPage();
+        return;
+    }
+    DataLog log(m_context.paths.dataLogFile);
+    if (log.Exists())
+        log.DeleteAll();
+    TagRegistry(IniFile(m_context.paths.settingsFile)).clearAll();
+    if (m_monitor)
+        m_monitor->ReleaseDisplays();
+    ResetGrid();
+    ShowDataPage();
+}
+
+void TfrmMain::btnExitClick() { close(); }
+
+// --- Record count and limits -------------------------------------------------
+
+void TfrmMain::sbRecordChange()
+{
+    pnlRecord->setText(QString::number(sbRecord->value()));
+    m_context.monitor.maxRecordCount = sbRecord->value();
+}
+
+void TfrmMain::sbMinTChange() { LimitChanged(Limit::TemperatureLow); }
+void TfrmMain::sbMaxTChange() { LimitChanged(Limit::TemperatureHigh); }
+void TfrmMain::sbMinHChange() { LimitChanged(Limit::HumidityLow); }
+void TfrmMain::sbMaxHChange() { LimitChanged(Limit::HumidityHigh); }
+
+void TfrmMain::LimitChanged(Limit limit)
+{
+    const bool temperature = limit == Limit::TemperatureLow || limit == Limit::TemperatureHigh;
+    const bool isLow = limit == Limit::TemperatureLow || limit == Limit::HumidityLow;
+    const Limit partner = static_cast<Limit>(static_cast<int>(limit) ^ 1);
+    int &low = temperature ? m_context.monitor.temperatureLow : m_context.monitor.humidityLow;
+    int &high = temperature ? m_context.monitor.temperatureHigh : m_context.monitor.humidityHigh;
+    LiveChart &live = m_charts[temperature ? 0 : 1];
+
+    // The humidity chart's title names the last reading and stays.
+    if (temperature)
+        live.chart->setTitle(QString());
+    const int position = LimitBar(limit)->value();
+    Controls(limit).panel->setText(QString::number(position));
+    (isLow ? low : high) = position;
+
+    // Moving the partner bar runs its own change handler through the signal.
+    QScrollBar *other = LimitBar(partner);
+    if (isLow && low >= other->value())
+        other->setValue(low + 1);
+    else if (!isLow && other->value() >= high)
+        other->setValue(high - 1);
+    SetAxisAround(live.axisY, low, high);
+}
+
+QScrollBar *TfrmMain::LimitBar(Limit limit) const { return Controls(limit).bar; }
+
+void TfrmMain::btnConfirmT1Click() { Acknowledge(Limit::TemperatureLow); }
+void TfrmMain::btnConfirmT2Click() { Acknowledge(Limit::TemperatureHigh); }
+void TfrmMain::btnConfirmH1Click() { Acknowledge(Limit::HumidityLow); }
+void TfrmMain::btnConfirmH2Click() { Acknowledge(Limit::HumidityHigh); }
+
+void TfrmMain::Acknowledge(Limit limit)
+{
+    LimitControls &controls = Controls(limit);
+    controls.alarm = false;
+    controls.acknowledged = true;
+    controls.confirm->hide();
+    controls.confirm->stackUnder(controls.bar);
+    SetPanelColour(limit, controls.normalColour);
+}
+
+bool TfrmMain::RaiseAlarm(Limit limit)
+{
+    LimitControls &controls = Controls(limit);
+    if (controls.acknowledged)
+        return false;
+    controls.alarm = true;
+    controls.confirm->setGeometry(controls.bar->geometry());
+    controls.confirm->show();
+    controls.confirm->raise();
+    return true;
+}
+
+bool TfrmMain::IsAlarmed(Limit limit) const { return Controls(limit).alarm; }
+bool TfrmMain::IsAcknowledged(Limit limit) const { return Controls(limit).acknowledged; }
+
+void TfrmMain::ClearAlarms()
+{
+    for (LimitControls &controls : m_limits)
+        controls.alarm = false;
+}
+
+void TfrmMain::ResetAlarms()
+{
+    for (LimitControls &controls : m_limits) {
+        controls.alarm = false;
+        controls.acknowledged = false;
+        controls.confirm->hide();
+    }
+}
+
+void TfrmMain::SetPanelColour(Limit limit, const QColor &colour)
+{
+    QLabel *panel = Controls(limit).panel;
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    panel->setPalette(palette);
+}
+
+// --- Loop state ----------------------------------------------------------------
+
+void TfrmMain::SetReadCaption(bool running)
+{
+    btnRead->setText(running ? QStringLiteral("Stop Read") : QStringLiteral("Read TAG"));
+}
+
+void TfrmMain::SetCommandsEnabled(bool enabled)
+{
+    for (QPushButton *button : {btnReader, btnTag, btnClear, btnExit})
+        button->setEnabled(enabled);
+    if (enabled)
+        pnlFun->setEnabled(true);
+}
+
+void TfrmMain::SetLimitBarsEnabled(bool enabled)
+{
+    for (const LimitControls &controls : m_limits)
+        controls.bar->setEnabled(enabled);
+}
+
+void TfrmMain::ShowBusyLamp(bool on)
+{
+    ShapeImage->ShowIn(on);
+    if (on)
+        tmrBusy->start();
+    else
+        tmrBusy->stop();
+}
+
+void TfrmMain::tmrBusyTimer()
+{
+    const QColor background = palette().color(QPalette::Window);
+    for (int i = 0; i < static_cast<int>(m_limits.size()); ++i) {
+        const LimitControls &controls = m_limits[i];
+        if (!controls.alarm)
+            continue;
+        const Limit limit = static_cast<Limit>(i);
+        const bool showingDigits = controls.panel->palette().color(QPalette::WindowText) == controls.normalColour;
+        if (controls.acknowledged || !showingDigits)
+            SetPanelColour(limit, controls.normalColour);
+        else
+            SetPanelColour(limit, background);
+    }
+    ShapeImage->Blink();
+}
+
+} // namespace plova

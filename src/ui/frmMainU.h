@@ -1,0 +1,232 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+class QChart;
+class QChartView;
+class QCheckBox;
+class QDateTimeAxis;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QPushButton;
+class QScrollBar;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QValueAxis;
+class QWidget;
+
+namespace plova {
+
+struct AppContext;
+class BusyLamp;
+
+// Columns of the main window's tag grid.
+enum GridColumn {
+    ColNo = 0,
+    ColName,
+    ColUid,
+    ColDate,
+    ColTime,
+    ColTemperature,
+    ColHumidity,
+    ColSelected,
+    GridColumnCount
+};
+
+// The four limits of the monitor settings, each with a value panel, a scroll
+// bar, an acknowledge button and an alarm.
+enum class Limit { TemperatureLow = 0, TemperatureHigh, HumidityLow, HumidityHigh };
+
+// One of the main window's two live charts with its limit lines and axes.
+struct LiveChart
+{
+    QChartView *view = nullptr;
+    QChart *chart = nullptr;
+    QLineSeries *seriesMin = nullptr;
+    QLineSeries *seriesMax = nullptr;
+    QDateTimeAxis *axisX = nullptr;
+    QValueAxis *axisY = nullptr;
+};
+
+// The monitoring loop behind "Read TAG", as the main window sees it. The
+// window owns it; the loop keeps its own per-tag state.
+class TagMonitor
+{
+public:
+    virtual ~TagMonitor() = default;
+    // Starts a run, or asks the running one to stop. A run returns only when
+    // it has ended.
+    virtual void StartOrStop() = 0;
+    virtual bool IsRunning() const = 0;
+    // The tag chart window the last run made for this UID, or nullptr.
+    virtual QWidget *ChartWindowFor(const QString &uid) const = 0;
+    // Clear: drops the per-tag reading tables, series and extremes and the
+    // tag lists, keeping the tag chart windows.
+    virtual void ReleaseDisplays() = 0;
+    // Closing: closes and drops everything, the chart windows included.
+    virtual void ReleaseAll() = 0;
+};
+
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kCaption = "Plova Temperature [2008-05-22]";
+    static constexpr const char *kSelectedMark = "      v";
+
+    explicit TfrmMain(AppContext &context, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    void SetMonitor(std::unique_ptr<TagMonitor> monitor);
+    AppContext &Context() { return m_context; }
+
+    // --- What the monitoring loop works with ---------------------------
+    QTableWidget *Grid() const { return grdUID; }
+    int TagRowCount() const;
+    // The row's "Selected" column holds a mark.
+    bool IsRowSelected(int row) const;
+    // First row whose UID equals uid exactly; -1 when none.
+    int FindUidRow(const QString &uid) const;
+    // Appends an empty row numbered in column "NO"; returns its index.
+    int AppendGridRow();
+    QString CellText(int row, int column) const;
+    void SetCellText(int row, int column, const QString &text);
+
+    QScrollBar *LimitBar(Limit limit) const;
+    // btnRead reads "Stop Read" while a loop runs, "Read TAG" otherwise.
+    void SetReadCaption(bool running);
+    // btnReader, btnTag, btnClear and btnExit (and the command panel).
+    void SetCommandsEnabled(bool enabled);
+    void SetLimitBarsEnabled(bool enabled);
+
+    // Raises the limit's alarm unless it is acknowledged: the flag is set and
+    // the acknowledge button covers the limit's scroll bar. False when the
+    // limit was acknowledged.
+    bool RaiseAlarm(Limit limit);
+    bool IsAlarmed(Limit limit) const;
+    bool IsAcknowledged(Limit limit) const;
+    // Clears every alarm flag (the acknowledged flags stay).
+    void ClearAlarms();
+    // Loop start: clears both flags of every limit and hides the buttons.
+    void ResetAlarms();
+
+    const LiveChart &TemperatureChart() const { return m_charts[0]; }
+    const LiveChart &HumidityChart() const { return m_charts[1]; }
+    void ShowDataPage();
+    // The text of the status bar's panel.
+    QString StatusText() const;
+
+public slots:
+    // --- Handlers ---------------------------------------------------------
+    void FormShow();
+    void tmrShowTimer();
+    void btnReadClick();
+    void btnDataBaseClick();
+    void btnReaderClick();
+    void btnTagClick();
+    void btnClearClick();
+    void btnExitClick();
+    void grdUIDClick();
+    void grdUIDDblClick();
+    void sbRecordChange();
+    void sbMinTChange();
+    void sbMaxTChange();
+    void sbMinHChange();
+    void sbMaxHChange();
+    void btnConfirmT1Click();
+    void btnConfirmT2Click();
+    void btnConfirmH1Click();
+    void btnConfirmH2Click();
+    void tmrBusyTimer();
+    void pnlFun1Resize();
+
+    // --- Operations -------------------------------------------------------
+    void Reload();
+    void ShowBusyLamp(bool on);
+    void ShowTagChartWindow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct LimitControls
+    {
+        QLabel *panel = nullptr;
+        QScrollBar *bar = nullptr;
+        QPushButton *confirm = nullptr;
+        QColor normalColour;
+        bool alarm = false;
+        bool acknowledged = false;
+    };
+
+    void BuildTopBar(QWidget *parent);
+    QWidget *BuildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low, Limit high);
+    QWidget *BuildCommandColumn(QWidget *parent);
+    void BuildMenu();
+    void BuildStatusBar();
+    void ResetGrid();
+    LimitControls &Controls(Limit limit) { return m_limits[static_cast<int>(limit)]; }
+    const LimitControls &Controls(Limit limit) const { return m_limits[static_cast<int>(limit)]; }
+    void LimitChanged(Limit limit);
+    void Acknowledge(Limit limit);
+    void SetPanelColour(Limit limit, const QColor &colour);
+    void ReleaseOnClose();
+
+    AppContext &m_context;
+    std::unique_ptr<TagMonitor> m_monitor;
+    QPointer<QWidget> m_dataBase;
+    bool m_shown = false;
+    bool m_closeRequested = false;
+    bool m_released = false;
+
+    QWidget *pnlFun1 = nullptr;
+    QLabel *lblRecord = nullptr;
+    QLabel *pnlRecord = nullptr;
+    QScrollBar *sbRecord = nullptr;
+    QLineEdit *edFile = nullptr;
+    QPushButton *btnFile = nullptr;
+    QPushButton *btnTagLog = nullptr;
+
+    QWidget *pnlMain = nullptr;
+    QTabWidget *pcMain = nullptr;
+    QWidget *tsLog = nullptr;
+    QTableWidget *grdUID = nullptr;
+    std::array<LimitControls, 4> m_limits;
+    std::array<LiveChart, 2> m_charts;
+    QCheckBox *cbx3DT = nullptr;
+    QCheckBox *cbx3DH = nullptr;
+
+    QWidget *pnlFun = nullptr;
+    QPushButton *btnRead = nullptr;
+    QPushButton *btnDataBase = nullptr;
+    QPushButton *btnReader = nullptr;
+    QPushButton *btnTag = nullptr;
+    QPushButton *btnClear = nullptr;
+    QPushButton *btnExit = nullptr;
+    QPushButton *btnReport = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnLoad = nullptr;
+    QPushButton *btnChart = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QSpinBox *UpMin = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QSpinBox *UpMax = nullptr;
+
+    QStatusBar *sbMain = nullptr;
+    QLabel *m_statusPanel = nullptr;
+    BusyLamp *ShapeImage = nullptr;
+
+    QTimer *tmrShow = nullptr;
+    QTimer *tmrBusy = nullptr;
+};
+
+} // namespace plova

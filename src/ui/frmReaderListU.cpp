@@ -1,0 +1,207 @@
+#include "frmReaderListU.h"
+
+#include "AppContext.h"
+#include "MessageBoxes.h"
+#include "frmReaderU.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace plova {
+
+namespace {
+
+struct ColumnSpec
+{
+    const char *title;
+    int width;
+};
+
+constexpr ColumnSpec kColumns[] = {{"No", 30}, {"Name", 100}, {"Communications Mode", 159}};
+constexpr int kColumnCount = 3;
+
+} // namespace
+
+TfrmReaderList::TfrmReaderList(AppContext &context, QWidget *parent)
+    : QDialog(parent), m_context(context), m_store(IniFile(context.paths.settingsFile))
+{
+    setObjectName(QStringLiteral("frmReaderList"));
+    setWindowTitle(QStringLiteral("Reader List"));
+
+    grdReader = new QTableWidget(this);
+    grdReader->setObjectName(QStringLiteral("grdReader"));
+    grdReader->setColumnCount(kColumnCount);
+    int gridWidth = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+        grdReader->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kColumns[c].title)));
+        grdReader->setColumnWidth(c, kColumns[c].width);
+        gridWidth += kColumns[c].width;
+    }
+    grdReader->verticalHeader()->hide();
+    grdReader->verticalHeader()->setDefaultSectionSize(22);
+    grdReader->horizontalHeader()->setHighlightSections(false);
+    grdReader->horizontalHeader()->setStretchLastSection(true);
+    grdReader->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdReader->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdReader->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdReader->setFixedSize(gridWidth + 2 * grdReader->frameWidth() + 18, 240);
+
+    auto makeButton = [this](const char *name, const char *text) {
+        auto *button = new QPushButton(QString::fromLatin1(text), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        return button;
+    };
+    btnSelect = makeButton("btnSelect", "Select");
+    btnAdd = makeButton("btnAdd", "Add");
+    btnEdit = makeButton("btnEdit", "Edit");
+    btnDelete = makeButton("btnDelete", "Delete");
+    btnExit = makeButton("btnExit", "&Exit");
+
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *button : {btnSelect, btnAdd, btnEdit, btnDelete})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    buttons->addWidget(btnExit);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(grdReader, 1);
+    body->addLayout(buttons);
+
+    sbMain = new QStatusBar(this);
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    sbMain->setSizeGripEnabled(false);
+    m_statusPanel = new QLabel(sbMain);
+    m_statusPanel->setTextFormat(Qt::PlainText);
+    sbMain->addWidget(m_statusPanel, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->addLayout(body);
+    layout->addWidget(sbMain);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnSelect, &QPushButton::clicked, this, &TfrmReaderList::btnSelectClick);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmReaderList::btnAddClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmReaderList::btnEditClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmReaderList::btnDeleteClick);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmReaderList::btnExitClick);
+    connect(grdReader, &QTableWidget::cellDoubleClicked, this, &TfrmReaderList::grdReaderDblClick);
+}
+
+QString TfrmReaderList::StatusText() const { return m_statusPanel->text(); }
+
+void TfrmReaderList::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // Runs once the list is on screen, so the setup dialog that an empty
+        // list opens sits above it.
+        QMetaObject::invokeMethod(this, &TfrmReaderList::FormShow, Qt::QueuedConnection);
+    }
+}
+
+void TfrmReaderList::LoadList()
+{
+    m_rows = m_store.loadList();
+    grdReader->clearContents();
+    grdReader->setRowCount(m_rows.size());
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const ReaderRow &row = m_rows[r];
+        const QString cells[kColumnCount] = {QString::number(r + 1), row.entry.name, row.entry.displayText()};
+        for (int c = 0; c < kColumnCount; ++c)
+            grdReader->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    SelectRow(m_rows.size() - 1);
+}
+
+void TfrmReaderList::SelectRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    grdReader->setCurrentCell(row, 0);
+    grdReader->selectRow(row);
+}
+
+void TfrmReaderList::FormShow()
+{
+    LoadList();
+    if (m_rows.isEmpty()) {
+        btnAddClick();
+        return;
+    }
+    SelectRow(0);
+    grdReader->scrollToTop();
+    m_statusPanel->setText(ReaderListStatusText(m_context.reader));
+}
+
+void TfrmReaderList::Select()
+{
+    const int row = grdReader->currentRow();
+    const ReaderRow *selected = row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;
+    m_store.select(selected, m_context.reader);
+    m_statusPanel->setText(ReaderListStatusText(m_context.reader));
+}
+
+void TfrmReaderList::btnSelectClick()
+{
+    Select();
+    accept();
+}
+
+void TfrmReaderList::grdReaderDblClick() { btnSelectClick(); }
+
+void TfrmReaderList::btnAddClick()
+{
+    if (ReaderStore::IsFull(m_rows)) {
+        ShowMessage(this, QStringLiteral("Reader List Full !!  (NAME100 is in use: delete a reader first)"));
+        return;
+    }
+    {
+        TfrmReader setup(m_store, QString(), ReaderStore::NextNumber(m_rows), this);
+        setup.exec();
+    }
+    LoadList();
+    if (!m_context.reader.isSet())
+        Select();
+}
+
+void TfrmReaderList::btnEditClick()
+{
+    const int row = grdReader->currentRow();
+    if (m_rows.isEmpty() || row < 0)
+        return;
+    {
+        TfrmReader setup(m_store, m_rows[row].key, ReaderStore::NextNumber(m_rows), this);
+        setup.exec();
+    }
+    LoadList();
+    SelectRow(qMin(row, int(m_rows.size()) - 1));
+    Select();
+}
+
+void TfrmReaderList::btnDeleteClick()
+{
+    const int row = grdReader->currentRow();
+    if (m_rows.isEmpty() || row < 0)
+        return;
+    if (!AskYesNo(this, QStringLiteral("Delete ?")))
+        return;
+    m_store.remove(m_rows[row].key);
+    LoadList();
+    if (!m_rows.isEmpty()) {
+        SelectRow(0);
+        grdReader->scrollToTop();
+    }
+    Select();
+}
+
+void TfrmReaderList::btnExitClick() { reject(); }
+
+} // namespace plova

@@ -1,0 +1,229 @@
+#include "frmReaderU.h"
+
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSerialPortInfo>
+#include <QVBoxLayout>
+
+namespace plova {
+
+namespace {
+
+const QColor kSkyBlue(166, 202, 240);
+constexpr int kIpMaxLength = 15;
+constexpr int kTcpPortMaxLength = 4;
+constexpr int kFallbackPorts = 50;
+
+// Stored values are unquoted comma-separated fields: a comma typed into one
+// of them would shift every field after it.
+QValidator *NoCommaValidator(QObject *parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), parent);
+}
+
+void SetBase(QWidget *input, const QColor &colour)
+{
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::Base, colour);
+    input->setPalette(palette);
+}
+
+} // namespace
+
+QStringList SerialPortChoices()
+{
+    QStringList ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        const QString location = info.systemLocation().trimmed();
+        if (!location.isEmpty())
+            ports << location;
+    }
+    if (ports.isEmpty()) {
+        for (int n = 0; n < kFallbackPorts; ++n)
+            ports << QStringLiteral("/dev/ttyS%1").arg(n);
+    }
+    return ports;
+}
+
+TfrmReader::TfrmReader(const ReaderStore &store, const QString &key, int nextNumber, QWidget *parent)
+    : QDialog(parent), m_store(store), m_key(key), m_nextNumber(nextNumber)
+{
+    setObjectName(QStringLiteral("frmReader"));
+    setWindowTitle(QStringLiteral("Reader Setup [ADD MODE]"));
+
+    edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setMaxLength(ReaderStore::kNameMaxLength);
+    edtName->setValidator(NoCommaValidator(edtName));
+
+    grpMode = new QGroupBox(QStringLiteral("Communications Mode"), this);
+    grpMode->setObjectName(QStringLiteral("grpMode"));
+    rbtnCom = new QRadioButton(QStringLiteral("Com Mode"), grpMode);
+    rbtnCom->setObjectName(QStringLiteral("rbtnCom"));
+    cbxCommNo = new QComboBox(grpMode);
+    cbxCommNo->setObjectName(QStringLiteral("cbxCommNo"));
+    cbxCommNo->setEditable(true);
+    cbxCommNo->setInsertPolicy(QComboBox::NoInsert);
+    cbxCommNo->lineEdit()->setValidator(NoCommaValidator(cbxCommNo));
+    cbxBaudRate = new QComboBox(grpMode);
+    cbxBaudRate->setObjectName(QStringLiteral("cbxBaudRate"));
+    cbxBaudRate->setEditable(true);
+    cbxBaudRate->setInsertPolicy(QComboBox::NoInsert);
+    cbxBaudRate->addItems(ReaderStore::LineSettingsChoices());
+    rbtnNet = new QRadioButton(QStringLiteral("Net Mode"), grpMode);
+    rbtnNet->setObjectName(QStringLiteral("rbtnNet"));
+    edtIP = new QLineEdit(grpMode);
+    edtIP->setObjectName(QStringLiteral("edtIP"));
+    edtIP->setMaxLength(kIpMaxLength);
+    edtIP->setValidator(NoCommaValidator(edtIP));
+    edtPort = new QLineEdit(grpMode);
+    edtPort->setObjectName(QStringLiteral("edtPort"));
+    edtPort->setMaxLength(kTcpPortMaxLength);
+    edtPort->setValidator(NoCommaValidator(edtPort));
+
+    auto *modeLayout = new QGridLayout(grpMode);
+    modeLayout->setColumnMinimumWidth(0, 16);
+    modeLayout->addWidget(rbtnCom, 0, 0, 1, 3);
+    modeLayout->addWidget(new QLabel(QStringLiteral("Serial Port :"), grpMode), 1, 1);
+    modeLayout->addWidget(cbxCommNo, 1, 2);
+    modeLayout->addWidget(new QLabel(QStringLiteral("BaudRate:"), grpMode), 2, 1);
+    modeLayout->addWidget(cbxBaudRate, 2, 2);
+    modeLayout->addWidget(rbtnNet, 3, 0, 1, 3);
+    modeLayout->addWidget(new QLabel(QStringLiteral("IP :"), grpMode), 4, 1);
+    modeLayout->addWidget(edtIP, 4, 2);
+    modeLayout->addWidget(new QLabel(QStringLiteral("Port :"), grpMode), 5, 1);
+    modeLayout->addWidget(edtPort, 5, 2);
+    modeLayout->setColumnStretch(2, 1);
+
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("Name:"), this));
+    nameRow->addWidget(edtName, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(nameRow);
+    layout->addWidget(grpMode);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(340);
+
+    connect(rbtnCom, &QRadioButton::clicked, this, &TfrmReader::rbtnComClick);
+    connect(rbtnNet, &QRadioButton::clicked, this, &TfrmReader::rbtnNetClick);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmReader::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmReader::btnCancelClick);
+}
+
+void TfrmReader::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+bool TfrmReader::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TfrmReader::FormShow()
+{
+    cbxCommNo->clear();
+    cbxCommNo->addItems(SerialPortChoices());
+    cbxCommNo->setCurrentIndex(0);
+
+    m_mode = AddMode;
+    setWindowTitle(QStringLiteral("Reader Setup [ADD MODE]"));
+    edtName->clear();
+    rbtnCom->setChecked(true);
+    cbxBaudRate->setCurrentIndex(ReaderStore::kDefaultLineSettings);
+    edtIP->setText(ReaderStore::DefaultHost());
+    edtPort->setText(ReaderStore::DefaultTcpPort());
+    ColourInputs(true);
+
+    const std::optional<ReaderEntry> stored = m_key.isEmpty() ? std::nullopt : m_store.read(m_key);
+    if (!stored)
+        return;
+    const ReaderEntry &entry = *stored;
+    if (entry.linkMode == TcpMode) {
+        rbtnNet->setChecked(true);
+        edtIP->setText(entry.address);
+        edtPort->setText(entry.parameter);
+    } else {
+        rbtnCom->setChecked(true);
+        cbxCommNo->setCurrentText(entry.address);
+        cbxBaudRate->setCurrentText(entry.parameter);
+    }
+    ColourInputs(entry.linkMode != TcpMode);
+    edtName->setText(entry.name);
+    m_mode = EditMode;
+    setWindowTitle(QStringLiteral("Reader Setup [EDIT MODE]"));
+}
+
+void TfrmReader::FormActivate() { edtName->setFocus(); }
+
+void TfrmReader::rbtnComClick() { ColourInputs(true); }
+void TfrmReader::rbtnNetClick() { ColourInputs(false); }
+
+void TfrmReader::ColourInputs(bool serial)
+{
+    const QColor normal = QApplication::palette().color(QPalette::Base);
+    for (QWidget *input : {static_cast<QWidget *>(cbxCommNo), static_cast<QWidget *>(cbxBaudRate)})
+        SetBase(input, serial ? normal : kSkyBlue);
+    for (QWidget *input : {edtIP, edtPort})
+        SetBase(input, serial ? kSkyBlue : normal);
+}
+
+void TfrmReader::btnOkClick()
+{
+    ReaderEntry entry;
+    if (rbtnNet->isChecked()) {
+        entry.linkMode = TcpMode;
+        entry.address = edtIP->text();
+        entry.parameter = edtPort->text();
+    } else {
+        entry.linkMode = SerialMode;
+        entry.address = cbxCommNo->currentText();
+        entry.parameter = cbxBaudRate->currentText();
+    }
+    // The line settings are typed freely; anything but four fields would not
+    // read back as a reader, so it is refused before a key is taken.
+    if (entry.linkMode == SerialMode && entry.parameter.split(QLatin1Char(',')).size() != 4) {
+        ShowMessage(this, QStringLiteral("BaudRate must read baud,parity,data bits,stop bits (115200,n,8,1) !!"));
+        return;
+    }
+
+    if (m_mode == AddMode)
+        m_key = ReaderStore::KeyFor(m_nextNumber);
+    entry.name = ReaderStore::NameForSave(edtName->text(), m_mode == AddMode ? m_nextNumber : 1);
+    edtName->setText(entry.name);
+    if (m_key.isEmpty())
+        return;
+    m_store.write(m_key, entry);
+    accept();
+}
+
+void TfrmReader::btnCancelClick() { reject(); }
+
+} // namespace plova
