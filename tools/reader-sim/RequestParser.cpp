@@ -1,0 +1,39 @@
+#include "RequestParser.h"
+
+#include "FrameCodec.h"
+
+namespace plova::sim {
+
+namespace {
+
+bool HasValidCheck(const QByteArray &frame)
+{
+    if (frame.size() < 4)
+        return false;
+    const QByteArray expected = HexDigits(XorCheck(frame.constData(), int(frame.size() - 3)));
+    return frame.mid(frame.size() - 3, 2) == expected;
+}
+
+} // namespace
+
+QList<QByteArray> RequestParser::Feed(const QByteArray &bytes)
+{
+    QList<QByteArray> payloads;
+    for (const char byte : bytes) {
+        if (byte == kSoh)
+            m_frame.clear();
+        else if (m_frame.isEmpty())
+            continue;
+        m_frame.append(byte);
+        if (byte == kCr) {
+            if (HasValidCheck(m_frame))
+                payloads.append(m_frame.mid(1, m_frame.size() - 4));
+            m_frame.clear();
+        } else if (m_frame.size() >= kFrameBufferSize) {
+            m_frame.clear();
+        }
+    }
+    return payloads;
+}
+
+} // namespace plova::sim

@@ -1,0 +1,111 @@
+#include "Simulator.h"
+
+#include "PtyFront.h"
+#include "TcpFront.h"
+
+#include <QJsonDocument>
+#include <QTimer>
+
+namespace plova::sim {
+
+namespace {
+
+int Milliseconds(double seconds) { return int(seconds * 1000 + 0.5); }
+
+} // namespace
+
+Simulator::Simulator(const SimConfig &config, Say say, QObject *parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_say(std::move(say))
+    , m_engine(config, TagsOf(config))
+    , m_counts(m_engine.CountedUids())
+{
+    const Conversation::Responder responder = [this](const QByteArray &command) {
+        return m_engine.Reply(command, Seconds());
+    };
+    if (m_config.serveTcp)
+        m_tcp = std::make_unique<TcpFront>(responder, m_counts);
+    if (m_config.servePty)
+        m_pty = std::make_unique<PtyFront>(responder, m_counts, m_config.linkPath);
+}
+
+Simulator::~Simulator() = default;
+
+bool Simulator::Start(QString *error)
+{
+    m_clock.start();
+    if (m_tcp) {
+        QHostAddress address;
+        if (!address.setAddress(m_config.tcpHost)) {
+            if (m_config.tcpHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+                *error = QStringLiteral("--tcp: '%1' is not an IP address").arg(m_config.tcpHost);
+                return false;
+            }
+            address = QHostAddress::LocalHost;
+        }
+        if (!m_tcp->Listen(address, m_config.tcpPort, error))
+            return false;
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+            ? QStringLiteral("[%1]").arg(address.toString())
+            : address.toString();
+        m_say(QStringLiteral("tcp: %1:%2").arg(host).arg(m_tcp->port()));
+    }
+    if (m_pty && !OpenPty(error))
+        return false;
+    for (const VirtualTag &tag : m_engine.tags())
+        m_say(QStringLiteral("tag: %1 %2 %3").arg(QString::fromLatin1(tag.spec().uid)).arg(tag.spec().kind).arg(tag.spec().name));
+    ScheduleOutages();
+    m_say(QStringLiteral("ready"));
+    return true;
+}
+
+bool Simulator::OpenPty(QString *error)
+{
+    if (!m_pty->Open(error))
+        return false;
+    m_say(QStringLiteral("pty: %1").arg(m_pty->devicePath()));
+    return true;
+}
+
+void Simulator::ScheduleOutages()
+{
+    for (const TimeWindow &refusal : std::as_const(m_config.refusals)) {
+        if (m_tcp)
+            QTimer::singleShot(Milliseconds(refusal.at), m_tcp.get(), [this, refusal] { m_tcp->GoDown(Milliseconds(refusal.seconds)); });
+    }
+    for (const TimeWindow &restart : std::as_const(m_config.restarts))
+        QTimer::singleShot(Milliseconds(restart.at), this, [this, restart] { Reboot(Milliseconds(restart.seconds)); });
+}
+
+void Simulator::Reboot(int downMs)
+{
+    m_engine.Restart();
+    if (m_tcp)
+        m_tcp->GoDown(downMs);
+    if (m_pty) {
+        m_pty->Close();
+        QTimer::singleShot(downMs, this, [this] {
+            QString error;
+            if (!OpenPty(&error))
+                m_say(QStringLiteral("error: %1").arg(error));
+        });
+    }
+}
+
+bool Simulator::Finish(QString *error)
+{
+    if (m_tcp)
+        m_tcp->Shutdown();
+    if (m_pty)
+        m_pty->Close();
+    if (m_config.printCounts)
+        m_say(QStringLiteral("counts: ") + QString::fromUtf8(QJsonDocument(m_counts.ToJson()).toJson(QJsonDocument::Compact)));
+    if (!m_config.countFile.isEmpty() && !m_counts.WriteFile(m_config.countFile)) {
+        *error = QStringLiteral("cannot write %1").arg(m_config.countFile);
+        return false;
+    }
+    return true;
+}
+
+} // namespace plova::sim

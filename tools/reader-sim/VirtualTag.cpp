@@ -1,0 +1,93 @@
+#include "VirtualTag.h"
+
+#include "SensorWords.h"
+
+#include <algorithm>
+
+namespace plova::sim {
+
+namespace {
+
+// Position 2 of a reply is never read; these mark what the reply is.
+constexpr char kReportMark = 'D';
+constexpr char kKeyMark = 'K';
+constexpr char kKeySecond = 'S';
+
+constexpr int kRssiSwing = 12;
+constexpr int kLqiSwing = 20;
+constexpr int kLongestPress = 3;
+constexpr double kSensorFlagRate = 0.02;
+
+int Around(int centre, int swing, QRandomGenerator &rng)
+{
+    return std::clamp(centre - swing + int(rng.bounded(2 * swing + 1)), 0, 255);
+}
+
+} // namespace
+
+VirtualTag::VirtualTag(const TagSpec &spec, quint32 seed)
+    : m_spec(spec)
+    , m_rng(seed)
+{
+}
+
+int VirtualTag::StatusByte()
+{
+    bool pressed = m_pressedFor > 0;
+    if (pressed)
+        --m_pressedFor;
+    else if (m_rng.generateDouble() < m_spec.keyRate) {
+        pressed = true;
+        m_pressedFor = int(m_rng.bounded(kLongestPress));
+    }
+    const bool sensorFlag = m_rng.generateDouble() < kSensorFlagRate;
+    const bool startFlag = !m_started;
+    m_started = true;
+    // Bits 0, 1 and 3 report by being 0; bit 2 is unused and stays set.
+    return (std::clamp(m_spec.battery, 0, 15) << 4) | (startFlag ? 0 : 0x08) | 0x04 | (sensorFlag ? 0 : 0x02)
+        | (pressed ? 0 : 0x01);
+}
+
+Transmission VirtualTag::Transmit(double seconds)
+{
+    Transmission t;
+    t.rssi = ByteText(Around(m_spec.rssi, kRssiSwing, m_rng));
+    t.lqi = ByteText(Around(m_spec.lqi, kLqiSwing, m_rng));
+    t.di = ByteText(StatusByte());
+    const double first = m_spec.temperature.Next(seconds, m_rng);
+    switch (m_spec.kind) {
+    case 1:
+        t.word1 = WordText(ThirtySecondWord(first));
+        break;
+    case 2:
+        t.word1 = WordText(PairTemperatureWord(first));
+        t.word2 = WordText(PairHumidityWord(m_spec.second.Next(seconds, m_rng)));
+        break;
+    case 3:
+        t.word1 = WordText(ThirtySecondWord(first));
+        t.word2 = WordText(ThirtySecondWord(m_spec.second.Next(seconds, m_rng)));
+        break;
+    default:
+        t.word1 = WordText(UnreadableWord(first));
+        t.word2 = WordText(ThirtySecondWord(m_spec.second.Next(seconds, m_rng)));
+        break;
+    }
+    return t;
+}
+
+QByteArray VirtualTag::ReportPayload(const Transmission &t) const
+{
+    return kReportMark + m_spec.uid + t.rssi + t.lqi + t.di + t.word1 + t.word2;
+}
+
+QByteArray VirtualTag::PlainPayload(const Transmission &t) const
+{
+    return kReportMark + m_spec.uid + t.rssi + t.lqi + t.di;
+}
+
+QByteArray VirtualTag::KeyPayload(const Transmission &t) const
+{
+    return QByteArray(1, kKeyMark) + kKeySecond + m_spec.uid + t.rssi + t.lqi + t.di;
+}
+
+} // namespace plova::sim

@@ -1,0 +1,59 @@
+// plova-reader-sim: a stand-alone active-tag reader for the tests, the
+// benchmarks and the demo. See --help.
+#include "SignalWatcher.h"
+#include "SimConfig.h"
+#include "Simulator.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // A peer that vanishes mid-write must not end the reader.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const plova::sim::ParsedArguments parsed = plova::sim::ParseArguments(app.arguments().mid(1));
+    if (parsed.help) {
+        Print(stdout, plova::sim::HelpText());
+        return 0;
+    }
+    if (!parsed.error.isEmpty()) {
+        Print(stderr, QStringLiteral("plova-reader-sim: %1\nTry --help.\n").arg(parsed.error));
+        return 2;
+    }
+
+    plova::sim::SignalWatcher watcher;
+    if (!watcher.ok()) {
+        Print(stderr, QStringLiteral("plova-reader-sim: cannot watch SIGINT and SIGTERM\n"));
+        return 1;
+    }
+    plova::sim::Simulator simulator(parsed.config, [](const QString &line) { Print(stdout, line + QLatin1Char('\n')); });
+    QString error;
+    if (!simulator.Start(&error)) {
+        Print(stderr, QStringLiteral("plova-reader-sim: %1\n").arg(error));
+        return 1;
+    }
+    int status = 0;
+    QObject::connect(&watcher, &plova::sim::SignalWatcher::Caught, &app, [&] {
+        QString finishError;
+        if (!simulator.Finish(&finishError)) {
+            Print(stderr, QStringLiteral("plova-reader-sim: %1\n").arg(finishError));
+            status = 1;
+        }
+        app.quit();
+    });
+    app.exec();
+    return status;
+}
