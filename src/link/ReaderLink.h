@@ -1,0 +1,79 @@
+#pragma once
+
+#include "CommSettings.h"
+#include "FrameCodec.h"
+#include "LinkPorts.h"
+#include "Pump.h"
+
+#include <QByteArray>
+#include <memory>
+
+namespace plova {
+
+struct ActiveReader;
+
+// One window's link to the reader in use: sends a command as a request frame
+// and waits, letting events run, for one checked reply, over a serial port or
+// TCP. A pacing delay learned from the exchanges keeps the polling close to
+// the reader's reply time.
+class ReaderLink
+{
+public:
+    static constexpr int kInitialPacingDelay = 25;
+    static constexpr int kMinPacingDelay = 5;
+    static constexpr int kMaxPacingDelay = 50;
+    static constexpr int kSerialTimeLimit = 500;
+    static constexpr int kTcpTimeLimit = 2500;
+    static constexpr int kDefaultTcpPort = 4001;
+    // A lost connection or hung-up port is tried again at most this often.
+    static constexpr int kRecoveryInterval = 1000;
+
+    explicit ReaderLink(Pump &pump, LinkPorts ports = QtLinkPorts());
+    ~ReaderLink();
+    ReaderLink(const ReaderLink &) = delete;
+    ReaderLink &operator=(const ReaderLink &) = delete;
+
+    // Closes what was open, then opens the reader's serial port or starts the
+    // TCP connection. The reader is read again at every Exchange (its link
+    // mode chooses the path) and must outlive the link's use of it.
+    bool Open(const ActiveReader &reader);
+    // True when a valid reply frame arrived within the time limit; the reply
+    // then holds it. False at once without an open link of the reader's mode.
+    bool Exchange(const QByteArray &command);
+    void Close();
+
+    const ReplyAssembler &Reply() const { return m_reply; }
+    int PacingDelay() const { return m_pacingDelay; }
+
+private:
+    bool OpenSerial();
+    bool OpenTcp();
+    bool ExchangeSerial(const QByteArray &request);
+    bool ExchangeTcp(const QByteArray &request);
+    bool ReopenSerialPort();
+    void RecoverSerialPort();
+    void RecoverTcpConnection();
+    FeedResult FeedUntilFrame(const QByteArray &bytes);
+    void CountEmptyPoll(int &emptyPolls);
+    void Succeeded(int emptyPolls);
+    void Wait(int ms);
+    qint64 Elapsed(qint64 start);
+
+    Pump &m_pump;
+    LinkPorts m_ports;
+    const ActiveReader *m_reader = nullptr;
+    std::unique_ptr<SerialPortIo> m_serial;
+    std::unique_ptr<TcpClientIo> m_tcp;
+    QString m_portName;
+    std::optional<CommSettings> m_commSettings;
+    QString m_host;
+    quint16 m_tcpPort = kDefaultTcpPort;
+    qint64 m_lastRecovery = 0;
+    int m_pacingDelay = kInitialPacingDelay;
+    ReplyAssembler m_reply;
+};
+
+// The TCP port of a reader parameter: a decimal port number, else 4001.
+quint16 TcpPortOf(const QString &parameter);
+
+} // namespace plova
