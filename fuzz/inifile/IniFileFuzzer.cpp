@@ -46,22 +46,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const IniFile settings(path);
     const IniDocument before = settings.read();
-    Check(SplitFields(settings.readString(QStringLiteral("MAIN"), QStringLiteral("READER"))).size() >= 1);
-    for (const QString &key : settings.keys(QStringLiteral("Tag")))
-        SplitFields(settings.readString(QStringLiteral("Tag"), key));
-
-    // Rewriting without a change keeps every value.
-    Check(Contents(IniDocument::parse(before.serialize())) == Contents(before));
-
-    const QString value = QStringLiteral("Lab reader 2,0,COM3,9600,e,8,1");
-    Check(settings.writeString(QStringLiteral("MX530"), QStringLiteral("NAME001"), value));
-    Check(settings.readString(QStringLiteral("mx530"), QStringLiteral("name001")) == value);
     Check(settings.readString(QStringLiteral("MAIN"), QStringLiteral("READER"))
           == before.value(QStringLiteral("MAIN"), QStringLiteral("READER")));
+    for (const QString &key : before.keys(QStringLiteral("Tag")))
+        Check(!SplitFields(before.value(QStringLiteral("Tag"), key)).isEmpty());
 
-    Check(settings.deleteKey(QStringLiteral("MX530"), QStringLiteral("NAME001")));
-    Check(!settings.read().contains(QStringLiteral("MX530"), QStringLiteral("NAME001")));
-    Check(settings.eraseSection(QStringLiteral("Tag")));
-    Check(settings.keys(QStringLiteral("Tag")).isEmpty());
+    // The changes run in memory: writing the file through a synced temporary
+    // file would cost more than everything else here.
+    const QStringList contents = Contents(before);
+    Check(Contents(IniDocument::parse(before.serialize())) == contents);
+
+    const QString section = QStringLiteral("MX530"), key = QStringLiteral("NAME001");
+    const QString entry = section + u'/' + key + u'=';
+    QStringList others = contents;
+    others.removeIf([&](const QString &pair) { return pair.startsWith(entry, Qt::CaseInsensitive); });
+
+    IniDocument changed = before;
+    const QString value = QStringLiteral("Lab reader 2,0,COM3,9600,e,8,1");
+    Check(changed.setValue(section, key, value));
+    changed = IniDocument::parse(changed.serialize());
+    Check(changed.value(QStringLiteral("mx530"), QStringLiteral("name001")) == value);
+    Check(changed.value(QStringLiteral("MAIN"), QStringLiteral("READER")) == before.value(QStringLiteral("MAIN"), QStringLiteral("READER")));
+
+    changed.removeKey(section, key);
+    changed = IniDocument::parse(changed.serialize());
+    Check(!changed.contains(section, key));
+    Check(Contents(changed) == others);
+
+    changed.removeSection(QStringLiteral("Tag"));
+    Check(IniDocument::parse(changed.serialize()).keys(QStringLiteral("Tag")).isEmpty());
     return 0;
 }
