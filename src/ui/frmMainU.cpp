@@ -184,6 +184,7 @@ TfrmMain::TfrmMain(AppContext &context, QWidget *parent) : QMainWindow(parent), 
 
     BuildMenu();
     BuildStatusBar();
+    BindExportCommands();
 
     tmrShow = new QTimer(this);
     tmrShow->setObjectName(QStringLiteral("tmrShow"));
@@ -436,8 +437,10 @@ void TfrmMain::ResetGrid()
     grdUID->clearContents();
     grdUID->setRowCount(0);
     grdUID->setColumnCount(GridColumnCount);
+    // A CSV load into an empty grid leaves six columns, so the titles are
+    // given afresh rather than renamed.
     for (int c = 0; c < GridColumnCount; ++c)
-        grdUID->horizontalHeaderItem(c)->setText(QString::fromLatin1(kGridColumns[c].title));
+        grdUID->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c].title)));
 }
 
 int TfrmMain::TagRowCount() const { return grdUID->rowCount(); }
@@ -840,5 +843,54 @@ void TfrmMain::tmrBusyTimer()
     }
     ShapeImage->Blink();
 }
+
+// --- CSV export and import, tag report ---------------------------------------
+
+void TfrmMain::BindExportCommands()
+{
+    m_csv = std::make_unique<CsvCommands>(
+        m_context.paths.defaultCsv, m_context.paths.dataFolder,
+        PlatformCsvPrompts(this, [this](const QString &question) { return AskYesNo(this, question); }));
+
+    connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    connect(btnLoad, &QPushButton::clicked, this, &TfrmMain::btnLoadClick);
+    connect(btnFile, &QPushButton::clicked, this, &TfrmMain::btnFileClick);
+    connect(btnReport, &QPushButton::clicked, this, &TfrmMain::btnReportClick);
+    const std::pair<const char *, void (TfrmMain::*)()> entries[] = {
+        {"mnuReport", &TfrmMain::btnReportClick},
+        {"mnuSave", &TfrmMain::btnSaveClick},
+        {"mnuLoad", &TfrmMain::btnLoadClick},
+    };
+    for (const auto &[name, handler] : entries) {
+        if (QAction *action = menuBar()->findChild<QAction *>(QString::fromLatin1(name)))
+            connect(action, &QAction::triggered, this, handler);
+    }
+}
+
+void TfrmMain::btnSaveClick()
+{
+    m_csv->save(*grdUID, m_context.reader.name, QDate::currentDate());
+    edFile->setText(m_csv->currentFile());
+    BringToFront(this);
+}
+
+void TfrmMain::btnLoadClick()
+{
+    const CsvAppended appended = m_csv->load(*grdUID);
+    edFile->setText(m_csv->currentFile());
+    if (appended.first > 0) {
+        UpMin->setValue(appended.first);
+        UpMax->setValue(appended.last);
+    }
+    BringToFront(this);
+}
+
+void TfrmMain::btnFileClick()
+{
+    m_csv->chooseFile();
+    edFile->setText(m_csv->currentFile());
+}
+
+void TfrmMain::btnReportClick() { m_report.run(*this, pnlFun->isEnabled(), *grdUID, m_reportTitle); }
 
 } // namespace plova

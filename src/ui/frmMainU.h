@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CsvCommands.h"
+#include "qrptReportU.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -147,6 +150,12 @@ public slots:
     void tmrBusyTimer();
     void pnlFun1Resize();
 
+    // Hidden commands: CSV export and import, the tag report.
+    void btnSaveClick();
+    void btnLoadClick();
+    void btnFileClick();
+    void btnReportClick();
+
     // --- Operations -------------------------------------------------------
     void Reload();
     void ShowBusyLamp(bool on);
@@ -180,6 +189,7 @@ private:
     void Acknowledge(Limit limit);
     void SetPanelColour(Limit limit, const QColor &colour);
     void ReleaseOnClose();
+    void BindExportCommands();
 
     AppContext &m_context;
     std::unique_ptr<TagMonitor> m_monitor;
@@ -227,6 +237,11 @@ private:
 
     QTimer *tmrShow = nullptr;
     QTimer *tmrBusy = nullptr;
+
+    std::unique_ptr<CsvCommands> m_csv;
+    TagReportCommand m_report;
+    // The report title: nothing sets it, so it stays empty.
+    QString m_reportTitle;
 };
 
 } // namespace plova
