@@ -149,6 +149,8 @@ bool ReaderLink::ExchangeTcp(const QByteArray &request)
     const qint64 start = m_pump.now();
     for (;;) {
         if (m_tcp->state() != TcpClientIo::State::Connected) {
+            // A request sent over a connection that is gone gets no answer.
+            sent = false;
             RecoverTcpConnection();
             Wait(kNotReadyWait);
             if (Elapsed(start) > kTcpTimeLimit)

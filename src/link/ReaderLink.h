@@ -37,6 +37,7 @@ public:
     // TCP connection. The reader is read again at every Exchange (its link
     // mode chooses the path) and must outlive the link's use of it.
     bool Open(const ActiveReader &reader);
+    bool Open(const ActiveReader &&reader) = delete;
     // True when a valid reply frame arrived within the time limit; the reply
     // then holds it. False at once without an open link of the reader's mode.
     bool Exchange(const QByteArray &command);

@@ -180,7 +180,8 @@ TEST_P(BothModes, ExchangeNeedsAnOpenLinkOfTheReadersMode)
     reader.linkMode = GetParam();
     link.Close();
     expectRefusedAtOnce("closed");
-    EXPECT_FALSE(link.Open(reader = Reader(7, QStringLiteral("x"), QString())));
+    reader = Reader(7, QStringLiteral("x"), QString());
+    EXPECT_FALSE(link.Open(reader));
 }
 
 TEST_P(BothModes, OpenTwiceKeepsOnePortAndCloseReleasesIt)
@@ -355,6 +356,24 @@ TEST_P(TcpLink, LostConnectionComesBackByItself)
     line.dropConnection();
     const auto [ok, took] = exchange();
     EXPECT_TRUE(ok);
+    EXPECT_EQ(line.connectAttempts(), 2);
+    EXPECT_LT(took, 100);
+}
+
+TEST_P(TcpLink, RequestLostWithTheConnectionIsSentAgainOnTheNextOne)
+{
+    open();
+    pump.sleep(ReaderLink::kRecoveryInterval);
+    line.answerRequests([this](const QByteArray &) {
+        if (line.requests().size() == 1) {
+            line.dropConnection();
+            return QByteArray();
+        }
+        return kReport;
+    });
+    const auto [ok, took] = exchange();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(line.requests().size(), 2);
     EXPECT_EQ(line.connectAttempts(), 2);
     EXPECT_LT(took, 100);
 }
