@@ -1,0 +1,507 @@
+#include "frmTagU.h"
+
+#include "ActiveReader.h"
+#include "AppContext.h"
+#include "BusyLamp.h"
+#include "MessageBoxes.h"
+#include "Pump.h"
+#include "ReaderLink.h"
+#include "TagDiscovery.h"
+#include "TagRegistry.h"
+#include "TagReport.h"
+#include "Tone.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace plova {
+
+namespace {
+
+enum Column { ColNo = 0, ColName, ColUid, ColRssi, ColLqi, ColDi, ColT1, ColT2, ColumnCount };
+
+struct ColumnSpec
+{
+    const char *title;
+    int width;
+};
+
+constexpr ColumnSpec kColumns[ColumnCount] = {
+    {"NO", 30}, {"Name", 94}, {"UID", 138}, {"RSSI", 44}, {"LQI", 41}, {"DI", 113}, {"T1", 79}, {"T2", 87},
+};
+
+// No load reads registry keys above 1000, so the list stops growing there.
+constexpr int kMaxTags = 1000;
+
+const QString kNoUid = QStringLiteral("0000000000000000");
+
+constexpr int kBeepHz = 1000;
+constexpr int kStartStopBeepMs = 300;
+constexpr int kReportBeepMs = 5;
+constexpr int kErrorBeepHz = 300;
+constexpr int kErrorBeepMs = 300;
+
+const char *const kHighlightPanelStyle = "background-color: palette(highlight); color: yellow; font-weight: bold;";
+
+QLabel *MakeHighlightPanel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *panel = new QLabel(text, parent);
+    panel->setObjectName(name);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setStyleSheet(QString::fromLatin1(kHighlightPanelStyle));
+    return panel;
+}
+
+QPushButton *MakeButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    // Enter in the name box names a tag; it must not press a button.
+    button->setAutoDefault(false);
+    button->setMinimumHeight(32);
+    return button;
+}
+
+} // namespace
+
+TfrmTag::TfrmTag(AppContext &context, Pump &pump, QWidget *parent)
+    : QDialog(parent), m_context(context), m_pump(pump), m_link(std::make_unique<ReaderLink>(pump))
+{
+    setObjectName(QStringLiteral("frmTag"));
+    buildControls();
+    setWindowTitle(QStringLiteral("Reader : ") + m_context.reader.name);
+    sbMainText->setText(ActiveReaderText(m_context.reader));
+    ShowBusyLamp(false);
+}
+
+TfrmTag::~TfrmTag() = default;
+
+void TfrmTag::buildControls()
+{
+    resize(800, 470);
+
+    auto *nameLabel = MakeHighlightPanel(QStringLiteral("lblName"), QStringLiteral("Name:"), this);
+    nameLabel->setFrameShape(QFrame::NoFrame);
+    nameLabel->setContentsMargins(6, 0, 6, 0);
+
+    edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setMaxLength(30);
+    // Stored values are split at commas, so a name must not hold one.
+    edtName->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), edtName));
+    edtName->setMinimumWidth(220);
+    edtName->installEventFilter(this);
+    connect(edtName, &QLineEdit::returnPressed, this, &TfrmTag::edtNameKeyPress);
+
+    pnMsg = MakeHighlightPanel(QStringLiteral("pnMsg"), kNoUid, this);
+    pnMsg->setMinimumHeight(28);
+    QFont msgFont = pnMsg->font();
+    msgFont.setPointSizeF(msgFont.pointSizeF() * 1.3);
+    pnMsg->setFont(msgFont);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(nameLabel);
+    top->addWidget(edtName);
+    top->addWidget(pnMsg, 1);
+
+    grdUID = new QTableWidget(this);
+    grdUID->setObjectName(QStringLiteral("grdUID"));
+    grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdUID->verticalHeader()->hide();
+    grdUID->verticalHeader()->setDefaultSectionSize(22);
+    grdUID->horizontalHeader()->setHighlightSections(false);
+    grdUID->viewport()->installEventFilter(this);
+    connect(grdUID, &QTableWidget::cellClicked, this, &TfrmTag::grdUIDClick);
+    connect(grdUID, &QTableWidget::itemSelectionChanged, this, &TfrmTag::grdUIDClick);
+    ResetGrid();
+    for (int c = 0; c < ColumnCount; ++c)
+        grdUID->setColumnWidth(c, kColumns[c].width);
+
+    btnRead = MakeButton(QStringLiteral("btnRead"), QStringLiteral("Read T&AG"), this);
+    btnClear = MakeButton(QStringLiteral("btnClear"), QStringLiteral("Clear[All]"), this);
+    btnExit = MakeButton(QStringLiteral("btnExit"), QStringLiteral("&Exit"), this);
+    connect(btnRead, &QPushButton::clicked, this, &TfrmTag::btnReadClick);
+    connect(btnClear, &QPushButton::clicked, this, &TfrmTag::btnClearClick);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmTag::btnExitClick);
+
+    auto *commands = new QVBoxLayout;
+    commands->addWidget(btnRead);
+    commands->addWidget(btnClear);
+    commands->addStretch(1);
+    commands->addWidget(btnExit);
+
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(grdUID, 1);
+    middle->addLayout(commands);
+
+    auto *rssiLabel = new QLabel(QStringLiteral("RSSI Filter :"), this);
+    rssiLabel->setObjectName(QStringLiteral("lblRSSI"));
+    pnRSSI = MakeHighlightPanel(QStringLiteral("pnRSSI"), QStringLiteral("0"), this);
+    QFont digits = pnRSSI->font();
+    digits.setPointSizeF(digits.pointSizeF() * 1.6);
+    digits.setBold(true);
+    pnRSSI->setFont(digits);
+    pnRSSI->setFixedWidth(64);
+    sbRSSI = new QScrollBar(Qt::Horizontal, this);
+    sbRSSI->setObjectName(QStringLiteral("sbRSSI"));
+    sbRSSI->setRange(0, 255);
+    sbRSSI->setPageStep(10);
+    sbRSSI->setValue(0);
+    connect(sbRSSI, &QScrollBar::valueChanged, this, &TfrmTag::sbRSSIChange);
+    chxKeyFilter = new QCheckBox(QStringLiteral("Key Filter"), this);
+    chxKeyFilter->setObjectName(QStringLiteral("chxKeyFilter"));
+    chxKeyFilter->setChecked(true);
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(rssiLabel);
+    filters->addWidget(pnRSSI);
+    filters->addWidget(sbRSSI, 1);
+    filters->addSpacing(16);
+    filters->addWidget(chxKeyFilter);
+
+    sbMain = new QStatusBar(this);
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    sbMain->setSizeGripEnabled(false);
+    sbMainText = new QLabel(sbMain);
+    sbMainText->setObjectName(QStringLiteral("sbMainPanel"));
+    sbMain->addWidget(sbMainText, 1);
+    ShapeImage = new BusyLamp(sbMain);
+
+    tmrBusy = new QTimer(this);
+    tmrBusy->setObjectName(QStringLiteral("tmrBusy"));
+    tmrBusy->setInterval(250);
+    connect(tmrBusy, &QTimer::timeout, this, &TfrmTag::tmrBusyTimer);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    layout->addLayout(filters);
+    layout->addWidget(sbMain);
+}
+
+// --- Showing and closing ----------------------------------------------------
+
+void TfrmTag::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmTag::FormShow()
+{
+    ResetGrid();
+    TagEditList loaded;
+    loaded.highestKey = m_highestKey;
+    if (Registry().loadForEditing(m_context.reader.key, loaded)) {
+        m_highestKey = loaded.highestKey;
+        for (const TagEntry &tag : loaded.rows)
+            AppendRow(tag.name, tag.uid);
+    }
+    ClearCurrent();
+    if (grdUID->rowCount() > 0) {
+        SelectGridRow(0);
+        grdUID->scrollToTop();
+        MakeCurrent(0);
+    }
+}
+
+void TfrmTag::done(int result)
+{
+    if (m_running) {
+        m_closeRequested = true;
+        m_closeResult = result;
+        RequestStop();
+        return;
+    }
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfrmTag::FormClose()
+{
+    QList<TagEntry> rows;
+    rows.reserve(grdUID->rowCount());
+    for (int row = 0; row < grdUID->rowCount(); ++row)
+        rows.append({CellText(row, ColName), CellText(row, ColUid)});
+    Registry().save(rows, {m_currentName, m_currentUid}, m_highestKey, m_context.reader.key);
+}
+
+void TfrmTag::btnExitClick()
+{
+    close();
+}
+
+// --- Discovery ----------------------------------------------------------------
+
+void TfrmTag::btnReadClick()
+{
+    if (m_running)
+        RequestStop();
+    else
+        Discover();
+}
+
+void TfrmTag::Discover()
+{
+    if (!m_link->Open(m_context.reader)) {
+        pnMsg->setText(QStringLiteral("Communications Error !"));
+        Beep(kErrorBeepHz, kErrorBeepMs);
+        return;
+    }
+    Beep(kBeepHz, kStartStopBeepMs);
+    btnRead->setText(QStringLiteral("Stop Read"));
+    btnExit->setEnabled(false);
+    ShowBusyLamp(true);
+    m_running = true;
+
+    for (int i = 0; i < 5; ++i) {
+        m_link->Exchange(kStartCommand);
+        m_pump.sleep(10);
+    }
+    m_pump.runPending();
+
+    while (m_running) {
+        m_pump.sleep(1);
+        if (!m_link->Exchange(kPollCommand))
+            continue;
+        const QByteArray reply = m_link->Reply().Text();
+        const int length = m_link->Reply().Length();
+        m_pump.runPending();
+        const std::optional<HeardTag> tag = HearTag(reply, length);
+        if (!tag)
+            continue;
+        Beep(kBeepHz, kReportBeepMs);
+        const DiscoveryFilter filter{sbRSSI->value(), chxKeyFilter->isChecked()};
+        if (filter.passes(*tag))
+            TakeReport(*tag);
+    }
+
+    m_pump.sleep(50);
+    m_link->Close();
+    ShowBusyLamp(false);
+    btnRead->setText(QStringLiteral("Read T&AG"));
+    btnExit->setEnabled(true);
+    if (m_closeRequested)
+        done(m_closeResult);
+}
+
+void TfrmTag::RequestStop()
+{
+    m_running = false;
+    for (int i = 0; i < 10; ++i)
+        m_pump.sleep(10);
+    Beep(kBeepHz, kStartStopBeepMs);
+}
+
+void TfrmTag::TakeReport(const HeardTag &tag)
+{
+    int row = FindUid(tag.uid);
+    if (row < 0) {
+        if (grdUID->rowCount() >= kMaxTags) {
+            pnMsg->setText(QStringLiteral("Tag list full (%1)").arg(kMaxTags));
+            return;
+        }
+        row = AppendRow(DiscoveredTagName(grdUID->rowCount() + 1), tag.uid);
+    }
+    SelectGridRow(row);
+    MakeCurrent(row);
+    SetCaption(QStringLiteral("  "));
+    SetCell(row, ColRssi, QString::number(tag.rssi));
+    SetCell(row, ColLqi, QString::number(tag.lqi));
+    SetCell(row, ColT1, tag.t1);
+    SetCell(row, ColT2, tag.t2);
+    SetCell(row, ColDi, StatusText(tag.status));
+}
+
+// --- Selecting, naming, clearing ---------------------------------------------
+
+void TfrmTag::grdUIDClick()
+{
+    ClearCurrent();
+    if (grdUID->rowCount() > 0)
+        MakeCurrent(qMax(grdUID->currentRow(), 0));
+    SetCaption(QStringLiteral("  "));
+}
+
+void TfrmTag::grdUIDDblClick()
+{
+    grdUIDClick();
+    if (!m_currentUid.isEmpty())
+        close();
+}
+
+void TfrmTag::edtNameKeyPress()
+{
+    NameSelectedRow();
+}
+
+void TfrmTag::edtNameExit()
+{
+    NameSelectedRow();
+}
+
+void TfrmTag::NameSelectedRow()
+{
+    if (grdUID->rowCount() > 0)
+        SetCell(qMax(grdUID->currentRow(), 0), ColName, edtName->text());
+    grdUIDClick();
+}
+
+void TfrmTag::btnClearClick()
+{
+    if (AskYesNo(this, QStringLiteral("Clear All ?"))) {
+        m_currentUid.clear();
+        pnMsg->setText(kNoUid);
+        edtName->clear();
+        ResetGrid();
+        Registry().clearForEditing(m_highestKey);
+    }
+    // Unlike everywhere else, no blanks stand before "Tag : " here.
+    SetCaption(QString());
+}
+
+void TfrmTag::sbRSSIChange(int position)
+{
+    pnRSSI->setText(QString::number(position));
+}
+
+bool TfrmTag::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtName && event->type() == QEvent::FocusOut) {
+        // Switching to another window (a message box) is not leaving the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            edtNameExit();
+    } else if (watched == grdUID->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        grdUIDDblClick();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- Busy lamp ----------------------------------------------------------------
+
+void TfrmTag::ShowBusyLamp(bool on)
+{
+    ShapeImage->ShowIn(on);
+    if (on)
+        tmrBusy->start();
+    else
+        tmrBusy->stop();
+}
+
+void TfrmTag::tmrBusyTimer()
+{
+    ShapeImage->Blink();
+}
+
+// --- Grid and current tag -----------------------------------------------------
+
+void TfrmTag::ResetGrid()
+{
+    const QSignalBlocker quiet(grdUID);
+    grdUID->clearContents();
+    grdUID->setRowCount(0);
+    grdUID->setColumnCount(ColumnCount);
+    QStringList titles;
+    for (const ColumnSpec &column : kColumns)
+        titles << QString::fromLatin1(column.title);
+    grdUID->setHorizontalHeaderLabels(titles);
+}
+
+int TfrmTag::AppendRow(const QString &name, const QString &uid)
+{
+    const QSignalBlocker quiet(grdUID);
+    const int row = grdUID->rowCount();
+    grdUID->insertRow(row);
+    SetCell(row, ColNo, QString::number(row + 1));
+    SetCell(row, ColName, name);
+    SetCell(row, ColUid, uid);
+    return row;
+}
+
+int TfrmTag::FindUid(const QString &uid) const
+{
+    for (int row = 0; row < grdUID->rowCount(); ++row)
+        if (CellText(row, ColUid) == uid)
+            return row;
+    return -1;
+}
+
+void TfrmTag::SelectGridRow(int row)
+{
+    const QSignalBlocker quiet(grdUID);
+    grdUID->setCurrentCell(row, ColName);
+    grdUID->selectRow(row);
+    grdUID->scrollToItem(grdUID->item(row, ColName));
+}
+
+void TfrmTag::MakeCurrent(int row)
+{
+    m_currentUid = CellText(row, ColUid);
+    m_currentName = CellText(row, ColName);
+    pnMsg->setText(m_currentUid);
+    edtName->setText(m_currentName);
+}
+
+void TfrmTag::ClearCurrent()
+{
+    m_currentUid.clear();
+    m_currentName.clear();
+    pnMsg->setText(kNoUid);
+    edtName->clear();
+}
+
+QString TfrmTag::CellText(int row, int column) const
+{
+    const QTableWidgetItem *item = grdUID->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void TfrmTag::SetCell(int row, int column, const QString &text)
+{
+    if (QTableWidgetItem *item = grdUID->item(row, column))
+        item->setText(text);
+    else
+        grdUID->setItem(row, column, new QTableWidgetItem(text));
+}
+
+void TfrmTag::SetCaption(const QString &separator)
+{
+    QString caption = QStringLiteral("Reader : ") + m_context.reader.name;
+    if (!m_currentUid.isEmpty())
+        caption += separator + QStringLiteral("Tag : ") + m_currentName + QLatin1Char('[') + m_currentUid
+            + QLatin1Char(']');
+    setWindowTitle(caption);
+}
+
+TagRegistry TfrmTag::Registry() const
+{
+    return TagRegistry(IniFile(m_context.paths.settingsFile));
+}
+
+void TfrmTag::Beep(int frequencyHz, int durationMs)
+{
+    if (m_context.tone)
+        m_context.tone->play(frequencyHz, durationMs);
+}
+
+} // namespace plova
