@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <memory>
 
 namespace plova {
 
@@ -29,6 +30,8 @@ public:
 
     const QString &path() const { return m_path; }
     bool Exists() const;
+    // Builds the file under a temporary name and renames it into place, so
+    // the file never exists without its table.
     void CreateIfMissing();
     // False when the file exists but the append cursor cannot be opened; true
     // otherwise (a missing file leaves the cursor closed).
@@ -42,11 +45,14 @@ public:
     // Shortest decimal text with up to 15 significant digits, point separator.
     static QString NumberText(double value);
 
+    // The statements that make an empty data log.
+    static const QString &CreateTableStatement();
+    static const QString &CreateIndexStatement();
+
 private:
     QString m_path;
-    QString m_connectionName;
     struct Cursor;
-    Cursor *m_cursor = nullptr;
+    std::unique_ptr<Cursor> m_cursor;
 };
 
 } // namespace plova

@@ -1,0 +1,178 @@
+// DataLog::Append of 100,000 rows against raw sqlite3 inserts of the same rows
+// into the same schema with the same settings, measured in the same run. The
+// figure that matters is the last line: appends per second as a share of the
+// raw rate, from the medians of all runs. The machine is shared and the runs
+// wait on the disk, so run it repeated and interleaved:
+//   bench_datalog_append --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+#include "DataLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct TextRow
+{
+    std::string name, uid, date, time, no1, no2;
+    int kind;
+};
+
+const std::vector<plova::LogRecord> &records()
+{
+    static const std::vector<plova::LogRecord> rows = [] {
+        std::vector<plova::LogRecord> out;
+        out.reserve(kRows);
+        const QDate day(2024, 3, 5);
+        for (int i = 0; i < kRows; ++i) {
+            const int second = i / 8;
+            out.push_back({QStringLiteral("Tag %1").arg(i % 8),
+                           QStringLiteral("00000000000000%1").arg(i % 8, 2, 10, QLatin1Char('0')),
+                           day.addDays(second / 86400),
+                           QTime(0, 0).addSecs(second % 86400).toString(QStringLiteral("hh:mm:ss")),
+                           15 + (i % 1000) / 100.0, (i % 3) ? 40 + (i % 200) / 10.0 : 0, 1 + i % 3});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+const std::vector<TextRow> &textRows()
+{
+    static const std::vector<TextRow> rows = [] {
+        std::vector<TextRow> out;
+        out.reserve(kRows);
+        for (const plova::LogRecord &r : records())
+            out.push_back({r.name.toStdString(), r.uid.toStdString(),
+                           r.date.toString(Qt::ISODate).toStdString(), r.time.toStdString(),
+                           plova::DataLog::NumberText(r.temperature).toStdString(),
+                           plova::DataLog::NumberText(r.humidity).toStdString(), r.kind});
+        return out;
+    }();
+    return rows;
+}
+
+// A fresh, empty data log per run, made by the program's own CreateIfMissing.
+QString freshLog(QTemporaryDir &dir)
+{
+    const QString path = dir.path() + QStringLiteral("/ORMX530.db");
+    plova::DataLog(path).CreateIfMissing();
+    return path;
+}
+
+void DataLogAppend(benchmark::State &state)
+{
+    const auto &rows = records();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        plova::DataLog log(freshLog(dir));
+        state.ResumeTiming();
+        if (!log.OpenAppend() || !log.IsAppendOpen()) {
+            state.SkipWithError("OpenAppend failed");
+            break;
+        }
+        for (const plova::LogRecord &row : rows)
+            log.Append(row);
+        log.CloseAppend();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void RawSqliteInsert(benchmark::State &state)
+{
+    const auto &rows = textRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QByteArray path = freshLog(dir).toUtf8();
+        state.ResumeTiming();
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *insert = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+            || sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                " PRAGMA journal_size_limit=4194304;",
+                            nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db,
+                                  "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2,"
+                                  " No3, No4, IOStatus) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                  -1, &insert, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_close(db);
+            break;
+        }
+        for (const TextRow &row : rows) {
+            sqlite3_bind_text(insert, 1, row.name.data(), int(row.name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, row.uid.data(), int(row.uid.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, row.date.data(), int(row.date.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, row.time.data(), int(row.time.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 5, row.no1.data(), int(row.no1.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 6, row.no2.data(), int(row.no2.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 7, "", 0, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 8, "", 0, SQLITE_STATIC);
+            sqlite3_bind_int(insert, 9, row.kind);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(RawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DataLogAppend)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Keeps the time of every run of each benchmark to print the ratio of the
+// medians at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double median(const std::string &name)
+    {
+        std::vector<double> &t = times[name];
+        if (t.empty())
+            return 0;
+        std::sort(t.begin(), t.end());
+        return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    records();
+    textRows();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double raw = reporter.median("RawSqliteInsert");
+    const double ours = reporter.median("DataLogAppend");
+    if (raw > 0 && ours > 0)
+        std::printf("DataLog::Append rate / raw sqlite3 rate (medians): %.2f (goal >= 0.80)\n", raw / ours);
+    benchmark::Shutdown();
+    return 0;
+}

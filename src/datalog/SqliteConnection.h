@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace plova {
+
+// One QSQLITE connection under a name of its own, closed and removed when it
+// goes out of scope. Queries on it must be destroyed before it is.
+class SqliteConnection
+{
+public:
+    enum class Mode {
+        ReadOnly,  // never writes, never creates the file
+        ReadWrite, // never creates the file
+        Create,    // creates the file when it is missing
+    };
+
+    SqliteConnection(const QString &path, Mode mode);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    bool isOpen() const;
+    QSqlDatabase database() const;
+    // Runs one statement without parameters; false when it fails.
+    bool exec(const QString &statement) const;
+    // The write-ahead log settings every writer of the data log uses.
+    bool applyWriterSettings() const;
+
+private:
+    QString m_name;
+};
+
+} // namespace plova

@@ -1,0 +1,272 @@
+#include "DataLog.h"
+#include "SqliteConnection.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace plova {
+namespace {
+
+using Mode = SqliteConnection::Mode;
+
+LogRecord record(const QString &time, double temperature, double humidity = 0, int kind = 1)
+{
+    return {QStringLiteral("Freezer A"), QStringLiteral("0123456789ABCDEF"), QDate(2024, 3, 5), time,
+            temperature, humidity, kind};
+}
+
+// Every row as text, in DataNo order, read through a connection of its own.
+QStringList rowsOf(const QString &path)
+{
+    SqliteConnection reader(path, Mode::ReadOnly);
+    QSqlQuery query(reader.database());
+    QStringList rows;
+    if (!query.exec(QStringLiteral("SELECT RFIDName, RFIDUid, IODate, typeof(IODate), IOTime,"
+                                   " No1, No2, No3, No4, IOStatus FROM RFIDIOData ORDER BY DataNo")))
+        return {QStringLiteral("query failed")};
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.record().count(); ++i)
+            fields << (query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+bool hasTable(const QString &path)
+{
+    SqliteConnection reader(path, Mode::ReadOnly);
+    QSqlQuery query(reader.database());
+    return query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'RFIDIOData'")) && query.next();
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+}
+
+class DataLogTest : public ::testing::Test
+{
+protected:
+    QString folder = test::freshFolder(QStringLiteral("datalog"));
+    QString path = folder + QStringLiteral("/ORMX530.db");
+};
+
+TEST_F(DataLogTest, FreshFileHasExactlyTheColumnsTheIndexAndNothingElse)
+{
+    DataLog log(path);
+    EXPECT_FALSE(log.Exists());
+    log.CreateIfMissing();
+    ASSERT_TRUE(log.Exists());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("ORMX530.db")});
+
+    SqliteConnection reader(path, Mode::ReadOnly);
+    QSqlQuery query(reader.database());
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(RFIDIOData)")));
+    QStringList columns;
+    while (query.next())
+        columns << QStringLiteral("%1 %2 %3 %4").arg(query.value(1).toString(), query.value(2).toString(),
+                                                    query.value(4).toString(), query.value(5).toString());
+    const QStringList expected{
+        "DataNo INTEGER  1",     "RFIDName VARCHAR(50)  0", "RFIDUid VARCHAR(30)  0", "IODate DATETIME  0",
+        "IOTime VARCHAR(20)  0", "No1 VARCHAR(20) '' 0",    "No2 VARCHAR(20) '' 0",   "No3 VARCHAR(20) '' 0",
+        "No4 VARCHAR(20) '' 0",  "IOStatus SMALLINT '0' 0"};
+    EXPECT_EQ(columns, expected);
+
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA index_info(RFIDIODataUidTime)")));
+    QStringList indexed;
+    while (query.next())
+        indexed << query.value(2).toString();
+    EXPECT_EQ(indexed, (QStringList{"RFIDUid", "IODate", "IOTime"}));
+
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
+}
+
+TEST_F(DataLogTest, AppendsWhileASecondConnectionReads)
+{
+    DataLog log(path);
+    log.CreateIfMissing();
+    ASSERT_TRUE(log.OpenAppend());
+    ASSERT_TRUE(log.IsAppendOpen());
+    log.Append(record(QStringLiteral("08:30:00"), 25.5, 0, 1));
+
+    // A reader in the middle of its result must not block the appender.
+    SqliteConnection reader(path, Mode::ReadOnly);
+    QSqlQuery open(reader.database());
+    open.setForwardOnly(true);
+    ASSERT_TRUE(open.exec(QStringLiteral("SELECT RFIDUid FROM RFIDIOData")));
+    ASSERT_TRUE(open.next());
+
+    log.Append(record(QStringLiteral("08:30:01"), -5, 61.25, 2));
+    EXPECT_EQ(rowsOf(path),
+              (QStringList{"Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:00|25.5|0|||1",
+                           "Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:01|-5|61.25|||2"}));
+    open.finish();
+    log.CloseAppend();
+    EXPECT_FALSE(log.IsAppendOpen());
+}
+
+TEST_F(DataLogTest, TwoReadingsInTheSameSecondAreTwoRows)
+{
+    DataLog log(path);
+    log.CreateIfMissing();
+    ASSERT_TRUE(log.OpenAppend());
+    log.Append(record(QStringLiteral("12:00:00"), 21));
+    log.Append(record(QStringLiteral("12:00:00"), 22));
+    log.CloseAppend();
+
+    SqliteConnection reader(path, Mode::ReadOnly);
+    QSqlQuery query(reader.database());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT DataNo, IODate, IOTime, No1 FROM RFIDIOData ORDER BY DataNo")));
+    ASSERT_TRUE(query.next());
+    const qint64 first = query.value(0).toLongLong();
+    EXPECT_EQ(query.value(3).toString(), QStringLiteral("21"));
+    ASSERT_TRUE(query.next());
+    EXPECT_GT(query.value(0).toLongLong(), first);
+    EXPECT_EQ(query.value(1).toString(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(query.value(2).toString(), QStringLiteral("12:00:00"));
+    EXPECT_EQ(query.value(3).toString(), QStringLiteral("22"));
+    EXPECT_FALSE(query.next());
+}
+
+TEST_F(DataLogTest, AppendedRowsSurviveACrashOfTheAppender)
+{
+    DataLog log(path);
+    log.CreateIfMissing();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DataLog appender(path);
+        if (!appender.OpenAppend())
+            _exit(3);
+        for (int i = 0; i < 3; ++i)
+            appender.Append(record(QStringLiteral("10:00:0%1").arg(i), 20 + i));
+        _exit(0); // no CloseAppend, no destructors: as if the program died
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(rowsOf(path).size(), 3);
+}
+
+TEST_F(DataLogTest, DeleteAllEmptiesTheTableAndNeverCreatesAFile)
+{
+    DataLog log(path);
+    log.DeleteAll();
+    EXPECT_FALSE(log.Exists());
+
+    log.CreateIfMissing();
+    log.DeleteAll();
+    EXPECT_TRUE(rowsOf(path).isEmpty());
+    EXPECT_TRUE(hasTable(path));
+
+    ASSERT_TRUE(log.OpenAppend());
+    log.Append(record(QStringLiteral("09:00:00"), 1));
+    log.Append(record(QStringLiteral("09:00:01"), 2));
+    log.CloseAppend();
+    ASSERT_EQ(rowsOf(path).size(), 2);
+    log.DeleteAll();
+    EXPECT_TRUE(rowsOf(path).isEmpty());
+    EXPECT_TRUE(hasTable(path));
+}
+
+TEST_F(DataLogTest, MissingFileLeavesTheCursorClosedAndCreatesNothing)
+{
+    DataLog log(path);
+    EXPECT_TRUE(log.OpenAppend());
+    EXPECT_FALSE(log.IsAppendOpen());
+    log.Append(record(QStringLiteral("09:00:00"), 1));
+    EXPECT_FALSE(log.Exists());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DataLogTest, FileWithoutTheTableFailsToOpenAndIsNeverRepaired)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"database with another table",
+         [&] {
+             SqliteConnection other(path, Mode::Create);
+             other.exec(QStringLiteral("CREATE TABLE Other (x INTEGER)"));
+         }},
+        {"empty file",
+         [&] {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+         }},
+        {"not a database",
+         [&] {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray(4096, 'x'));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        c.make();
+        const QByteArray before = contentsOf(path);
+
+        DataLog log(path);
+        log.CreateIfMissing();
+        EXPECT_FALSE(log.OpenAppend());
+        EXPECT_FALSE(log.IsAppendOpen());
+        log.Append(record(QStringLiteral("09:00:00"), 1));
+        log.DeleteAll();
+        EXPECT_EQ(contentsOf(path), before);
+    }
+}
+
+TEST_F(DataLogTest, DeletedFileIsCreatedAgain)
+{
+    DataLog log(path);
+    log.CreateIfMissing();
+    ASSERT_TRUE(log.OpenAppend());
+    log.Append(record(QStringLiteral("09:00:00"), 1));
+    log.CloseAppend();
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(log.Exists());
+    log.CreateIfMissing();
+    ASSERT_TRUE(log.Exists());
+    EXPECT_TRUE(rowsOf(path).isEmpty());
+    ASSERT_TRUE(log.OpenAppend());
+    log.Append(record(QStringLiteral("09:00:01"), 2));
+    log.CloseAppend();
+    EXPECT_EQ(rowsOf(path).size(), 1);
+}
+
+TEST(DataLogNumberText, ShortestTextWithAPointWhateverTheLocale)
+{
+    const struct
+    {
+        double value;
+        const char *text;
+    } cases[] = {
+        {25.5, "25.5"},  {0, "0"},          {-0.0, "0"},          {-5, "-5"},
+        {23.44, "23.44"}, {0.1 + 0.2, "0.3"}, {100, "100"},        {-12.25, "-12.25"},
+        {1234.5, "1234.5"}, {123456.789012345, "123456.789012345"}, {0.01, "0.01"},
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const auto &c : cases)
+        EXPECT_EQ(DataLog::NumberText(c.value), QLatin1String(c.text)) << c.value;
+    QLocale::setDefault(before);
+}
+
+} // namespace
+} // namespace plova
