@@ -110,7 +110,11 @@ class QtTcpClientIo : public TcpClientIo
 public:
     QtTcpClientIo()
     {
-        QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket, [this] { m_connected = true; });
+        QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket, [this] {
+            // Requests are a few bytes each and wait for their reply.
+            m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            m_connected = true;
+        });
         QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { m_connected = false; });
     }
 
