@@ -5,9 +5,11 @@
 #include "DataLog.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
+#include "QtPump.h"
 #include "TagChartPlacement.h"
 #include "TagRegistry.h"
 #include "frmReaderListU.h"
+#include "frmTagU.h"
 
 #include <QChart>
 #include <QChartView>
@@ -671,8 +673,13 @@ void TfrmMain::btnTagClick()
         btnReaderClick();
         return;
     }
-    // HOOK(tag window): open TfrmTag modally here and destroy it when it
-    // closes; the reload below then shows what it registered.
+    {
+        // One tag window per visit, destroyed on closing; the reload below
+        // shows what it registered.
+        QtPump pump;
+        TfrmTag frmTag(m_context, pump, this);
+        frmTag.exec();
+    }
     BringToFront(this);
     Reload();
 }
