@@ -1,0 +1,33 @@
+#include "ChartText.h"
+
+#include <cmath>
+
+namespace plova {
+
+QString FixedTwo(double value)
+{
+    QString digits = QString::asprintf("%.2f", std::fabs(value));
+    if (digits.indexOf(QLatin1Char('.')) < 2)
+        digits.prepend(QLatin1Char('0'));
+    const bool negative = value < 0 && digits != QLatin1String("00.00");
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+QString FixedTwoPercent(double value) { return FixedTwo(value) + QLatin1Char('%'); }
+
+QString ShortestNumber(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0"); // also for -0
+    return QString::number(value, 'g', 15);
+}
+
+Moment Moment::of(const QDateTime &dateTime)
+{
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    return Moment{dateTime.toMSecsSinceEpoch(), QString::asprintf("%04d/%02d/%02d", date.year(), date.month(), date.day()),
+                  QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second())};
+}
+
+} // namespace plova

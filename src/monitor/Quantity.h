@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ChartText.h"
+#include "MonitorSettings.h"
+
+namespace plova {
+
+// The two measured quantities; each has its own chart, limits and alarms.
+enum class Quantity { Temperature, Humidity };
+enum class LimitSide { Low, High };
+
+inline constexpr Quantity kQuantities[] = {Quantity::Temperature, Quantity::Humidity};
+inline constexpr LimitSide kLimitSides[] = {LimitSide::Low, LimitSide::High};
+
+struct Limits
+{
+    int low;
+    int high;
+};
+
+inline Limits LimitsOf(const MonitorSettings &settings, Quantity quantity)
+{
+    return quantity == Quantity::Temperature ? Limits{settings.temperatureLow, settings.temperatureHigh}
+                                             : Limits{settings.humidityLow, settings.humidityHigh};
+}
+
+// "00.00" for temperatures, "00.00%" for humidities.
+inline QString ChartNumber(Quantity quantity, double value)
+{
+    return quantity == Quantity::Temperature ? FixedTwo(value) : FixedTwoPercent(value);
+}
+
+} // namespace plova

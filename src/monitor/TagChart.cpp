@@ -1,0 +1,148 @@
+#include "TagChart.h"
+
+#include <cmath>
+
+namespace plova {
+
+namespace {
+
+TagChartPage PageOf(Quantity quantity)
+{
+    return quantity == Quantity::Temperature ? TagChartPage::Temperature : TagChartPage::Humidity;
+}
+
+} // namespace
+
+TagChartSide::TagChartSide(const QString &valuesName)
+    : chart(TagChart::kMaxPoints), values(&chart.addSeries(valuesName, QString()))
+{
+}
+
+TagChart::TagChart(QString name, QString uid)
+    : m_name(std::move(name)),
+      m_uid(std::move(uid)),
+      m_temperature(QStringLiteral("SeriesT")),
+      m_humidity(QStringLiteral("SeriesH"))
+{
+}
+
+QString TagChart::caption() const { return m_name + QStringLiteral(" [") + m_uid + QLatin1Char(']'); }
+
+void TagChart::prepareForLoop(const MonitorSettings &settings)
+{
+    m_table.clear();
+    ++m_tableRevision;
+    for (Quantity quantity : kQuantities) {
+        TagChartSide &page = side(quantity);
+        const Limits limits = LimitsOf(settings, quantity);
+        page.chart.setTitle(QString());
+        page.chart.setAxisRange(limits.low - 1, limits.high + 1);
+        page.chart.limitLow().clear();
+        page.chart.limitHigh().clear();
+        page.values->clear();
+        page.values->setTitle(m_name);
+    }
+}
+
+bool TagChart::addReading(const TagChartReading &reading, const MonitorSettings &settings)
+{
+    m_table.appendRolling(ReadingRow::at(reading.now, reading.uid, reading.temperatureText, reading.humidityText),
+                          settings.maxRecordCount);
+    ++m_tableRevision;
+
+    bool blinkStarted = false;
+    if (reading.temperature > 0 && reading.temperatureExtremes)
+        blinkStarted |= addValue(Quantity::Temperature, reading.temperature, *reading.temperatureExtremes, reading,
+                                 settings);
+    if (reading.humidity > 0 && reading.humidityExtremes)
+        blinkStarted |= addValue(Quantity::Humidity, reading.humidity, *reading.humidityExtremes, reading, settings);
+    return blinkStarted;
+}
+
+bool TagChart::addValue(Quantity quantity, double value, const Extremes &extremes, const TagChartReading &reading,
+                        const MonitorSettings &settings)
+{
+    TagChartSide &page = side(quantity);
+    const Limits limits = LimitsOf(settings, quantity);
+    bool blinkStarted = false;
+
+    if (limits.low > extremes.lowest) {
+        const double whole = std::trunc(extremes.lowest);
+        if (!(whole > page.chart.axisMin()))
+            page.chart.setAxisMin(whole - 1);
+        blinkStarted |= raiseAlarm(quantity, LimitSide::Low, extremes.lowest, reading.now);
+    }
+    if (extremes.highest > limits.high) {
+        const double whole = std::trunc(extremes.highest);
+        if (!(whole < page.chart.axisMax()))
+            page.chart.setAxisMax(whole + 1);
+        blinkStarted |= raiseAlarm(quantity, LimitSide::High, extremes.highest, reading.now);
+    }
+    page.minText = ShortestNumber(extremes.lowest);
+    page.maxText = ShortestNumber(extremes.highest);
+
+    const double x = reading.now.x();
+    page.chart.limitLow().append(x, limits.low);
+    page.chart.limitHigh().append(x, limits.high);
+    page.values->setTitle(reading.name + QStringLiteral("  Min:") + ChartNumber(quantity, extremes.lowest)
+                          + QStringLiteral("  Max:") + ChartNumber(quantity, extremes.highest));
+    page.values->append(x, value);
+    page.chart.setTitle(reading.name + QLatin1Char(' ') + reading.now.date + QLatin1Char(' ')
+                        + reading.now.time + QStringLiteral("   [") + ChartNumber(quantity, value)
+                        + QStringLiteral("]     [") + ChartNumber(quantity, extremes.lowest) + QStringLiteral("][")
+                        + ChartNumber(quantity, extremes.highest) + QLatin1Char(']'));
+    return blinkStarted;
+}
+
+bool TagChart::raiseAlarm(Quantity quantity, LimitSide limitSide, double extreme, const Moment &now)
+{
+    TagChartSide &page = side(quantity);
+    TagLimitMark &mark = page.mark(limitSide);
+    if (!mark.alarm || mark.confirmed) {
+        mark.alarm = true;
+        page.message = (limitSide == LimitSide::Low ? QStringLiteral("Min :") : QStringLiteral("Max :"))
+            + ShortestNumber(extreme) + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time;
+    }
+    if (m_blinkTimerOn || mark.confirmed)
+        return false;
+    m_blinkTimerOn = true;
+    return true;
+}
+
+bool TagChart::blinkTick()
+{
+    bool blinked = false;
+    for (Quantity quantity : kQuantities) {
+        TagChartSide &page = side(quantity);
+        for (LimitSide limitSide : kLimitSides) {
+            TagLimitMark &mark = page.mark(limitSide);
+            if (!mark.alarm)
+                continue;
+            if (mark.confirmed) {
+                mark.valueHidden = false;
+                page.messageRed = false;
+                continue;
+            }
+            if (m_activePage != PageOf(quantity) && !page.pageSwitched) {
+                page.pageSwitched = true;
+                m_activePage = PageOf(quantity);
+            }
+            mark.valueHidden = !mark.valueHidden;
+            page.messageRed = mark.valueHidden;
+            blinked = true;
+        }
+    }
+    return blinked;
+}
+
+void TagChart::confirm(Quantity quantity, LimitSide limitSide)
+{
+    TagLimitMark &mark = side(quantity).mark(limitSide);
+    if (!mark.alarm)
+        return;
+    mark.confirmed = true;
+    mark.alarm = false;
+    mark.valueHidden = false;
+}
+
+} // namespace plova

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ChartModel.h"
+#include "Quantity.h"
+#include "ReadingTable.h"
+#include "TagChartWindow.h"
+
+#include <QString>
+
+namespace plova {
+
+enum class TagChartPage { Data, Temperature, Humidity };
+
+// One limit of a tag chart page.
+struct TagLimitMark
+{
+    bool alarm = false;
+    bool confirmed = false;
+    bool valueHidden = false; // the value panel is in the window background colour
+};
+
+// The Temperature or the Humidity page of a tag chart window.
+struct TagChartSide
+{
+    explicit TagChartSide(const QString &valuesName);
+    TagChartSide(const TagChartSide &) = delete;
+    TagChartSide &operator=(const TagChartSide &) = delete;
+
+    ChartModel chart;
+    PointSeries *values; // owned by chart
+    QString minText = QStringLiteral("0");
+    QString maxText = QStringLiteral("0");
+    QString message;
+    bool messageRed = true;
+    TagLimitMark low;
+    TagLimitMark high;
+    bool pageSwitched = false;
+
+    TagLimitMark &mark(LimitSide side) { return side == LimitSide::Low ? low : high; }
+    const TagLimitMark &mark(LimitSide side) const { return side == LimitSide::Low ? low : high; }
+};
+
+// What a tag chart window shows and how its alarms behave, without the
+// window: its table of latest readings, its two chart pages, the alarm,
+// confirmed and page-switched marks and the state of its two timers.
+class TagChart
+{
+public:
+    // Each line keeps at most this many points, so a loop that runs for
+    // weeks stays bounded in memory and drawing time.
+    static constexpr std::size_t kMaxPoints = 10000;
+
+    TagChart(QString name, QString uid);
+
+    const QString &name() const { return m_name; }
+    const QString &uid() const { return m_uid; }
+    QString caption() const;
+
+    void prepareForLoop(const MonitorSettings &settings);
+    // True when this reading switches the blink timer on.
+    bool addReading(const TagChartReading &reading, const MonitorSettings &settings);
+
+    // The blink timer's tick; true when something blinked (the window then
+    // comes to the front and shows itself).
+    bool blinkTick();
+    // A "confirm" button; only an alarm that is set can be confirmed.
+    void confirm(Quantity quantity, LimitSide side);
+    void shown() { m_followTimerOn = true; }
+    // The close box hides the window and stops both timers.
+    void closed() { m_blinkTimerOn = m_followTimerOn = false; }
+
+    bool blinkTimerOn() const { return m_blinkTimerOn; }
+    bool followTimerOn() const { return m_followTimerOn; }
+    TagChartPage activePage() const { return m_activePage; }
+    void setActivePage(TagChartPage page) { m_activePage = page; }
+
+    const ReadingTable &table() const { return m_table; }
+    quint64 tableRevision() const { return m_tableRevision; }
+    TagChartSide &side(Quantity quantity) { return quantity == Quantity::Temperature ? m_temperature : m_humidity; }
+    const TagChartSide &side(Quantity quantity) const
+    {
+        return quantity == Quantity::Temperature ? m_temperature : m_humidity;
+    }
+
+private:
+    bool addValue(Quantity quantity, double value, const Extremes &extremes, const TagChartReading &reading,
+                  const MonitorSettings &settings);
+    bool raiseAlarm(Quantity quantity, LimitSide side, double extreme, const Moment &now);
+
+    QString m_name;
+    QString m_uid;
+    ReadingTable m_table;
+    quint64 m_tableRevision = 0;
+    TagChartSide m_temperature;
+    TagChartSide m_humidity;
+    TagChartPage m_activePage = TagChartPage::Data;
+    bool m_blinkTimerOn = false;
+    bool m_followTimerOn = false;
+};
+
+} // namespace plova

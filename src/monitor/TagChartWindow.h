@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ChartText.h"
+#include "Extremes.h"
+#include "MonitorSettings.h"
+
+#include <QString>
+#include <optional>
+
+namespace plova {
+
+// One accepted reading as a tag chart window receives it.
+struct TagChartReading
+{
+    QString uid;
+    double temperature = 0;
+    double humidity = 0;
+    QString temperatureText;
+    QString humidityText;
+    // The tag's extremes of this loop; absent when the tag has no line for
+    // that quantity or the value is not above 0.
+    std::optional<Extremes> temperatureExtremes;
+    std::optional<Extremes> humidityExtremes;
+    QString name;
+    Moment now;
+};
+
+// A tag's own chart window as the monitoring loop drives it.
+class TagChartWindow
+{
+public:
+    virtual ~TagChartWindow() = default;
+    virtual void PrepareForLoop(const MonitorSettings &settings) = 0;
+    // True when this reading starts the window's alarm blinking.
+    virtual bool AddReading(const TagChartReading &reading, const MonitorSettings &settings) = 0;
+};
+
+} // namespace plova
