@@ -101,9 +101,7 @@ void TfrmReaderList::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // Runs once the list is on screen, so the setup dialog that an empty
-        // list opens sits above it.
-        QMetaObject::invokeMethod(this, &TfrmReaderList::FormShow, Qt::QueuedConnection);
+        FormShow();
     }
 }
 
@@ -133,7 +131,8 @@ void TfrmReaderList::FormShow()
 {
     LoadList();
     if (m_rows.isEmpty()) {
-        btnAddClick();
+        // Once the list is on screen, so the setup dialog sits above it.
+        QMetaObject::invokeMethod(this, &TfrmReaderList::btnAddClick, Qt::QueuedConnection);
         return;
     }
     SelectRow(0);

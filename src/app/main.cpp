@@ -1,0 +1,83 @@
+// plova-temperature: watches temperature and humidity RFID tags through one
+// tag reader and logs every reading.
+#include "AppContext.h"
+#include "AudioTone.h"
+#include "Startup.h"
+#include "frmMainU.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace {
+
+void SetIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("plova-temperature"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PLOVA_VERSION));
+}
+
+void SetUpParser(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Watches active RFID tags measuring temperature and humidity through a tag\n"
+        "reader and logs every reading. Its files live in the documents folder\n"
+        "under ORVEN/Temperature."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+// Exits on --help, --version, an unknown option or any argument.
+void HandleCommandLine(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    SetUpParser(parser);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "plova-temperature: unexpected argument '%s'; see --help\n",
+                     qPrintable(parser.positionalArguments().first()));
+        std::exit(1);
+    }
+}
+
+bool AsksForHelpOrVersion(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v"
+            || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Help and version answer without a display, before the windowing system
+    // is opened.
+    if (AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication console(argc, argv);
+        SetIdentity();
+        HandleCommandLine(console);
+    }
+
+    QApplication app(argc, argv);
+    SetIdentity();
+    HandleCommandLine(app);
+    QApplication::setApplicationDisplayName(QStringLiteral("Plova Temperature"));
+    QApplication::setDesktopFileName(QStringLiteral("plova-temperature"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("plova-temperature")));
+
+    plova::AppContext context;
+    context.paths = plova::RunStartup();
+    plova::AudioTone tone;
+    context.tone = &tone;
+
+    plova::TfrmMain mainWindow(context);
+    mainWindow.show();
+    return app.exec();
+}

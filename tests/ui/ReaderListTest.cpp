@@ -1,0 +1,323 @@
+#include "AppContext.h"
+#include "IniFile.h"
+#include "ModalDriver.h"
+#include "Startup.h"
+#include "TestEnv.h"
+#include "frmReaderListU.h"
+#include "frmReaderU.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSerialPortInfo>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace plova;
+using namespace plova::test;
+
+namespace {
+
+const QColor kSkyBlue(166, 202, 240);
+
+class ReaderListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        context.paths = AppPaths::under(freshFolder(QStringLiteral("docs")));
+        PrepareDataFolder(context.paths);
+    }
+
+    IniFile Settings() const { return IniFile(context.paths.settingsFile); }
+    void StoreEntry(const char *key, const char *value) const
+    {
+        Settings().writeString(QStringLiteral("MX530"), QString::fromLatin1(key), QString::fromLatin1(value));
+    }
+    QString Entry(const char *key) const { return Settings().readString("MX530", QString::fromLatin1(key)); }
+    QString ActiveValue() const { return Settings().readString("MAIN", "READER"); }
+
+    // Opens the list, lets body work on it, and waits until it has closed.
+    void WithList(const std::function<void(TfrmReaderList *)> &body)
+    {
+        bool done = false;
+        WhenModal<TfrmReaderList>([&](TfrmReaderList *list) {
+            body(list);
+            if (list->isVisible())
+                Click(list, "btnExit");
+            done = true;
+        });
+        TfrmReaderList list(context);
+        list.exec();
+        ASSERT_TRUE(done);
+    }
+    static QStringList Cells(TfrmReaderList *list)
+    {
+        auto *grid = list->findChild<QTableWidget *>(QStringLiteral("grdReader"));
+        QStringList cells;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            for (int c = 0; c < grid->columnCount(); ++c)
+                cells << grid->item(r, c)->text();
+        }
+        return cells;
+    }
+    static void SelectRow(TfrmReaderList *list, int row)
+    {
+        list->findChild<QTableWidget *>(QStringLiteral("grdReader"))->setCurrentCell(row, 0);
+    }
+
+    AppContext context;
+};
+
+TEST_F(ReaderListTest, ListsStoredEntriesInKeyOrderAndNumbersNewOnesAfterTheHighest)
+{
+    StoreEntry("NAME007", "Lab reader 2,1,192.168.1.101,5001,0,0,0");
+    StoreEntry("NAME003", "Dock,0,/dev/ttyUSB0,9600,e,8,1");
+    StoreEntry("NAME005", "Short,0,/dev/ttyS1");
+    QStringList cells;
+    WithList([&](TfrmReaderList *list) {
+        cells = Cells(list);
+        WhenModal<TfrmReader>([](TfrmReader *setup) {
+            setup->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("  New one \t"));
+            Click(setup, "btnOk");
+        });
+        Click(list, "btnAdd");
+    });
+    EXPECT_EQ(cells, QStringList({"1", "Dock", "/dev/ttyUSB0:9600,e,8,1", "2", "Lab reader 2",
+                                  "192.168.1.101:5001"}));
+    EXPECT_EQ(Entry("NAME008"), QStringLiteral("New one,0,") + SerialPortChoices().first() + ",115200,n,8,1");
+    // A reader was not active, so Add selected the last listed one.
+    EXPECT_EQ(context.reader.key, QStringLiteral("NAME008"));
+}
+
+TEST_F(ReaderListTest, SelectMakesTheRowActiveWithItsStoredLinkMode)
+{
+    // A host name holding "com" stays a TCP reader.
+    StoreEntry("NAME001", "Dock,0,/dev/ttyUSB0,9600,e,8,1");
+    StoreEntry("NAME002", "Lab reader 2,1,gateway.example.com,5001,0,0,0");
+    const struct
+    {
+        int row;
+        const char *value;
+        int linkMode;
+        const char *address;
+        const char *parameter;
+    } cases[] = {
+        {0, "NAME001,Dock,0,/dev/ttyUSB0,9600,e,8,1", SerialMode, "/dev/ttyUSB0", "9600,e,8,1"},
+        {1, "NAME002,Lab reader 2,1,gateway.example.com,5001,0,0,0", TcpMode, "gateway.example.com", "5001"},
+    };
+    for (const auto &c : cases) {
+        WithList([&](TfrmReaderList *list) {
+            SelectRow(list, c.row);
+            Click(list, "btnSelect");
+        });
+        EXPECT_EQ(ActiveValue(), QString::fromLatin1(c.value));
+        EXPECT_EQ(context.reader.linkMode, c.linkMode);
+        EXPECT_EQ(context.reader.address, QString::fromLatin1(c.address));
+        EXPECT_EQ(context.reader.parameter, QString::fromLatin1(c.parameter));
+    }
+    QString status;
+    WithList([&](TfrmReaderList *list) { status = list->StatusText(); });
+    EXPECT_EQ(status, QStringLiteral("  Lab reader 2[gateway.example.com:5001]"));
+}
+
+TEST_F(ReaderListTest, EditThenCancelStillMakesTheEditedRowActive)
+{
+    StoreEntry("NAME001", "First,0,/dev/ttyS0,115200,n,8,1");
+    StoreEntry("NAME002", "Second,1,10.0.0.2,5001,0,0,0");
+    QString caption;
+    WithList([&](TfrmReaderList *list) {
+        SelectRow(list, 1);
+        WhenModal<TfrmReader>([&](TfrmReader *setup) {
+            caption = setup->windowTitle();
+            setup->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("Changed"));
+            Click(setup, "btnCancel");
+        });
+        Click(list, "btnEdit");
+    });
+    EXPECT_EQ(caption, QStringLiteral("Reader Setup [EDIT MODE]"));
+    EXPECT_EQ(Entry("NAME002"), QStringLiteral("Second,1,10.0.0.2,5001,0,0,0"));
+    EXPECT_EQ(ActiveValue(), QStringLiteral("NAME002,Second,1,10.0.0.2,5001,0,0,0"));
+}
+
+TEST_F(ReaderListTest, EditWithAnEmptyNameStoresReader001)
+{
+    StoreEntry("NAME005", "Old,0,/dev/ttyS3,9600,n,8,1");
+    WithList([&](TfrmReaderList *list) {
+        WhenModal<TfrmReader>([&](TfrmReader *setup) {
+            setup->findChild<QLineEdit *>(QStringLiteral("edtName"))->clear();
+            Click(setup, "btnOk");
+        });
+        Click(list, "btnEdit");
+    });
+    EXPECT_EQ(Entry("NAME005"), QStringLiteral("Reader001,0,/dev/ttyS3,9600,n,8,1"));
+}
+
+TEST_F(ReaderListTest, DeleteAsksAndClearsTheActiveReaderWithTheLastEntry)
+{
+    StoreEntry("NAME001", "Only,0,/dev/ttyS0,115200,n,8,1");
+    Settings().writeString("MAIN", "READER", "NAME001,Only,0,/dev/ttyS0,115200,n,8,1");
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::shared_ptr<SeenMessage> message;
+        WithList([&](TfrmReaderList *list) {
+            message = AnswerMessage(answer);
+            Click(list, "btnDelete");
+            if (answer == QMessageBox::Yes) {
+                EXPECT_TRUE(list->rows().isEmpty());
+                EXPECT_EQ(list->StatusText(), QString());
+            }
+        });
+        ASSERT_TRUE(message->seen);
+        EXPECT_EQ(message->text, QStringLiteral("Delete ?"));
+        EXPECT_EQ(message->caption, QStringLiteral("Message"));
+        if (answer == QMessageBox::No) {
+            EXPECT_FALSE(Entry("NAME001").isEmpty());
+        }
+    }
+    EXPECT_TRUE(Entry("NAME001").isEmpty());
+    EXPECT_FALSE(Settings().keys("MAIN").contains("READER", Qt::CaseInsensitive));
+    EXPECT_FALSE(context.reader.isSet());
+}
+
+TEST_F(ReaderListTest, AddIsRefusedOnceName100IsInUse)
+{
+    StoreEntry("NAME100", "Last,0,/dev/ttyS0,115200,n,8,1");
+    std::shared_ptr<SeenMessage> message;
+    WithList([&](TfrmReaderList *list) {
+        message = AnswerMessage(QMessageBox::Ok);
+        Click(list, "btnAdd");
+    });
+    ASSERT_TRUE(message->seen);
+    EXPECT_TRUE(message->text.contains("NAME100"));
+    EXPECT_EQ(Settings().keys("MX530"), QStringList({"NAME100"}));
+}
+
+class ReaderSetupTest : public ReaderListTest
+{
+protected:
+    // Shows the dialog for key without blocking and runs body on it.
+    void WithSetup(const QString &key, const std::function<void(TfrmReader *)> &body, int nextNumber = 1)
+    {
+        ReaderStore store{Settings()};
+        TfrmReader setup(store, key, nextNumber);
+        setup.show();
+        body(&setup);
+    }
+    template <class T>
+    static T *Child(TfrmReader *setup, const char *name)
+    {
+        return setup->findChild<T *>(QString::fromLatin1(name));
+    }
+    static QColor Base(QWidget *w) { return w->palette().color(QPalette::Base); }
+    // On its indicator: the rest of the row does not take clicks.
+    static void ClickRadio(QRadioButton *radio)
+    {
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+    }
+};
+
+TEST_F(ReaderSetupTest, AddModeShowsTheDefaults)
+{
+    WithSetup(QString(), [](TfrmReader *setup) {
+        EXPECT_EQ(setup->windowTitle(), QStringLiteral("Reader Setup [ADD MODE]"));
+        EXPECT_EQ(setup->mode(), TfrmReader::AddMode);
+        EXPECT_TRUE(Child<QRadioButton>(setup, "rbtnCom")->isChecked());
+        EXPECT_EQ(Child<QComboBox>(setup, "cbxCommNo")->currentText(), SerialPortChoices().first());
+        auto *lineSettings = Child<QComboBox>(setup, "cbxBaudRate");
+        EXPECT_EQ(lineSettings->count(), 16);
+        EXPECT_EQ(lineSettings->currentText(), QStringLiteral("115200,n,8,1"));
+        EXPECT_EQ(Child<QLineEdit>(setup, "edtIP")->text(), QStringLiteral("192.168.1.101"));
+        EXPECT_EQ(Child<QLineEdit>(setup, "edtPort")->text(), QStringLiteral("5001"));
+        EXPECT_EQ(Base(Child<QLineEdit>(setup, "edtIP")), kSkyBlue);
+        EXPECT_NE(Base(Child<QComboBox>(setup, "cbxCommNo")), kSkyBlue);
+    });
+}
+
+TEST_F(ReaderSetupTest, EditModeLoadsTheEntryAndModeButtonsOnlyRecolour)
+{
+    StoreEntry("NAME002", "Lab,1,10.1.2.3,6001,0,0,0");
+    WithSetup(QStringLiteral("NAME002"), [](TfrmReader *setup) {
+        EXPECT_EQ(setup->windowTitle(), QStringLiteral("Reader Setup [EDIT MODE]"));
+        EXPECT_TRUE(Child<QRadioButton>(setup, "rbtnNet")->isChecked());
+        EXPECT_EQ(Child<QLineEdit>(setup, "edtName")->text(), QStringLiteral("Lab"));
+        EXPECT_EQ(Child<QLineEdit>(setup, "edtIP")->text(), QStringLiteral("10.1.2.3"));
+        EXPECT_EQ(Child<QLineEdit>(setup, "edtPort")->text(), QStringLiteral("6001"));
+        EXPECT_EQ(Base(Child<QComboBox>(setup, "cbxBaudRate")), kSkyBlue);
+        EXPECT_NE(Base(Child<QLineEdit>(setup, "edtPort")), kSkyBlue);
+
+        ClickRadio(Child<QRadioButton>(setup, "rbtnCom"));
+        EXPECT_EQ(Base(Child<QLineEdit>(setup, "edtIP")), kSkyBlue);
+        EXPECT_NE(Base(Child<QComboBox>(setup, "cbxCommNo")), kSkyBlue);
+        EXPECT_TRUE(Child<QLineEdit>(setup, "edtIP")->isEnabled());
+    });
+}
+
+TEST_F(ReaderSetupTest, SerialEntryKeepsAPortThatIsNotAmongTheChoices)
+{
+    StoreEntry("NAME004", "Bench,0,/dev/ttyACM7,9600,e,8,1");
+    WithSetup(QStringLiteral("NAME004"), [this](TfrmReader *setup) {
+        EXPECT_EQ(Child<QComboBox>(setup, "cbxCommNo")->currentText(), QStringLiteral("/dev/ttyACM7"));
+        EXPECT_EQ(Child<QComboBox>(setup, "cbxBaudRate")->currentText(), QStringLiteral("9600,e,8,1"));
+        Click(setup, "btnOk");
+        EXPECT_EQ(setup->result(), QDialog::Accepted);
+        EXPECT_EQ(Entry("NAME004"), QStringLiteral("Bench,0,/dev/ttyACM7,9600,e,8,1"));
+    });
+}
+
+TEST_F(ReaderSetupTest, CommasCannotBeTyped)
+{
+    WithSetup(QString(), [](TfrmReader *setup) {
+        for (const char *name : {"edtName", "edtIP", "edtPort"}) {
+            auto *edit = Child<QLineEdit>(setup, name);
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("a,b"));
+            EXPECT_EQ(edit->text(), QStringLiteral("ab")) << name;
+        }
+        auto *port = Child<QComboBox>(setup, "cbxCommNo");
+        port->clearEditText();
+        QTest::keyClicks(port->lineEdit(), QStringLiteral("tty,S"));
+        EXPECT_EQ(port->currentText(), QStringLiteral("ttyS"));
+    });
+}
+
+TEST_F(ReaderSetupTest, NetModeStoresTheTcpFormUnderTheNextNumber)
+{
+    WithSetup(
+        QString(),
+        [this](TfrmReader *setup) {
+            ClickRadio(Child<QRadioButton>(setup, "rbtnNet"));
+            auto *ip = Child<QLineEdit>(setup, "edtIP");
+            ip->clear();
+            QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+            Click(setup, "btnOk");
+            EXPECT_EQ(setup->key(), QStringLiteral("NAME012"));
+            EXPECT_EQ(Entry("NAME012"), QStringLiteral("Reader012,1,127.0.0.1,5001,0,0,0"));
+        },
+        12);
+}
+
+TEST_F(ReaderSetupTest, MalformedLineSettingsAreRefusedWithAMessage)
+{
+    WithSetup(QString(), [this](TfrmReader *setup) {
+        Child<QComboBox>(setup, "cbxBaudRate")->setCurrentText(QStringLiteral("115200"));
+        auto message = AnswerMessage(QMessageBox::Ok);
+        Click(setup, "btnOk");
+        EXPECT_TRUE(message->seen);
+        EXPECT_TRUE(setup->isVisible());
+        EXPECT_TRUE(Settings().keys("MX530").isEmpty());
+    });
+}
+
+TEST(SerialPortChoicesTest, FallsBackToFiftyPortsWhenTheSystemListsNone)
+{
+    const QStringList ports = SerialPortChoices();
+    if (!QSerialPortInfo::availablePorts().isEmpty())
+        GTEST_SKIP() << "this machine lists serial ports";
+    ASSERT_EQ(ports.size(), 50);
+    EXPECT_EQ(ports.first(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(ports.last(), QStringLiteral("/dev/ttyS49"));
+}
+
+} // namespace
