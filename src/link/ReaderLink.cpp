@@ -108,6 +108,8 @@ bool ReaderLink::ExchangeSerial(const QByteArray &request)
     int emptyPolls = 0;
     const qint64 start = m_pump.now();
     for (;;) {
+        if (!m_serial)
+            return false; // closed by a handler that ran during a wait
         const std::optional<qint64> waiting = m_serial->bytesWaiting();
         if (!waiting) {
             RecoverSerialPort();
@@ -148,6 +150,8 @@ bool ReaderLink::ExchangeTcp(const QByteArray &request)
     bool sent = false;
     const qint64 start = m_pump.now();
     for (;;) {
+        if (!m_tcp)
+            return false; // closed by a handler that ran during a wait
         if (m_tcp->state() != TcpClientIo::State::Connected) {
             // A request sent over a connection that is gone gets no answer.
             sent = false;
@@ -160,6 +164,8 @@ bool ReaderLink::ExchangeTcp(const QByteArray &request)
         if (!sent) {
             sent = m_tcp->send(request) != 0;
             Wait(m_pacingDelay);
+            if (!m_tcp)
+                return false;
         }
         if (m_tcp->bytesWaiting() == 0) {
             CountEmptyPoll(emptyPolls);

@@ -184,6 +184,16 @@ TEST_P(BothModes, ExchangeNeedsAnOpenLinkOfTheReadersMode)
     EXPECT_FALSE(link.Open(reader));
 }
 
+TEST_P(BothModes, CloseFromAHandlerDuringTheWaitsEndsTheExchange)
+{
+    open();
+    pump.after(100, [this] { link.Close(); });
+    const auto [ok, took] = exchange();
+    EXPECT_FALSE(ok);
+    EXPECT_LT(took, 150);
+    EXPECT_EQ(line.livePorts(), 0);
+}
+
 TEST_P(BothModes, OpenTwiceKeepsOnePortAndCloseReleasesIt)
 {
     link.Close(); // never opened: nothing happens
