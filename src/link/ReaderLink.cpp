@@ -43,10 +43,11 @@ bool ReaderLink::Open(const ActiveReader &reader)
 bool ReaderLink::OpenSerial()
 {
     m_portName = m_reader->address;
-    m_commSettings = ParseCommDefinition(m_reader->parameter);
+    // A parameter the parser refuses leaves the port's line settings as found.
+    m_commSettings = ParseCommDefinition(m_reader->parameter).value_or(CommSettings{});
     m_serial = m_ports.serial();
     m_lastRecovery = m_pump.now();
-    if (!ReopenSerialPort()) {
+    if (!OpenSerialPort()) {
         m_serial.reset();
         return false;
     }
@@ -54,12 +55,11 @@ bool ReaderLink::OpenSerial()
     return true;
 }
 
-bool ReaderLink::ReopenSerialPort()
+bool ReaderLink::OpenSerialPort()
 {
     if (!m_serial->open(m_portName))
         return false;
-    if (m_commSettings)
-        m_serial->configure(*m_commSettings);
+    m_serial->configure(m_commSettings);
     m_serial->purgeBoth();
     return true;
 }
@@ -198,7 +198,7 @@ void ReaderLink::RecoverSerialPort()
         return;
     m_lastRecovery = m_pump.now();
     m_serial->close();
-    ReopenSerialPort();
+    OpenSerialPort();
 }
 
 void ReaderLink::RecoverTcpConnection()

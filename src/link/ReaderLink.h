@@ -51,7 +51,7 @@ private:
     bool OpenTcp();
     bool ExchangeSerial(const QByteArray &request);
     bool ExchangeTcp(const QByteArray &request);
-    bool ReopenSerialPort();
+    bool OpenSerialPort();
     void RecoverSerialPort();
     void RecoverTcpConnection();
     FeedResult FeedUntilFrame(const QByteArray &bytes);
@@ -66,7 +66,7 @@ private:
     std::unique_ptr<SerialPortIo> m_serial;
     std::unique_ptr<TcpClientIo> m_tcp;
     QString m_portName;
-    std::optional<CommSettings> m_commSettings;
+    CommSettings m_commSettings;
     QString m_host;
     quint16 m_tcpPort = kDefaultTcpPort;
     qint64 m_lastRecovery = 0;
