@@ -90,14 +90,25 @@ public:
         return bytes;
     }
 
+    // A port closed after a hang-up takes nothing until it is opened again.
     void write(const QByteArray &bytes) override
     {
+        if (!m_port.isOpen())
+            return;
         m_port.write(bytes);
         m_port.flush();
     }
 
-    void purgeInput() override { m_port.clear(QSerialPort::Input); }
-    void purgeBoth() override { m_port.clear(QSerialPort::AllDirections); }
+    void purgeInput() override
+    {
+        if (m_port.isOpen())
+            m_port.clear(QSerialPort::Input);
+    }
+    void purgeBoth() override
+    {
+        if (m_port.isOpen())
+            m_port.clear(QSerialPort::AllDirections);
+    }
 
 private:
     QSerialPort m_port;
