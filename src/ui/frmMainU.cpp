@@ -104,6 +104,26 @@ QLineSeries *MakeLimitSeries(const QString &name, const QString &title, const QC
     return series;
 }
 
+// Whole-number ticks 1, 2 or 5 times a power of ten apart, about five of
+// them over the range, so the integer labels name their lines exactly.
+void KeepWholeTicks(QValueAxis *axis)
+{
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    QObject::connect(axis, &QValueAxis::rangeChanged, axis, [axis](qreal min, qreal max) {
+        const qreal rough = (max - min) / 5;
+        qreal step = 1;
+        for (qreal scale = 1; step < rough; scale *= 10) {
+            for (const qreal factor : {1.0, 2.0, 5.0}) {
+                step = factor * scale;
+                if (step >= rough)
+                    break;
+            }
+        }
+        axis->setTickInterval(step);
+    });
+}
+
 void SetAxisAround(QValueAxis *axis, int low, int high)
 {
     axis->setRange(low - 1, high + 1);
@@ -164,6 +184,11 @@ TfrmMain::TfrmMain(AppContext &context, QWidget *parent) : QMainWindow(parent), 
         grdUID->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c].title)));
         grdUID->setColumnWidth(c, kGridColumns[c].width);
     }
+    // A regular face fits a UID, a date and a time into their columns.
+    QFont cellFont = windowFont;
+    cellFont.setBold(false);
+    cellFont.setPixelSize(12);
+    grdUID->setFont(cellFont);
     grdUID->verticalHeader()->hide();
     grdUID->verticalHeader()->setDefaultSectionSize(22);
     grdUID->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -323,6 +348,7 @@ QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, 
     live.axisX->setRange(now, now.addSecs(60));
     live.axisY = new QValueAxis;
     live.axisY->setLabelFormat(QStringLiteral("%d"));
+    KeepWholeTicks(live.axisY);
     live.chart->addAxis(live.axisX, Qt::AlignBottom);
     live.chart->addAxis(live.axisY, Qt::AlignLeft);
     for (QLineSeries *series : {live.seriesMax, live.seriesMin}) {
@@ -342,7 +368,7 @@ QWidget *TfrmMain::BuildCommandColumn(QWidget *parent)
     pnlFun->setObjectName(QStringLiteral("pnlFun"));
     pnlFun->setFixedWidth(kCommandColumnWidth);
     auto *layout = new QVBoxLayout(pnlFun);
-    layout->setContentsMargins(4, 24, 4, 4);
+    layout->setContentsMargins(1, 24, 1, 4);
     layout->setSpacing(8);
 
     auto add = [&](const char *name, const char *text, bool visible) {
