@@ -2,6 +2,7 @@
 // temporary documents folder and the Qt event loop as its pump.
 #include "ActiveReader.h"
 #include "AppContext.h"
+#include "IniDocument.h"
 #include "IniFile.h"
 #include "ModalDriver.h"
 #include "QtPump.h"
@@ -281,6 +282,27 @@ TEST_F(TagWindowTest, KeyFilterPassesOnlyPressedKeysWhileChecked)
     EXPECT_FALSE(view.cell(1, ColDi).contains("[SW]")) << qPrintable(view.cell(1, ColDi));
 }
 
+TEST_F(TagWindowTest, ListStopsGrowingAtTheRegistryCapacity)
+{
+    ASSERT_TRUE(Settings().update([](IniDocument &doc) {
+        for (int k = 1; k <= TagRegistry::kCapacity; ++k) {
+            const QString uid = QStringLiteral("F%1").arg(k, 15, 10, QLatin1Char('0'));
+            doc.setValue("Tag", TagRegistry::KeyFor(k), QStringLiteral("NAME001,Reg%1,").arg(k) + uid);
+        }
+        return true;
+    }));
+    StartReader({SimTag(Uid(1), "key=1")});
+    View view{Open()};
+    ASSERT_EQ(view.rows(), 1000);
+    ASSERT_TRUE(DiscoverUntil([&] { return tone.reportBeeps() >= 3; }));
+    EXPECT_EQ(view.rows(), 1000);
+    EXPECT_EQ(view.msg(), "Tag list full (1000)");
+
+    view.button("btnExit")->click();
+    EXPECT_EQ(Settings().keys("Tag").size(), 1000);
+    EXPECT_EQ(Settings().readString("Tag", "1000"), "NAME001,Reg1000,F000000000001000");
+}
+
 struct ReplyCase
 {
     const char *what;
@@ -315,7 +337,10 @@ TEST_P(TagWindowReplies, OneRowPerTagWithItsValueTexts)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TagWindowReplies,
     ::testing::Values(
-        ReplyCase{"single word among odd replies", "kind=1 key=1 t=25", {"--extra", "0.5", "--bad-hex", "0.3"}, "25.00", "-"},
+        // Half the polls answered by acknowledgements and 27- and
+        // 28-character reports, some readings with a non-hexadecimal word.
+        ReplyCase{"single word among odd replies", "kind=1 key=1 t=25", {"--extra", "0.5", "--bad-hex", "0.3"},
+                  "25.00", "-"},
         ReplyCase{"temperature and humidity", "kind=2 key=1 t=25 h=50.45", {}, "25.00", "50.45%"},
         ReplyCase{"two temperatures", "kind=3 key=1 t=25 t2=20", {}, "25.00", "20.00"},
         // Top bits 01: 20 degrees in 1/32 steps is 0x280, marked 0x4280.
