@@ -43,9 +43,6 @@ constexpr ColumnSpec kColumns[ColumnCount] = {
     {"NO", 30}, {"Name", 94}, {"UID", 138}, {"RSSI", 44}, {"LQI", 41}, {"DI", 113}, {"T1", 79}, {"T2", 87},
 };
 
-// No load reads registry keys above 1000, so the list stops growing there.
-constexpr int kMaxTags = 1000;
-
 const QString kNoUid = QStringLiteral("0000000000000000");
 
 constexpr int kBeepHz = 1000;
@@ -316,8 +313,10 @@ void TfrmTag::TakeReport(const HeardTag &tag)
 {
     int row = FindUid(tag.uid);
     if (row < 0) {
-        if (grdUID->rowCount() >= kMaxTags) {
-            pnMsg->setText(QStringLiteral("Tag list full (%1)").arg(kMaxTags));
+        // No load reads keys beyond the registry's capacity, so the list
+        // stops growing there.
+        if (grdUID->rowCount() >= TagRegistry::kCapacity) {
+            pnMsg->setText(QStringLiteral("Tag list full (%1)").arg(TagRegistry::kCapacity));
             return;
         }
         row = AppendRow(DiscoveredTagName(grdUID->rowCount() + 1), tag.uid);
