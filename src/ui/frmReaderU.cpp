@@ -42,11 +42,18 @@ void SetBase(QWidget *input, const QColor &colour)
 
 QStringList SerialPortChoices()
 {
+    QStringList locations;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        locations << info.systemLocation();
+    return PortChoicesFrom(locations);
+}
+
+QStringList PortChoicesFrom(const QStringList &systemLocations)
+{
     QStringList ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        const QString location = info.systemLocation().trimmed();
-        if (!location.isEmpty())
-            ports << location;
+    for (const QString &location : systemLocations) {
+        if (!location.trimmed().isEmpty())
+            ports << location.trimmed();
     }
     if (ports.isEmpty()) {
         for (int n = 0; n < kFallbackPorts; ++n)

@@ -16,6 +16,9 @@ namespace plova {
 // Serial ports as the system lists them (device paths such as /dev/ttyUSB0);
 // /dev/ttyS0 to /dev/ttyS49 when it lists none.
 QStringList SerialPortChoices();
+// The same from a given list of system locations: trimmed, blanks dropped,
+// the fixed fallback when nothing is left.
+QStringList PortChoicesFrom(const QStringList &systemLocations);
 
 // The reader setup dialog: adds a reader, or edits the one stored under a key.
 class TfrmReader : public QDialog

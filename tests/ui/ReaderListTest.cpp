@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSerialPortInfo>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -310,14 +309,15 @@ TEST_F(ReaderSetupTest, MalformedLineSettingsAreRefusedWithAMessage)
     });
 }
 
-TEST(SerialPortChoicesTest, FallsBackToFiftyPortsWhenTheSystemListsNone)
+TEST(PortChoicesTest, SystemPortsInTheirOrderElseFiftyFixedOnes)
 {
-    const QStringList ports = SerialPortChoices();
-    if (!QSerialPortInfo::availablePorts().isEmpty())
-        GTEST_SKIP() << "this machine lists serial ports";
-    ASSERT_EQ(ports.size(), 50);
-    EXPECT_EQ(ports.first(), QStringLiteral("/dev/ttyS0"));
-    EXPECT_EQ(ports.last(), QStringLiteral("/dev/ttyS49"));
+    EXPECT_EQ(PortChoicesFrom({" /dev/ttyUSB1 ", "", "/dev/ttyACM0"}), QStringList({"/dev/ttyUSB1", "/dev/ttyACM0"}));
+    for (const QStringList &none : {QStringList(), QStringList({" ", ""})}) {
+        const QStringList ports = PortChoicesFrom(none);
+        ASSERT_EQ(ports.size(), 50);
+        EXPECT_EQ(ports.first(), QStringLiteral("/dev/ttyS0"));
+        EXPECT_EQ(ports.last(), QStringLiteral("/dev/ttyS49"));
+    }
 }
 
 } // namespace
