@@ -40,13 +40,13 @@ namespace plova {
 
 namespace {
 
-struct ColumnSpec
+struct ColumnLayout
 {
     const char *title;
     int width;
 };
 
-constexpr ColumnSpec kGridColumns[GridColumnCount] = {
+constexpr ColumnLayout kGridColumns[GridColumnCount] = {
     {"NO", 30},   {"Name", 63},        {"UID", 135},     {"Date", 81},
     {"Time", 62}, {"Temperature", 92}, {"Humidity", 64}, {"Selected", 68},
 };

@@ -16,13 +16,13 @@ namespace plova {
 
 namespace {
 
-struct ColumnSpec
+struct ColumnLayout
 {
     const char *title;
     int width;
 };
 
-constexpr ColumnSpec kColumns[] = {{"No", 30}, {"Name", 100}, {"Communications Mode", 159}};
+constexpr ColumnLayout kColumns[] = {{"No", 30}, {"Name", 100}, {"Communications Mode", 159}};
 constexpr int kColumnCount = 3;
 
 } // namespace
