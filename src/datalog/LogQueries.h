@@ -1,0 +1,53 @@
+#pragma once
+
+#include "LogRange.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace plova {
+
+// A tag that has rows in the data log, named after its latest row.
+struct TagListEntry
+{
+    QString name;
+    QString uid;
+    bool operator==(const TagListEntry &) const = default;
+};
+
+// What the viewer asks for: one tag, from the start minute of the start day
+// to the end of the end minute of the end day. The times are the edit texts
+// ("hh:mm"), taken as they are.
+struct RangeRequest
+{
+    QString uid;
+    QDate startDate;
+    QDate endDate;
+    QString startTime;
+    QString endTime;
+};
+
+// Every tag of the data log once, in ascending UID order. Empty when the file
+// or its table is missing.
+QList<TagListEntry> LoadTagList(const QString &dataLogPath);
+
+// The statement QueryRange runs, with its named parameters :uid, :dateFrom,
+// :dateTo, :date11, :date12, :date21, :date22, :timeFrom and :timeTo.
+const QString &RangeStatement();
+
+// The rows of the request in time order. Empty when the start date is after
+// the end date or when the query cannot run. Reads over a read-only
+// connection that is closed again before it returns.
+LogRange QueryRange(const QString &dataLogPath, const RangeRequest &request);
+
+// The texts the viewer builds from a range (dates as "yyyy/MM/dd").
+QString RangeText(const QString &name, const RangeRequest &request);
+QString ChartTitle(const QString &rangeText, double minimum, double maximum);
+
+// The value axis around the extremes: the minimum cut toward zero less one,
+// the maximum rounded half up and cut toward zero plus one.
+std::pair<int, int> ValueAxisRange(double minimum, double maximum);
+
+} // namespace plova

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+#include <vector>
+
+namespace plova {
+
+// One UTF-8 text per row, packed into a single buffer: a million rows cost a
+// few allocations, not a million.
+class TextColumn
+{
+public:
+    void append(QByteArrayView text);
+    QByteArrayView at(qsizetype row) const;
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+
+private:
+    QByteArray m_bytes;
+    std::vector<quint32> m_ends;
+};
+
+// The lowest and highest readings of a range, starting from 9999 and 0 as
+// the viewer always has: a range of negative temperatures keeps 0 as its
+// maximum.
+struct Extremes
+{
+    double temperatureMin = 9999;
+    double temperatureMax = 0;
+    double humidityMin = 9999;
+    double humidityMax = 0;
+
+    void add(double temperature, double humidity);
+};
+
+// The rows of one range query in time order, in compact columns.
+class LogRange
+{
+public:
+    enum Column { IODate, IOTime, No1, No2, ColumnCount };
+
+    // The stored texts of one row. `nowMs` stands in for the time point of a
+    // row whose date or time cannot be read.
+    void append(QByteArrayView date, QByteArrayView time, QByteArrayView no1, QByteArrayView no2, qint64 nowMs);
+
+    qsizetype size() const { return qsizetype(m_days.size()); }
+    bool isEmpty() const { return m_days.empty(); }
+
+    QDate date(qsizetype row) const
+    {
+        const qint32 day = m_days[size_t(row)];
+        return day ? QDate::fromJulianDay(day) : QDate();
+    }
+    QByteArrayView time(qsizetype row) const { return m_times.at(row); }
+    QByteArrayView no1(qsizetype row) const { return m_no1.at(row); }
+    QByteArrayView no2(qsizetype row) const { return m_no2.at(row); }
+
+    // Milliseconds since the epoch of each row, and its readings as numbers
+    // (0 for a text that is not a number), for charts and sorting.
+    const std::vector<double> &when() const { return m_when; }
+    const std::vector<double> &temperatures() const { return m_temperatures; }
+    const std::vector<double> &humidities() const { return m_humidities; }
+    const Extremes &extremes() const { return m_extremes; }
+
+    // A stored reading as a number: the text with a point, 0 if it is not one.
+    static double ReadingValue(QByteArrayView text);
+    // The day of a stored IODate: ISO text, possibly followed by a time.
+    static QDate StoredDate(QByteArrayView text);
+    // "hh:mm:ss" (or "hh:mm") as seconds of the day; -1 when it is neither.
+    static int SecondsOfDay(QByteArrayView text);
+
+private:
+    qint64 timePoint(QDate date, int seconds);
+
+    std::vector<qint32> m_days; // Julian day, 0 when IODate is not a date
+    TextColumn m_times, m_no1, m_no2;
+    std::vector<double> m_when, m_temperatures, m_humidities;
+    Extremes m_extremes;
+    // Local time is converted once per hour of the range, not once per row.
+    qint64 m_cachedHourKey = -1;
+    qint64 m_cachedHourMs = 0;
+};
+
+} // namespace plova

@@ -1,0 +1,281 @@
+#include "DataLog.h"
+#include "Decimate.h"
+#include "LogQueries.h"
+#include "LogRangeModel.h"
+#include "SqliteConnection.h"
+#include "TestEnv.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace plova {
+namespace {
+
+const QDate kDay1(2024, 3, 5), kDay2(2024, 3, 6), kDay3(2024, 3, 7);
+const QString kUid = QStringLiteral("E004010000001111");
+const QString kOther = QStringLiteral("E004010000002222");
+
+class LogQueriesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        log.CreateIfMissing();
+        ASSERT_TRUE(log.OpenAppend());
+    }
+
+    void add(const QString &uid, QDate date, const char *time, double temperature, double humidity = 50,
+             const QString &name = QStringLiteral("Freezer"))
+    {
+        log.Append({name, uid, date, QString::fromLatin1(time), temperature, humidity, 2});
+    }
+
+    // Rows the program itself would never write.
+    void addRaw(const QString &date, const QString &time, const QString &no1, const QString &no2)
+    {
+        SqliteConnection writer(path, SqliteConnection::Mode::ReadWrite);
+        QSqlQuery insert(writer.database());
+        insert.prepare(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2)"
+                                      " VALUES ('Freezer', ?, ?, ?, ?, ?)"));
+        insert.addBindValue(kUid);
+        insert.addBindValue(date);
+        insert.addBindValue(time);
+        insert.addBindValue(no1);
+        insert.addBindValue(no2);
+        ASSERT_TRUE(insert.exec());
+    }
+
+    static QStringList rowsOf(const LogRange &range)
+    {
+        QStringList rows;
+        for (qsizetype i = 0; i < range.size(); ++i)
+            rows << range.date(i).toString(Qt::ISODate) + QLatin1Char(' ') + QString::fromUtf8(range.time(i))
+                    + QLatin1Char(' ') + QString::fromUtf8(range.no1(i));
+        return rows;
+    }
+
+    QString path = test::freshFolder(QStringLiteral("queries")) + QStringLiteral("/ORMX530.db");
+    DataLog log{path};
+};
+
+TEST_F(LogQueriesTest, EmptyMissingOrTablelessLogGivesNothing)
+{
+    const QStringList connections = QSqlDatabase::connectionNames();
+    const RangeRequest all{kUid, kDay1, kDay3, QStringLiteral("00:00"), QStringLiteral("23:59")};
+    EXPECT_TRUE(LoadTagList(path).isEmpty());
+    EXPECT_TRUE(QueryRange(path, all).isEmpty());
+
+    const QString missing = test::freshFolder(QStringLiteral("missing")) + QStringLiteral("/ORMX530.db");
+    EXPECT_TRUE(LoadTagList(missing).isEmpty());
+    EXPECT_TRUE(QueryRange(missing, all).isEmpty());
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString tableless = test::freshFolder(QStringLiteral("tableless")) + QStringLiteral("/ORMX530.db");
+    {
+        SqliteConnection other(tableless, SqliteConnection::Mode::Create);
+        other.exec(QStringLiteral("CREATE TABLE Other (x INTEGER)"));
+    }
+    EXPECT_TRUE(LoadTagList(tableless).isEmpty());
+    EXPECT_TRUE(QueryRange(tableless, all).isEmpty());
+    // Every connection the queries opened is gone again.
+    EXPECT_EQ(QSqlDatabase::connectionNames(), connections);
+}
+
+TEST_F(LogQueriesTest, TagListHasEachUidOnceNamedAfterItsLatestRow)
+{
+    add(kOther, kDay1, "08:00:00", 20, 50, QStringLiteral("Cold room"));
+    add(kUid, kDay1, "08:00:01", 20, 50, QStringLiteral("Old name"));
+    add(kOther, kDay1, "08:00:02", 20, 50, QStringLiteral("Cold room"));
+    // Written later but dated earlier: the latest row is the last appended.
+    add(kUid, kDay1, "07:00:00", 20, 50, QStringLiteral("New name"));
+    const QList<TagListEntry> expected{{QStringLiteral("New name"), kUid}, {QStringLiteral("Cold room"), kOther}};
+    EXPECT_EQ(LoadTagList(path), expected);
+}
+
+TEST_F(LogQueriesTest, RangeTakesWholeDaysBetweenAndMinutesAtTheEnds)
+{
+    add(kUid, kDay1, "08:29:59", 1);
+    add(kUid, kDay1, "08:30:00", 2);
+    add(kUid, kDay1, "23:59:59", 3);
+    add(kOther, kDay2, "01:00:00", 99);
+    add(kUid, kDay2, "00:00:00", 4);
+    add(kUid, kDay2, "12:00:00", 5);
+    add(kUid, kDay2, "12:00:00", 6);
+    add(kUid, kDay3, "17:15:00", 7);
+    add(kUid, kDay3, "17:15:59", 8);
+    add(kUid, kDay3, "17:16:00", 9);
+    // Appended last, read first: the range comes in time order.
+    add(kUid, kDay1, "00:00:00", 0);
+
+    const struct
+    {
+        const char *what;
+        RangeRequest request;
+        QStringList rows;
+    } cases[] = {
+        {"08:30 on day 1 to 17:15 on day 3",
+         {kUid, kDay1, kDay3, "08:30", "17:15"},
+         {"2024-03-05 08:30:00 2", "2024-03-05 23:59:59 3", "2024-03-06 00:00:00 4", "2024-03-06 12:00:00 5",
+          "2024-03-06 12:00:00 6", "2024-03-07 17:15:00 7", "2024-03-07 17:15:59 8"}},
+        {"one whole day, last minute included",
+         {kUid, kDay1, kDay1, "00:00", "23:59"},
+         {"2024-03-05 00:00:00 0", "2024-03-05 08:29:59 1", "2024-03-05 08:30:00 2", "2024-03-05 23:59:59 3"}},
+        {"one day, both times apply", {kUid, kDay1, kDay1, " 08:30 ", "08:30"}, {"2024-03-05 08:30:00 2"}},
+        {"start date after end date", {kUid, kDay2, kDay1, "00:00", "23:59"}, {}},
+        {"another tag", {kOther, kDay1, kDay3, "00:00", "23:59"}, {"2024-03-06 01:00:00 99"}},
+        {"quotes in the UID", {kUid + "' OR '1'='1", kDay1, kDay3, "00:00", "23:59"}, {}},
+        // Compared as text, "08:30' OR '1'='1:00" lies between 08:29:59 and 08:30:00.
+        {"quotes in a time text",
+         {kUid, kDay3, kDay3, "17:15' OR '1'='1", "23:59"},
+         {"2024-03-07 17:15:00 7", "2024-03-07 17:15:59 8", "2024-03-07 17:16:00 9"}},
+        {"time text that ends the statement", {kUid, kDay1, kDay1, "00:00');DROP TABLE RFIDIOData;--", "23:59"},
+         {"2024-03-05 00:00:00 0", "2024-03-05 08:29:59 1", "2024-03-05 08:30:00 2", "2024-03-05 23:59:59 3"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rowsOf(QueryRange(path, c.request)), c.rows);
+    }
+    EXPECT_EQ(LoadTagList(path).size(), 2);
+}
+
+TEST_F(LogQueriesTest, UidWithAQuoteIsFoundExactly)
+{
+    const QString quoted = QStringLiteral("AB'CD");
+    add(quoted, kDay1, "10:00:00", 11, 50, QStringLiteral("O'Brien's"));
+    add(kUid, kDay1, "10:00:01", 12);
+    EXPECT_EQ(LoadTagList(path).first(), (TagListEntry{QStringLiteral("O'Brien's"), quoted}));
+    EXPECT_EQ(rowsOf(QueryRange(path, {quoted, kDay1, kDay1, "00:00", "23:59"})),
+              QStringList{"2024-03-05 10:00:00 11"});
+}
+
+TEST_F(LogQueriesTest, ValuesExtremesAndTimePoints)
+{
+    add(kUid, kDay1, "10:00:00", -12.25, 0);
+    add(kUid, kDay1, "10:00:01", -0.5, 0);
+    addRaw(QStringLiteral("2024-03-05"), QStringLiteral("10:00:02"), QStringLiteral("n/a"), QString());
+    addRaw(QStringLiteral("2024-03-05"), QStringLiteral("10:0x:00"), QStringLiteral("-3"), QStringLiteral("0"));
+
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const LogRange range = QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"});
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_EQ(range.size(), 4);
+    EXPECT_EQ(range.temperatures(), (std::vector<double>{-12.25, -0.5, 0, -3}));
+    EXPECT_EQ(range.extremes().temperatureMin, -12.25);
+    EXPECT_EQ(range.extremes().temperatureMax, 0); // never below its start value
+    EXPECT_EQ(range.extremes().humidityMin, 0);
+    EXPECT_EQ(range.extremes().humidityMax, 0);
+    EXPECT_EQ(range.when()[0], double(QDateTime(kDay1, QTime(10, 0)).toMSecsSinceEpoch()));
+    EXPECT_EQ(range.when()[1], double(QDateTime(kDay1, QTime(10, 0, 1)).toMSecsSinceEpoch()));
+    // "10:0x:00" sorts into the range but is no time: the row is put at "now".
+    EXPECT_GE(range.when()[3], double(before));
+    EXPECT_LE(range.when()[3], double(after));
+}
+
+TEST(LogRangeTexts, ReadingValuesAxesAndTitles)
+{
+    const struct
+    {
+        const char *text;
+        double value;
+    } readings[] = {{"25.5", 25.5}, {"-5", -5}, {" 7 ", 7}, {"+3.25", 3.25}, {"", 0},
+                    {"25,5", 0},    {"abc", 0}, {"1e2", 100}, {"inf", 0},   {"12abc", 0}};
+    for (const auto &r : readings)
+        EXPECT_EQ(LogRange::ReadingValue(r.text), r.value) << r.text;
+
+    const struct
+    {
+        double minimum, maximum;
+        int low, high;
+    } axes[] = {{20.4, 25.5, 19, 27}, {20.5, 25.4, 19, 26}, {-12.25, 0, -13, 1}, {0, 0, -1, 1}, {-0.5, 0.49, -1, 1}};
+    for (const auto &a : axes)
+        EXPECT_EQ(ValueAxisRange(a.minimum, a.maximum), std::make_pair(a.low, a.high)) << a.minimum << " " << a.maximum;
+
+    const RangeRequest request{kUid, kDay1, kDay3, QStringLiteral("08:30"), QStringLiteral("17:15")};
+    const QString range = RangeText(QStringLiteral("Freezer"), request);
+    EXPECT_EQ(range, QStringLiteral("Freezer 2024/03/05 08:30 ~ 2024/03/07 17:15"));
+    EXPECT_EQ(ChartTitle(range, -12.25, 0),
+              QStringLiteral("Freezer 2024/03/05 08:30 ~ 2024/03/07 17:15  Min : [-12.25]  Max : [0]"));
+}
+
+TEST_F(LogQueriesTest, ReadsWhileTheAppendCursorIsOpen)
+{
+    add(kUid, kDay1, "10:00:00", 1);
+    EXPECT_EQ(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 1);
+    add(kUid, kDay1, "10:00:01", 2);
+    EXPECT_EQ(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 2);
+    EXPECT_EQ(LoadTagList(path).size(), 1);
+    log.CloseAppend();
+    // With the appender gone, the read-only viewer still opens the file.
+    EXPECT_EQ(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 2);
+}
+
+TEST_F(LogQueriesTest, SortAlternatesDescendingAndAscendingOverAllRows)
+{
+    const double temperatures[] = {9.5, -10, 10, -5, 9.5};
+    const char *times[] = {"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"};
+    for (int i = 0; i < 5; ++i)
+        add(kUid, kDay1, times[i], temperatures[i], 60 - i);
+    LogRangeModel model;
+    model.setRange(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
+    ASSERT_EQ(model.rowCount(), 5);
+
+    const auto column = [&](int c) {
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.data(model.index(row, c)).toString();
+        return texts;
+    };
+    EXPECT_EQ(column(LogRange::IODate), QStringList(5, QStringLiteral("2024/03/05")));
+    EXPECT_EQ(model.headerData(LogRange::No1, Qt::Horizontal).toString(), QStringLiteral("Temperature"));
+
+    model.SortByColumn(LogRange::No1);
+    EXPECT_TRUE(model.sortedDescending());
+    EXPECT_EQ(column(LogRange::No1), (QStringList{"10", "9.5", "9.5", "-5", "-10"}));
+    EXPECT_EQ(column(LogRange::IOTime)[1], QStringLiteral("10:00:00")); // ties stay in time order
+
+    model.SortByColumn(LogRange::IOTime);
+    EXPECT_FALSE(model.sortedDescending());
+    EXPECT_EQ(column(LogRange::IOTime), (QStringList{times, times + 5}));
+
+    model.SortByColumn(LogRange::No2);
+    EXPECT_TRUE(model.sortedDescending());
+    EXPECT_EQ(column(LogRange::No2), (QStringList{"60", "59", "58", "57", "56"}));
+
+    // A new range starts unsorted again: the next click sorts descending.
+    model.setRange(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
+    model.SortByColumn(LogRange::No1);
+    EXPECT_TRUE(model.sortedDescending());
+}
+
+TEST(DecimateTest, KeepsTheEnvelopeOfEveryColumn)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 100000; ++i) {
+        x.push_back(i);
+        y.push_back((i * 7919) % 1000 - 500.0 + (i == 51234 ? 5000 : 0));
+    }
+    const QList<QPointF> thin = Decimate(x, y, 100);
+    ASSERT_LE(thin.size(), 400);
+    EXPECT_EQ(thin.first(), QPointF(0, y[0]));
+    EXPECT_EQ(thin.last(), QPointF(99999, y[99999]));
+    for (int i = 1; i < thin.size(); ++i)
+        ASSERT_LT(thin[i - 1].x(), thin[i].x());
+    // Every slice of 1000 points keeps its own lowest and highest value.
+    for (int slice = 0; slice < 100; ++slice) {
+        const auto begin = y.begin() + slice * 1000, end = begin + 1000;
+        const auto [low, high] = std::minmax_element(begin, end);
+        const auto has = [&](double value) {
+            return std::any_of(thin.begin(), thin.end(), [&](const QPointF &p) {
+                return p.y() == value && p.x() >= slice * 1000 && p.x() < (slice + 1) * 1000;
+            });
+        };
+        EXPECT_TRUE(has(*low) && has(*high)) << slice;
+    }
+    EXPECT_EQ(Decimate({1, 2, 3}, {4, 5, 6}, 100), (QList<QPointF>{{1, 4}, {2, 5}, {3, 6}}));
+}
+
+} // namespace
+} // namespace plova
