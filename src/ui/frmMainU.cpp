@@ -5,6 +5,7 @@
 #include "DataLog.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
+#include "PrintChart.h"
 #include "QtPump.h"
 #include "TagChartPlacement.h"
 #include "TagRegistry.h"
@@ -877,7 +878,7 @@ void TfrmMain::tmrBusyTimer()
     ShapeImage->Blink();
 }
 
-// --- CSV export and import, tag report ---------------------------------------
+// --- CSV export and import, tag report, chart printing -----------------------
 
 void TfrmMain::BindExportCommands()
 {
@@ -897,6 +898,11 @@ void TfrmMain::BindExportCommands()
     for (const auto &[name, handler] : entries) {
         if (QAction *action = menuBar()->findChild<QAction *>(QString::fromLatin1(name)))
             connect(action, &QAction::triggered, this, handler);
+    }
+    // Both chart pages' print buttons print the temperature chart.
+    for (const char *name : {"btnPrintT", "btnPrintH"}) {
+        if (QPushButton *print = findChild<QPushButton *>(QString::fromLatin1(name)))
+            connect(print, &QPushButton::clicked, this, &TfrmMain::btnPrintClick);
     }
 }
 
@@ -925,5 +931,11 @@ void TfrmMain::btnFileClick()
 }
 
 void TfrmMain::btnReportClick() { m_report.run(*this, pnlFun->isEnabled(), *grdUID, m_reportTitle); }
+
+void TfrmMain::btnPrintClick()
+{
+    if (grdUID->rowCount() > 0)
+        PrintChart(*m_charts[0].chart, m_reportTitle, this);
+}
 
 } // namespace plova

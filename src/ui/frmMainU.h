@@ -150,11 +150,12 @@ public slots:
     void tmrBusyTimer();
     void pnlFun1Resize();
 
-    // Hidden commands: CSV export and import, the tag report.
+    // Hidden commands: CSV export and import, the tag report, chart printing.
     void btnSaveClick();
     void btnLoadClick();
     void btnFileClick();
     void btnReportClick();
+    void btnPrintClick();
 
     // --- Operations -------------------------------------------------------
     void Reload();
