@@ -44,7 +44,7 @@ struct ReaderEngine::Draw
     bool noReply, drop, burst, badCheck, lowerCheck, badHex, noise, split, extra;
 };
 
-ReaderEngine::ReaderEngine(const SimConfig &config, const QList<TagSpec> &tags)
+ReaderEngine::ReaderEngine(const SimConfig &config, const QList<TagSetup> &tags)
     : m_config(config)
     , m_faultRng(config.seed)
     , m_detailRng(config.seed ^ 0x5A5A5A5Au)
@@ -57,8 +57,8 @@ QList<QByteArray> ReaderEngine::CountedUids() const
 {
     QList<QByteArray> uids;
     for (const VirtualTag &tag : m_tags) {
-        if (tag.spec().kind >= 1 && tag.spec().kind <= 3)
-            uids.append(tag.spec().uid);
+        if (tag.setup().kind >= 1 && tag.setup().kind <= 3)
+            uids.append(tag.setup().uid);
     }
     return uids;
 }
@@ -165,8 +165,8 @@ ReaderEngine::Answer ReaderEngine::PollAnswer(double seconds, bool extra)
         }
     }
     m_turn = (m_turn + 1) % m_tags.size();
-    const bool reading = tag.spec().kind >= 1 && tag.spec().kind <= 3;
-    return {tag.ReportPayload(t), true, reading ? tag.spec().uid : QByteArray()};
+    const bool reading = tag.setup().kind >= 1 && tag.setup().kind <= 3;
+    return {tag.ReportPayload(t), true, reading ? tag.setup().uid : QByteArray()};
 }
 
 QByteArray ReaderEngine::Burst()

@@ -24,7 +24,7 @@ struct ReplyPlan
 class ReaderEngine
 {
 public:
-    ReaderEngine(const SimConfig &config, const QList<TagSpec> &tags);
+    ReaderEngine(const SimConfig &config, const QList<TagSetup> &tags);
 
     // `seconds` since start drives the value profiles and the silences.
     ReplyPlan Reply(const QByteArray &command, double seconds);

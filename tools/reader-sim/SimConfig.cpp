@@ -93,7 +93,7 @@ bool IsUid(const QString &text)
 
 QString ParseTag(const QString &text, SimConfig &config)
 {
-    TagSpec tag;
+    TagSetup tag;
     tag.keyRate = -1; // the --key-rate in force when the tags are built
     bool hasSecond = false;
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
@@ -293,7 +293,7 @@ QString ApplyScenario(const QString &path, SimConfig &config)
 QString CheckUniqueUids(const SimConfig &config)
 {
     QSet<QString> seen;
-    for (const TagSpec &tag : config.tags) {
+    for (const TagSetup &tag : config.tags) {
         const QString uid = QString::fromLatin1(tag.uid).toUpper();
         if (uid.isEmpty())
             continue;
@@ -354,11 +354,11 @@ ParsedArguments ParseArguments(const QStringList &arguments)
     return parsed;
 }
 
-QList<TagSpec> TagsOf(const SimConfig &config)
+QList<TagSetup> TagsOf(const SimConfig &config)
 {
     QRandomGenerator rng(config.seed ^ 0x7A65u);
     QSet<QByteArray> used;
-    for (const TagSpec &tag : config.tags)
+    for (const TagSetup &tag : config.tags)
         used.insert(tag.uid.toUpper());
     auto freshUid = [&] {
         QByteArray uid;
@@ -369,10 +369,10 @@ QList<TagSpec> TagsOf(const SimConfig &config)
         return uid;
     };
 
-    QList<TagSpec> tags = config.tags;
+    QList<TagSetup> tags = config.tags;
     const int generated = config.generatedTags >= 0 ? config.generatedTags : (tags.isEmpty() ? kDefaultTagCount : 0);
     for (int i = 0; i < generated; ++i) {
-        TagSpec tag;
+        TagSetup tag;
         tag.kind = 1 + i % 3;
         tag.temperature = ValueProfile::Drift(18 + rng.bounded(12.0), 1.5);
         tag.second = tag.kind == 2 ? ValueProfile::Drift(40 + rng.bounded(20.0), 4)
@@ -383,7 +383,7 @@ QList<TagSpec> TagsOf(const SimConfig &config)
         tags.append(tag);
     }
     for (int i = 0; i < tags.size(); ++i) {
-        TagSpec &tag = tags[i];
+        TagSetup &tag = tags[i];
         if (tag.uid.isEmpty())
             tag.uid = freshUid();
         if (tag.name.isEmpty())

@@ -38,7 +38,7 @@ struct SimConfig
     bool servePty = false;
     QString linkPath;
 
-    QList<TagSpec> tags;      // from --tag, in order
+    QList<TagSetup> tags;      // from --tag, in order
     int generatedTags = -1;   // --tags; -1: four when no --tag was given
     double keyRate = 0.05;    // for generated tags
     quint32 seed = 1;
@@ -65,7 +65,7 @@ struct ParsedArguments
 ParsedArguments ParseArguments(const QStringList &arguments);
 
 // Every tag the simulator serves: the --tag ones, then the generated ones.
-QList<TagSpec> TagsOf(const SimConfig &config);
+QList<TagSetup> TagsOf(const SimConfig &config);
 
 QString HelpText();
 

@@ -54,7 +54,7 @@ bool Simulator::Start(QString *error)
     if (m_pty && !OpenPty(error))
         return false;
     for (const VirtualTag &tag : m_engine.tags())
-        m_say(QStringLiteral("tag: %1 %2 %3").arg(QString::fromLatin1(tag.spec().uid)).arg(tag.spec().kind).arg(tag.spec().name));
+        m_say(QStringLiteral("tag: %1 %2 %3").arg(QString::fromLatin1(tag.setup().uid)).arg(tag.setup().kind).arg(tag.setup().name));
     ScheduleOutages();
     m_say(QStringLiteral("ready"));
     return true;

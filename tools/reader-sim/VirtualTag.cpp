@@ -25,8 +25,8 @@ int Around(int centre, int swing, QRandomGenerator &rng)
 
 } // namespace
 
-VirtualTag::VirtualTag(const TagSpec &spec, quint32 seed)
-    : m_spec(spec)
+VirtualTag::VirtualTag(const TagSetup &setup, quint32 seed)
+    : m_setup(setup)
     , m_rng(seed)
 {
 }
@@ -36,7 +36,7 @@ int VirtualTag::StatusByte()
     bool pressed = m_pressedFor > 0;
     if (pressed)
         --m_pressedFor;
-    else if (m_rng.generateDouble() < m_spec.keyRate) {
+    else if (m_rng.generateDouble() < m_setup.keyRate) {
         pressed = true;
         m_pressedFor = int(m_rng.bounded(kLongestPress));
     }
@@ -44,32 +44,32 @@ int VirtualTag::StatusByte()
     const bool startFlag = !m_started;
     m_started = true;
     // Bits 0, 1 and 3 report by being 0; bit 2 is unused and stays set.
-    return (std::clamp(m_spec.battery, 0, 15) << 4) | (startFlag ? 0 : 0x08) | 0x04 | (sensorFlag ? 0 : 0x02)
+    return (std::clamp(m_setup.battery, 0, 15) << 4) | (startFlag ? 0 : 0x08) | 0x04 | (sensorFlag ? 0 : 0x02)
         | (pressed ? 0 : 0x01);
 }
 
 Transmission VirtualTag::Transmit(double seconds)
 {
     Transmission t;
-    t.rssi = ByteText(Around(m_spec.rssi, kRssiSwing, m_rng));
-    t.lqi = ByteText(Around(m_spec.lqi, kLqiSwing, m_rng));
+    t.rssi = ByteText(Around(m_setup.rssi, kRssiSwing, m_rng));
+    t.lqi = ByteText(Around(m_setup.lqi, kLqiSwing, m_rng));
     t.di = ByteText(StatusByte());
-    const double first = m_spec.temperature.Next(seconds, m_rng);
-    switch (m_spec.kind) {
+    const double first = m_setup.temperature.Next(seconds, m_rng);
+    switch (m_setup.kind) {
     case 1:
         t.word1 = WordText(ThirtySecondWord(first));
         break;
     case 2:
         t.word1 = WordText(PairTemperatureWord(first));
-        t.word2 = WordText(PairHumidityWord(m_spec.second.Next(seconds, m_rng)));
+        t.word2 = WordText(PairHumidityWord(m_setup.second.Next(seconds, m_rng)));
         break;
     case 3:
         t.word1 = WordText(ThirtySecondWord(first));
-        t.word2 = WordText(ThirtySecondWord(m_spec.second.Next(seconds, m_rng)));
+        t.word2 = WordText(ThirtySecondWord(m_setup.second.Next(seconds, m_rng)));
         break;
     default:
         t.word1 = WordText(UnreadableWord(first));
-        t.word2 = WordText(ThirtySecondWord(m_spec.second.Next(seconds, m_rng)));
+        t.word2 = WordText(ThirtySecondWord(m_setup.second.Next(seconds, m_rng)));
         break;
     }
     return t;
@@ -77,17 +77,17 @@ Transmission VirtualTag::Transmit(double seconds)
 
 QByteArray VirtualTag::ReportPayload(const Transmission &t) const
 {
-    return kReportMark + m_spec.uid + t.rssi + t.lqi + t.di + t.word1 + t.word2;
+    return kReportMark + m_setup.uid + t.rssi + t.lqi + t.di + t.word1 + t.word2;
 }
 
 QByteArray VirtualTag::PlainPayload(const Transmission &t) const
 {
-    return kReportMark + m_spec.uid + t.rssi + t.lqi + t.di;
+    return kReportMark + m_setup.uid + t.rssi + t.lqi + t.di;
 }
 
 QByteArray VirtualTag::KeyPayload(const Transmission &t) const
 {
-    return QByteArray(1, kKeyMark) + kKeySecond + m_spec.uid + t.rssi + t.lqi + t.di;
+    return QByteArray(1, kKeyMark) + kKeySecond + m_setup.uid + t.rssi + t.lqi + t.di;
 }
 
 } // namespace plova::sim

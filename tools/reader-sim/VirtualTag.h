@@ -9,7 +9,7 @@
 namespace plova::sim {
 
 // What the operator configures for one tag.
-struct TagSpec
+struct TagSetup
 {
     QByteArray uid;                         // 16 uppercase hexadecimal characters
     int kind = 1;                           // 1, 2, 3; 0 = two-word report without a reading
@@ -32,15 +32,15 @@ struct Transmission
     QByteArray word2; // empty for a single-word report
 };
 
-// One tag in range of the simulated reader: its spec plus what changes from
+// One tag in range of the simulated reader: its setup plus what changes from
 // one transmission to the next. Its random numbers are its own, so faults
 // and other tags never change its values.
 class VirtualTag
 {
 public:
-    VirtualTag(const TagSpec &spec, quint32 seed);
+    VirtualTag(const TagSetup &setup, quint32 seed);
 
-    const TagSpec &spec() const { return m_spec; }
+    const TagSetup &setup() const { return m_setup; }
 
     // The next transmission at `seconds` after start.
     Transmission Transmit(double seconds);
@@ -58,7 +58,7 @@ public:
 private:
     int StatusByte();
 
-    TagSpec m_spec;
+    TagSetup m_setup;
     QRandomGenerator m_rng;
     bool m_started = false;
     int m_pressedFor = 0;

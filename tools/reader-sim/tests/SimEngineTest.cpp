@@ -384,7 +384,7 @@ TEST(SimOptions, ScenarioLinesApplyWhereTheScenarioStands)
     ASSERT_EQ(config.restarts.size(), 1);
     EXPECT_EQ(config.restarts[0].at, 12);
     EXPECT_EQ(config.restarts[0].seconds, 1);
-    const QList<TagSpec> tags = TagsOf(config);
+    const QList<TagSetup> tags = TagsOf(config);
     ASSERT_EQ(tags.size(), 1) << "explicit tags replace the generated ones";
     EXPECT_EQ(tags[0].name, "Fridge");
     EXPECT_EQ(tags[0].kind, 2);
@@ -399,11 +399,11 @@ TEST(SimOptions, ScenarioLinesApplyWhereTheScenarioStands)
 
 TEST(SimOptions, GeneratedTagsHaveDistinctUidsOfAllKinds)
 {
-    const QList<TagSpec> tags = TagsOf(Config({"--tags", "6", "--tag", QStringLiteral("uid=%1").arg(kUid1)}));
+    const QList<TagSetup> tags = TagsOf(Config({"--tags", "6", "--tag", QStringLiteral("uid=%1").arg(kUid1)}));
     ASSERT_EQ(tags.size(), 7);
     QSet<QByteArray> uids;
     QSet<int> kinds;
-    for (const TagSpec &tag : tags) {
+    for (const TagSetup &tag : tags) {
         EXPECT_EQ(tag.uid.size(), 16);
         EXPECT_TRUE(HexValue(QString::fromLatin1(tag.uid.left(8))).has_value());
         uids.insert(tag.uid);
