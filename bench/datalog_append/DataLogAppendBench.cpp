@@ -5,6 +5,7 @@
 // wait on the disk, so run it repeated and interleaved:
 //   bench_datalog_append --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 #include "DataLog.h"
+#include "MedianReporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,9 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -133,32 +132,6 @@ void RawSqliteInsert(benchmark::State &state)
 BENCHMARK(RawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(DataLogAppend)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Keeps the time of every run of each benchmark to print the ratio of the
-// medians at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double median(const std::string &name)
-    {
-        std::vector<double> &t = times[name];
-        if (t.empty())
-            return 0;
-        std::sort(t.begin(), t.end());
-        return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -167,7 +140,7 @@ int main(int argc, char **argv)
     records();
     textRows();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    plova::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double raw = reporter.median("RawSqliteInsert");
     const double ours = reporter.median("DataLogAppend");

@@ -1,18 +1,28 @@
+// The viewer's View over a tag with a million rows, from the click until the
+// table shows its first rows and both charts are drawn, against the sqlite3
+// shell running the same statement with the same parameters to /dev/null,
+// measured in the same run. The last line gives the ratio of the medians:
+//   bench_datalog_view --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+#include "AppContext.h"
 #include "DataLog.h"
 #include "LogQueries.h"
+#include "MedianReporter.h"
+#include "frmDataBaseU.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QChartView>
+#include <QDateEdit>
+#include <QTableView>
+#include <QTableWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -132,14 +142,59 @@ void SqliteShell(benchmark::State &state)
 }
 
 
+// The viewer shown, its range set to the whole log and the tag chosen, as
+// the operator would leave it before pressing View.
+plova::TfrmDataBase &viewer()
+{
+    static plova::AppContext context = [] {
+        plova::AppContext c;
+        const QString folder = QFileInfo(benchLog().path).path() + QLatin1Char('/');
+        c.paths = {folder, folder + QStringLiteral("ORMX530.ini"), benchLog().path, folder + QStringLiteral("Plova.csv")};
+        QFile(c.paths.settingsFile).open(QIODevice::WriteOnly);
+        return c;
+    }();
+    static plova::TfrmDataBase *window = [] {
+        auto *w = new plova::TfrmDataBase(context);
+        w->show();
+        const plova::RangeRequest r = wholeRange();
+        w->findChild<QDateEdit *>(QStringLiteral("dtStart"))->setDate(r.startDate);
+        w->findChild<QDateEdit *>(QStringLiteral("dtEnd"))->setDate(r.endDate);
+        auto *tags = w->findChild<QTableWidget *>(QStringLiteral("grdUID"));
+        for (int row = 0; row < tags->rowCount(); ++row)
+            if (tags->item(row, 2)->text() == kUid)
+                tags->setCurrentCell(row, 1);
+        return w;
+    }();
+    return *window;
+}
+
+void ViewerView(benchmark::State &state)
+{
+    plova::TfrmDataBase &window = viewer();
+    auto *table = window.findChild<QTableView *>(QStringLiteral("dgdOData"));
+    const QList<QChartView *> charts = window.findChildren<QChartView *>();
+    for (auto _ : state) {
+        window.View();
+        // Drawn as the screen would draw them, the hidden chart pages too.
+        benchmark::DoNotOptimize(table->grab());
+        for (QChartView *chart : charts)
+            benchmark::DoNotOptimize(chart->grab());
+        if (table->model()->rowCount() != kTagRows || charts.size() != 2)
+            state.SkipWithError("the viewer does not show the range");
+    }
+}
+
 BENCHMARK(SqliteShell)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ViewerView)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(QueryRange)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (!benchLog().ok)
         return 1;
     // The baseline must read the same rows, or its time means nothing.
@@ -153,7 +208,13 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    plova::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double shell = reporter.median("SqliteShell");
+    const double view = reporter.median("ViewerView");
+    if (shell > 0 && view > 0)
+        std::printf("View time / sqlite3 shell time (medians): %.2f (goal <= 3)\n", view / shell);
+    delete &viewer();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,452 @@
+#include "frmDataBaseU.h"
+
+#include "AppContext.h"
+#include "DataLog.h"
+#include "Decimate.h"
+#include "LogQueries.h"
+#include "LogRangeModel.h"
+#include "PrintChart.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace plova {
+
+namespace {
+
+constexpr auto kCaption = "Data Log";
+constexpr int kEmptyAxisLow = 0, kEmptyAxisHigh = 9999;
+
+QLabel *makeValuePanel(const QString &name, const QColor &digits)
+{
+    auto *panel = new QLabel;
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setMinimumWidth(90);
+    panel->setAutoFillBackground(true);
+    QFont big = panel->font();
+    big.setPixelSize(22);
+    big.setBold(true);
+    panel->setFont(big);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    palette.setColor(QPalette::WindowText, digits);
+    panel->setPalette(palette);
+    return panel;
+}
+
+QLineEdit *makeTimeEdit(const QString &name, const QString &text)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setInputMask(QStringLiteral("99:99;_"));
+    edit->setText(text);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 16);
+    return edit;
+}
+
+QDateEdit *makeDateEdit(const QString &name)
+{
+    auto *edit = new QDateEdit;
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    return edit;
+}
+
+// The x axis labels: the time of day for a range within a day, the date
+// and the minute otherwise.
+QString timeAxisFormat(double firstMs, double lastMs)
+{
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(firstMs));
+    const QDateTime last = QDateTime::fromMSecsSinceEpoch(qint64(lastMs));
+    return first.date() == last.date() ? QStringLiteral("hh:mm:ss") : QStringLiteral("MM/dd hh:mm");
+}
+
+// Whole-number ticks 1, 2 or 5 times a power of ten apart, at most ten of
+// them, whatever the range (a few degrees or 0 to 9999).
+void setValueRange(QValueAxis *axis, int low, int high)
+{
+    const double span = std::max(high - low, 1);
+    double step = 1;
+    for (double decade = 1; step * 10 < span; decade *= 10)
+        for (double factor : {1.0, 2.0, 5.0})
+            if (step * 10 < span)
+                step = factor * decade;
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setRange(low, high);
+}
+
+} // namespace
+
+TfrmDataBase::TfrmDataBase(AppContext &context, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_context(context)
+    , m_rows(new LogRangeModel(this))
+{
+    setObjectName(QStringLiteral("frmDataBase"));
+    setWindowTitle(QLatin1String(kCaption));
+    buildLayout();
+    resize(980, 620);
+}
+
+TfrmDataBase::~TfrmDataBase() = default;
+
+void TfrmDataBase::buildLayout()
+{
+    pnlUid = new QWidget;
+    pnlUid->setObjectName(QStringLiteral("pnlUid"));
+    grdUID = new QTableWidget(0, 3);
+    grdUID->setObjectName(QStringLiteral("grdUID"));
+    grdUID->setHorizontalHeaderLabels({QStringLiteral("NO"), QStringLiteral("Name"), QStringLiteral("UID")});
+    grdUID->verticalHeader()->hide();
+    grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdUID->horizontalHeader()->setStretchLastSection(true);
+    grdUID->setColumnWidth(0, 36);
+    grdUID->setColumnWidth(1, 100);
+    auto *uidLayout = new QVBoxLayout(pnlUid);
+    uidLayout->setContentsMargins(0, 0, 0, 0);
+    uidLayout->addWidget(grdUID);
+    connect(grdUID, &QTableWidget::cellClicked, this, &TfrmDataBase::grdUIDClick);
+
+    pnlRange = new QWidget;
+    pnlRange->setObjectName(QStringLiteral("pnlRange"));
+    dtStart = makeDateEdit(QStringLiteral("dtStart"));
+    dtEnd = makeDateEdit(QStringLiteral("dtEnd"));
+    edTimeStart = makeTimeEdit(QStringLiteral("edTimeStart"), QStringLiteral("00:00"));
+    edTimeEnd = makeTimeEdit(QStringLiteral("edTimeEnd"), QStringLiteral("23:59"));
+    lblTo = new QLabel(QStringLiteral("～"));
+    lblTo->setObjectName(QStringLiteral("lblTo"));
+    btnView = new QPushButton(QStringLiteral("View(&V)"));
+    btnView->setObjectName(QStringLiteral("btnView"));
+    btnExit = new QPushButton(QStringLiteral("&Exit"));
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    auto *rangeLayout = new QHBoxLayout(pnlRange);
+    rangeLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{dtStart, edTimeStart, lblTo, dtEnd, edTimeEnd})
+        rangeLayout->addWidget(w);
+    rangeLayout->addStretch(1);
+    rangeLayout->addWidget(btnView);
+    rangeLayout->addWidget(btnExit);
+    connect(btnView, &QPushButton::clicked, this, &TfrmDataBase::View);
+    connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
+
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    tsLog = new QWidget;
+    tsLog->setObjectName(QStringLiteral("tsLog"));
+    dgdOData = new QTableView;
+    dgdOData->setObjectName(QStringLiteral("dgdOData"));
+    dgdOData->setModel(m_rows);
+    dgdOData->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dgdOData->setSelectionMode(QAbstractItemView::SingleSelection);
+    dgdOData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dgdOData->setWordWrap(false);
+    // Fixed row heights keep a table of a million rows as cheap as a short one.
+    dgdOData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    dgdOData->verticalHeader()->setDefaultSectionSize(dgdOData->fontMetrics().height() + 6);
+    dgdOData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    dgdOData->horizontalHeader()->setStretchLastSection(true);
+    dgdOData->horizontalHeader()->setSectionsClickable(true);
+    dgdOData->horizontalHeader()->setSortIndicatorShown(true);
+    dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    for (int column = 0; column < LogRange::ColumnCount; ++column)
+        dgdOData->setColumnWidth(column, 110);
+    dgdOData->viewport()->installEventFilter(this);
+    connect(dgdOData->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmDataBase::SortByColumn);
+    auto *logLayout = new QVBoxLayout(tsLog);
+    logLayout->addWidget(dgdOData);
+    pcMain->addTab(tsLog, QStringLiteral("Data"));
+
+    m_temperature = buildChartPage(QStringLiteral("Temperature"), QStringLiteral("T"), QStringLiteral("1"));
+    m_humidity = buildChartPage(QStringLiteral("Humidity"), QStringLiteral("H"), QStringLiteral("2"));
+    m_temperature.sheet->setObjectName(QStringLiteral("tsTemperature"));
+    m_humidity.sheet->setObjectName(QStringLiteral("tsHumidity"));
+    pcMain->addTab(m_temperature.sheet, QStringLiteral("Temperature"));
+    pcMain->addTab(m_humidity.sheet, QStringLiteral("Humidity"));
+    pcMain->setCurrentWidget(tsLog);
+    connect(m_temperature.print, &QPushButton::clicked, this, &TfrmDataBase::btnPrint1Click);
+    connect(m_humidity.print, &QPushButton::clicked, this, &TfrmDataBase::btnPrint2Click);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(pnlRange);
+    right->addWidget(pcMain, 1);
+    auto *body = new QHBoxLayout;
+    body->addWidget(pnlUid, 1);
+    body->addLayout(right, 2);
+    sbMain = new QStatusBar;
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    sbMain->setSizeGripEnabled(false);
+    auto *window = new QVBoxLayout(this);
+    window->setContentsMargins(6, 6, 6, 0);
+    window->addLayout(body, 1);
+    window->addWidget(sbMain);
+}
+
+TfrmDataBase::ChartPage TfrmDataBase::buildChartPage(const QString &quantity, const QString &letter,
+                                                     const QString &number)
+{
+    ChartPage page;
+    page.sheet = new QWidget;
+    page.minPanel = makeValuePanel(QStringLiteral("pnlMin") + letter, Qt::blue);
+    page.maxPanel = makeValuePanel(QStringLiteral("pnlMax") + letter, Qt::red);
+    page.print = new QPushButton(QStringLiteral("Print"));
+    page.print->setObjectName(QStringLiteral("btnPrint") + number);
+    page.print->hide();
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(quantity + QStringLiteral(" Min :")));
+    bar->addWidget(page.minPanel);
+    bar->addSpacing(16);
+    bar->addWidget(new QLabel(quantity + QStringLiteral(" Max :")));
+    bar->addWidget(page.maxPanel);
+    bar->addStretch(1);
+    bar->addWidget(page.print);
+
+    page.view = new QChartView;
+    page.view->setObjectName(QStringLiteral("Chart") + number);
+    page.view->setRenderHint(QPainter::Antialiasing);
+    auto *chart = new QChart;
+    page.view->setChart(chart);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    page.axisX = new QDateTimeAxis(chart);
+    page.axisX->setTickCount(6);
+    page.axisY = new QValueAxis(chart);
+    page.axisY->setLabelFormat(QStringLiteral("%.0f"));
+    page.axisY->setTickType(QValueAxis::TicksDynamic);
+    chart->addAxis(page.axisX, Qt::AlignBottom);
+    chart->addAxis(page.axisY, Qt::AlignLeft);
+
+    auto *layout = new QVBoxLayout(page.sheet);
+    layout->addLayout(bar);
+    layout->addWidget(page.view, 1);
+    return page;
+}
+
+void TfrmDataBase::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_placed && parentWidget()) {
+        m_placed = true;
+        move(parentWidget()->window()->geometry().center() - rect().center());
+    }
+    FormShow();
+}
+
+void TfrmDataBase::FormShow()
+{
+    m_rows->clear();
+    dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    const QDate today = QDate::currentDate();
+    dtEnd->setDate(today);
+    dtStart->setDate(today.addDays(-1));
+    showLimits();
+    const MonitorSettings &limits = m_context.monitor;
+    resetCharts(limits.temperatureLow - 1, limits.temperatureHigh + 1, limits.humidityLow - 1,
+                limits.humidityHigh + 1);
+    LoadUidList();
+}
+
+void TfrmDataBase::LoadUidList()
+{
+    grdUID->setRowCount(0);
+    sbMain->clearMessage();
+    if (!QFileInfo::exists(m_context.paths.settingsFile))
+        return;
+    const QList<TagListEntry> tags = LoadTagList(m_context.paths.dataLogFile);
+    grdUID->setRowCount(int(tags.size()));
+    for (int row = 0; row < tags.size(); ++row) {
+        grdUID->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+        grdUID->setItem(row, 1, new QTableWidgetItem(tags[row].name));
+        grdUID->setItem(row, 2, new QTableWidgetItem(tags[row].uid));
+    }
+    if (!tags.isEmpty())
+        grdUID->setCurrentCell(0, 1);
+    grdUID->scrollToTop();
+}
+
+bool TfrmDataBase::hasTagRow() const { return grdUID->rowCount() > 0 && grdUID->currentRow() >= 0; }
+
+void TfrmDataBase::showLimits()
+{
+    const MonitorSettings &limits = m_context.monitor;
+    m_temperature.minPanel->setText(QString::number(limits.temperatureLow));
+    m_temperature.maxPanel->setText(QString::number(limits.temperatureHigh));
+    m_humidity.minPanel->setText(QString::number(limits.humidityLow));
+    m_humidity.maxPanel->setText(QString::number(limits.humidityHigh));
+}
+
+void TfrmDataBase::resetCharts(int low1, int high1, int low2, int high2)
+{
+    dropSeries();
+    m_temperature.view->chart()->setTitle(QString());
+    m_humidity.view->chart()->setTitle(QString());
+    setValueRange(m_temperature.axisY, low1, high1);
+    setValueRange(m_humidity.axisY, low2, high2);
+}
+
+void TfrmDataBase::dropSeries()
+{
+    for (ChartPage *page : {&m_temperature, &m_humidity}) {
+        if (!page->series)
+            continue;
+        page->view->chart()->removeSeries(page->series);
+        delete page->series;
+        page->series = nullptr;
+    }
+}
+
+void TfrmDataBase::View()
+{
+    setCursor(Qt::WaitCursor);
+    btnView->setFocus();
+    pnlRange->setEnabled(false);
+    m_temperature.print->hide();
+    m_humidity.print->hide();
+    m_temperaturePrintTitle.clear();
+    m_humidityPrintTitle.clear();
+    m_rows->clear();
+    dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    showLimits();
+    resetCharts(kEmptyAxisLow, kEmptyAxisHigh, kEmptyAxisLow, kEmptyAxisHigh);
+
+    const RangeRequest request{hasTagRow() ? grdUID->item(grdUID->currentRow(), 2)->text() : QString(),
+                               dtStart->date(), dtEnd->date(), edTimeStart->text(), edTimeEnd->text()};
+    if (hasTagRow() && QFileInfo::exists(m_context.paths.dataLogFile) && request.startDate <= request.endDate) {
+        const QString name = grdUID->item(grdUID->currentRow(), 1)->text();
+        setWindowTitle(QLatin1String(kCaption) + QLatin1Char(' ') + name + QLatin1Char('[') + request.uid
+                       + QLatin1Char(']'));
+        m_rows->setRange(QueryRange(m_context.paths.dataLogFile, request));
+        const LogRange &range = m_rows->range();
+        if (!range.isEmpty()) {
+            const QString seriesTitle = name + QLatin1Char('[') + request.uid + QLatin1Char(']');
+            const QString rangeText = RangeText(name, request);
+            const Extremes &e = range.extremes();
+            drawSeries(m_temperature, seriesTitle, range.temperatures(), e.temperatureMin, e.temperatureMax,
+                       ChartTitle(rangeText, e.temperatureMin, e.temperatureMax));
+            drawSeries(m_humidity, seriesTitle, range.humidities(), e.humidityMin, e.humidityMax,
+                       ChartTitle(rangeText, e.humidityMin, e.humidityMax));
+            m_temperaturePrintTitle = m_humidityPrintTitle = rangeText;
+            m_temperature.print->show();
+            m_humidity.print->show();
+            dgdOData->setCurrentIndex(m_rows->index(0, 0));
+        }
+    }
+    pnlRange->setEnabled(true);
+    unsetCursor();
+}
+
+void TfrmDataBase::drawSeries(ChartPage &page, const QString &title, const std::vector<double> &values,
+                              double minimum, double maximum, const QString &chartTitle)
+{
+    const std::vector<double> &when = m_rows->range().when();
+    // Never more than four points per pixel column of the widest chart the
+    // screen can show; the extremes above come from every row.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int columns = std::max(screen ? screen->size().width() : 0, 800);
+
+    page.series = new QLineSeries;
+    page.series->setName(title);
+    page.series->replace(Decimate(when, values, columns));
+    QChart *chart = page.view->chart();
+    chart->addSeries(page.series);
+    // The theme gives the series its colour when it joins the chart.
+    QPen pen = page.series->pen();
+    pen.setWidth(2);
+    page.series->setPen(pen);
+    page.series->attachAxis(page.axisX);
+    page.series->attachAxis(page.axisY);
+
+    const auto [first, last] = std::minmax_element(when.begin(), when.end());
+    // A single point still gets a minute of axis around it.
+    const double pad = *first == *last ? 30000 : 0;
+    page.axisX->setFormat(timeAxisFormat(*first, *last));
+    page.axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(*first - pad)),
+                         QDateTime::fromMSecsSinceEpoch(qint64(*last + pad)));
+    const auto [low, high] = ValueAxisRange(minimum, maximum);
+    setValueRange(page.axisY, low, high);
+    chart->setTitle(chartTitle);
+    page.minPanel->setText(DataLog::NumberText(minimum));
+    page.maxPanel->setText(DataLog::NumberText(maximum));
+}
+
+void TfrmDataBase::grdUIDClick()
+{
+    if (!hasTagRow())
+        return;
+    pnlUid->setEnabled(false);
+    btnView->setFocus();
+    View();
+    pnlUid->setEnabled(true);
+}
+
+void TfrmDataBase::SortByColumn(int column)
+{
+    if (m_rows->rowCount() == 0)
+        return;
+    setCursor(Qt::WaitCursor);
+    m_rows->SortByColumn(column);
+    dgdOData->horizontalHeader()->setSortIndicator(
+        column, m_rows->sortedDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    dgdOData->setCurrentIndex(m_rows->index(0, 0));
+    unsetCursor();
+}
+
+void TfrmDataBase::btnPrint1Click()
+{
+    if (m_rows->rowCount() > 0)
+        PrintChart(*m_temperature.view->chart(), m_temperaturePrintTitle, this);
+}
+
+void TfrmDataBase::btnPrint2Click()
+{
+    if (m_rows->rowCount() > 0)
+        PrintChart(*m_humidity.view->chart(), m_humidityPrintTitle, this);
+}
+
+void TfrmDataBase::moveCurrentRow(int step)
+{
+    const int row = std::clamp(dgdOData->currentIndex().row() + step, 0, m_rows->rowCount() - 1);
+    dgdOData->setCurrentIndex(m_rows->index(row, std::max(dgdOData->currentIndex().column(), 0)));
+}
+
+bool TfrmDataBase::eventFilter(QObject *watched, QEvent *event)
+{
+    // The wheel moves the current row one row per notch instead of
+    // scrolling the table.
+    if (watched == dgdOData->viewport() && event->type() == QEvent::Wheel && m_rows->rowCount() > 0) {
+        const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
+        if (delta != 0)
+            moveCurrentRow(delta < 0 ? 1 : -1);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace plova

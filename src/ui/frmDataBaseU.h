@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QChartView;
+class QDateEdit;
+class QDateTimeAxis;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QValueAxis;
+
+namespace plova {
+
+struct AppContext;
+class LogRangeModel;
+
+// The data log viewer: the tags of the data log on the left; for the chosen
+// tag and range of dates and times its readings as a table and as a
+// temperature and a humidity chart with their extremes, each chart printable.
+// Non-modal; closing it only hides it.
+class TfrmDataBase : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmDataBase(AppContext &context, QWidget *parent = nullptr);
+    ~TfrmDataBase() override;
+
+    // Texts built by the last View that found rows; empty otherwise.
+    const QString &TemperaturePrintTitle() const { return m_temperaturePrintTitle; }
+    const QString &HumidityPrintTitle() const { return m_humidityPrintTitle; }
+    const LogRangeModel &Rows() const { return *m_rows; }
+
+public slots:
+    void FormShow();
+    void LoadUidList();
+    void View();
+    void SortByColumn(int column);
+    void grdUIDClick();
+    void btnPrint1Click();
+    void btnPrint2Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct ChartPage
+    {
+        QWidget *sheet = nullptr;
+        QLabel *minPanel = nullptr;
+        QLabel *maxPanel = nullptr;
+        QPushButton *print = nullptr;
+        QChartView *view = nullptr;
+        QValueAxis *axisY = nullptr;
+        QDateTimeAxis *axisX = nullptr;
+        QLineSeries *series = nullptr;
+    };
+
+    void buildLayout();
+    ChartPage buildChartPage(const QString &quantity, const QString &letter, const QString &number);
+    void showLimits();
+    void resetCharts(int low1, int high1, int low2, int high2);
+    void dropSeries();
+    void drawSeries(ChartPage &page, const QString &title, const std::vector<double> &values, double minimum,
+                    double maximum, const QString &chartTitle);
+    void moveCurrentRow(int step);
+    bool hasTagRow() const;
+
+    AppContext &m_context;
+    LogRangeModel *m_rows = nullptr;
+    QString m_temperaturePrintTitle;
+    QString m_humidityPrintTitle;
+    bool m_placed = false;
+
+    QWidget *pnlUid = nullptr;
+    QTableWidget *grdUID = nullptr;
+    QWidget *pnlRange = nullptr;
+    QDateEdit *dtStart = nullptr;
+    QDateEdit *dtEnd = nullptr;
+    QLineEdit *edTimeStart = nullptr;
+    QLineEdit *edTimeEnd = nullptr;
+    QLabel *lblTo = nullptr;
+    QPushButton *btnView = nullptr;
+    QPushButton *btnExit = nullptr;
+    QTabWidget *pcMain = nullptr;
+    QWidget *tsLog = nullptr;
+    QTableView *dgdOData = nullptr;
+    ChartPage m_temperature;
+    ChartPage m_humidity;
+    QStatusBar *sbMain = nullptr;
+};
+
+} // namespace plova

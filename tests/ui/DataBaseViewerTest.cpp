@@ -1,0 +1,341 @@
+#include "AppContext.h"
+#include "DataLog.h"
+#include "LogQueries.h"
+#include "LogRangeModel.h"
+#include "ModalDriver.h"
+#include "SqliteConnection.h"
+#include "TestEnv.h"
+#include "frmDataBaseU.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace plova {
+namespace {
+
+const QDate kDay1(2024, 3, 5), kDay2(2024, 3, 6);
+const QString kUid = QStringLiteral("E004010000001111");
+const QString kOther = QStringLiteral("E004010000002222");
+
+class DataBaseViewerTest : public ::testing::Test
+{
+protected:
+    DataBaseViewerTest()
+    {
+        QFile settings(context.paths.settingsFile);
+        settings.open(QIODevice::WriteOnly);
+        log.CreateIfMissing();
+    }
+
+    static AppContext freshContext()
+    {
+        const QString folder = test::freshFolder(QStringLiteral("viewer")) + QLatin1Char('/');
+        AppContext context;
+        context.paths = {folder, folder + QStringLiteral("ORMX530.ini"), folder + QStringLiteral("ORMX530.db"),
+                         folder + QStringLiteral("Plova.csv")};
+        return context;
+    }
+
+    // Rows written in one transaction, as the program would write them.
+    void addRows(const QString &uid, const QString &name, QDate date, int count, double (*temperature)(int),
+                 double humidity = 0)
+    {
+        SqliteConnection writer(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+        QSqlQuery insert(writer.database());
+        writer.exec(QStringLiteral("BEGIN"));
+        insert.prepare(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, IOStatus)"
+                                      " VALUES (?, ?, ?, ?, ?, ?, 2)"));
+        for (int i = 0; i < count; ++i) {
+            insert.addBindValue(name);
+            insert.addBindValue(uid);
+            insert.addBindValue(date.addDays(i / 86400));
+            insert.addBindValue(QTime(0, 0).addSecs(i % 86400).toString(QStringLiteral("hh:mm:ss")));
+            insert.addBindValue(DataLog::NumberText(temperature(i)));
+            insert.addBindValue(DataLog::NumberText(humidity));
+            insert.exec();
+        }
+        writer.exec(QStringLiteral("COMMIT"));
+    }
+
+    template <class T>
+    T *child(const char *name)
+    {
+        T *found = window.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString text(const char *label) { return child<QLabel>(label)->text(); }
+    QChart *chart(const char *name) { return child<QChartView>(name)->chart(); }
+    std::pair<double, double> yRange(const char *name)
+    {
+        const auto *axis = qobject_cast<QValueAxis *>(chart(name)->axes(Qt::Vertical).first());
+        return {axis->min(), axis->max()};
+    }
+    QLineSeries *series(const char *name) { return chart(name)->findChild<QLineSeries *>(); }
+    void setRange(QDate start, QDate end)
+    {
+        child<QDateEdit>("dtStart")->setDate(start);
+        child<QDateEdit>("dtEnd")->setDate(end);
+    }
+    void clickTag(int row)
+    {
+        auto *grid = child<QTableWidget>("grdUID");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 1)).center());
+    }
+    QString tableCell(int row, int column)
+    {
+        const QAbstractItemModel *model = child<QTableView>("dgdOData")->model();
+        return model->data(model->index(row, column)).toString();
+    }
+    int tableRows() { return child<QTableView>("dgdOData")->model()->rowCount(); }
+    bool printButtonsShown()
+    {
+        // The buttons sit on the chart pages, which are not the current page.
+        return !child<QPushButton>("btnPrint1")->isHidden() && !child<QPushButton>("btnPrint2")->isHidden();
+    }
+    // Nothing found: the limits in the panels, the axes from 0 to 9999.
+    void expectEmptyView()
+    {
+        EXPECT_EQ(tableRows(), 0);
+        EXPECT_FALSE(printButtonsShown());
+        EXPECT_EQ(text("pnlMinT"), "20");
+        EXPECT_EQ(text("pnlMaxH"), "60");
+        EXPECT_EQ(yRange("Chart1"), std::make_pair(0.0, 9999.0));
+        EXPECT_EQ(yRange("Chart2"), std::make_pair(0.0, 9999.0));
+        EXPECT_EQ(series("Chart1"), nullptr);
+        EXPECT_TRUE(window.TemperaturePrintTitle().isEmpty());
+    }
+
+    AppContext context = freshContext();
+    DataLog log{context.paths.dataLogFile};
+    TfrmDataBase window{context};
+};
+
+double rising(int i) { return 20 + i * 0.25; }
+double belowZero(int i) { return -10 - i % 5 * 0.5; }
+
+TEST_F(DataBaseViewerTest, ShowLoadsTheTagsAndResetsTheRange)
+{
+    addRows(kOther, QStringLiteral("Cold room"), kDay1, 2, rising);
+    addRows(kUid, QStringLiteral("Old name"), kDay1, 2, rising);
+    addRows(kUid, QStringLiteral("Freezer"), kDay2, 1, rising);
+    window.show();
+
+    EXPECT_EQ(window.windowTitle(), "Data Log");
+    auto *grid = child<QTableWidget>("grdUID");
+    ASSERT_EQ(grid->rowCount(), 2);
+    const QStringList headers{grid->horizontalHeaderItem(0)->text(), grid->horizontalHeaderItem(1)->text(),
+                              grid->horizontalHeaderItem(2)->text()};
+    EXPECT_EQ(headers, (QStringList{"NO", "Name", "UID"}));
+    EXPECT_EQ(grid->item(0, 0)->text(), "1");
+    EXPECT_EQ(grid->item(0, 1)->text(), "Freezer");
+    EXPECT_EQ(grid->item(0, 2)->text(), kUid);
+    EXPECT_EQ(grid->item(1, 1)->text(), "Cold room");
+    EXPECT_EQ(grid->currentRow(), 0);
+
+    EXPECT_EQ(child<QDateEdit>("dtEnd")->date(), QDate::currentDate());
+    EXPECT_EQ(child<QDateEdit>("dtStart")->date(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(child<QLineEdit>("edTimeStart")->text(), "00:00");
+    EXPECT_EQ(child<QLineEdit>("edTimeEnd")->text(), "23:59");
+    EXPECT_EQ(child<QLabel>("lblTo")->text(), "～");
+    EXPECT_EQ(child<QPushButton>("btnView")->text(), "View(&V)");
+    EXPECT_EQ(text("pnlMinT"), "20");
+    EXPECT_EQ(text("pnlMaxT"), "30");
+    EXPECT_EQ(text("pnlMinH"), "40");
+    EXPECT_EQ(text("pnlMaxH"), "60");
+    EXPECT_EQ(yRange("Chart1"), std::make_pair(19.0, 31.0));
+    EXPECT_EQ(yRange("Chart2"), std::make_pair(39.0, 61.0));
+    EXPECT_FALSE(printButtonsShown());
+}
+
+TEST_F(DataBaseViewerTest, WithoutSettingsFileOrRowsTheListStaysEmpty)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 2, rising);
+    QFile::remove(context.paths.settingsFile);
+    window.show();
+    EXPECT_EQ(child<QTableWidget>("grdUID")->rowCount(), 0);
+
+    window.hide();
+    QFile(context.paths.settingsFile).open(QIODevice::WriteOnly);
+    log.DeleteAll();
+    window.show();
+    EXPECT_EQ(child<QTableWidget>("grdUID")->rowCount(), 0);
+    QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
+    EXPECT_EQ(window.windowTitle(), "Data Log");
+    expectEmptyView();
+}
+
+TEST_F(DataBaseViewerTest, ClickOnATagViewsItsRange)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 100, rising, 55.5);
+    addRows(kOther, QStringLiteral("Cold room"), kDay1, 3, rising);
+    window.show();
+    setRange(kDay1, kDay1);
+    child<QLineEdit>("edTimeEnd")->setText(QStringLiteral("00:00"));
+    clickTag(0);
+
+    EXPECT_EQ(window.windowTitle(), "Data Log Freezer[E004010000001111]");
+    ASSERT_EQ(tableRows(), 60); // 00:00:00 to 00:00:59
+    EXPECT_EQ(tableCell(0, 0), "2024/03/05");
+    EXPECT_EQ(tableCell(59, 1), "00:00:59");
+    EXPECT_EQ(tableCell(59, 2), "34.75");
+    EXPECT_EQ(tableCell(59, 3), "55.5");
+    EXPECT_EQ(text("pnlMinT"), "20");
+    EXPECT_EQ(text("pnlMaxT"), "34.75");
+    EXPECT_EQ(text("pnlMinH"), "55.5");
+    EXPECT_EQ(text("pnlMaxH"), "55.5");
+    EXPECT_EQ(yRange("Chart1"), std::make_pair(19.0, 36.0));
+    EXPECT_EQ(yRange("Chart2"), std::make_pair(54.0, 57.0));
+    const QString range = QStringLiteral("Freezer 2024/03/05 00:00 ~ 2024/03/05 00:00");
+    EXPECT_EQ(window.TemperaturePrintTitle(), range);
+    EXPECT_EQ(window.HumidityPrintTitle(), range);
+    EXPECT_EQ(chart("Chart1")->title(), range + "  Min : [20]  Max : [34.75]");
+    EXPECT_EQ(chart("Chart2")->title(), range + "  Min : [55.5]  Max : [55.5]");
+    ASSERT_NE(series("Chart1"), nullptr);
+    EXPECT_EQ(series("Chart1")->name(), "Freezer[E004010000001111]");
+    EXPECT_EQ(series("Chart1")->count(), 60);
+    EXPECT_EQ(series("Chart1")->pen().width(), 2);
+    EXPECT_TRUE(printButtonsShown());
+    EXPECT_TRUE(child<QWidget>("pnlRange")->isEnabled());
+    EXPECT_TRUE(child<QWidget>("pnlUid")->isEnabled());
+}
+
+TEST_F(DataBaseViewerTest, NegativeTemperaturesAndNoHumidity)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 10, belowZero);
+    window.show();
+    setRange(kDay1, kDay2);
+    QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
+    ASSERT_EQ(tableRows(), 10);
+    EXPECT_EQ(text("pnlMinT"), "-12");
+    EXPECT_EQ(text("pnlMaxT"), "0");
+    EXPECT_EQ(yRange("Chart1"), std::make_pair(-13.0, 1.0));
+    EXPECT_EQ(text("pnlMinH"), "0");
+    EXPECT_EQ(text("pnlMaxH"), "0");
+    EXPECT_EQ(yRange("Chart2"), std::make_pair(-1.0, 1.0));
+    const QList<QPointF> humidity = series("Chart2")->points();
+    EXPECT_TRUE(std::all_of(humidity.begin(), humidity.end(), [](const QPointF &p) { return p.y() == 0; }));
+}
+
+TEST_F(DataBaseViewerTest, StartAfterEndFindsNothingAndKeepsTheCaption)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 10, rising);
+    window.show();
+    setRange(kDay1, kDay1);
+    clickTag(0);
+    ASSERT_EQ(tableRows(), 10);
+    const QString caption = window.windowTitle();
+
+    setRange(kDay2, kDay1);
+    QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
+    EXPECT_EQ(window.windowTitle(), caption);
+    expectEmptyView();
+}
+
+TEST_F(DataBaseViewerTest, ChartsAreThinnedButExtremesAndTableUseEveryRow)
+{
+    // One spike in the middle of 20,000 rows.
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 20000, [](int i) { return i == 12345 ? 99.5 : 20.0 + i % 10; });
+    window.show();
+    setRange(kDay1, kDay1);
+    clickTag(0);
+    ASSERT_EQ(tableRows(), 20000);
+    EXPECT_EQ(text("pnlMaxT"), "99.5");
+    const QList<QPointF> drawn = series("Chart1")->points();
+    EXPECT_LT(drawn.size(), 20000);
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const QPointF &p) { return p.y() == 99.5; }));
+}
+
+TEST_F(DataBaseViewerTest, TitleClicksSortDescendingThenAscendingAndTheWheelMovesTheRow)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 5, rising);
+    window.show();
+    setRange(kDay1, kDay1);
+    clickTag(0);
+    ASSERT_EQ(tableRows(), 5);
+    auto *table = child<QTableView>("dgdOData");
+    QHeaderView *header = table->horizontalHeader();
+    const auto clickTitle = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    clickTitle(LogRange::No1);
+    EXPECT_EQ(tableCell(0, LogRange::No1), "21");
+    clickTitle(LogRange::IOTime);
+    EXPECT_EQ(tableCell(0, LogRange::IOTime), "00:00:00");
+    clickTitle(LogRange::IOTime);
+    EXPECT_EQ(tableCell(0, LogRange::IOTime), "00:00:04");
+
+    // Toward the user: next row; away: previous; never past either end.
+    const auto turn = [&](int delta) {
+        QWheelEvent wheel(QPointF(10, 10), table->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table->viewport(), &wheel);
+        return table->currentIndex().row();
+    };
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_EQ(turn(-120), 1);
+    EXPECT_EQ(turn(-120), 2);
+    EXPECT_EQ(turn(120), 1);
+    EXPECT_EQ(turn(120), 0);
+    EXPECT_EQ(turn(120), 0);
+}
+
+TEST_F(DataBaseViewerTest, ShownAgainAfterCloseStartsOverButKeepsTimesAndCaption)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 5, rising);
+    window.show();
+    setRange(kDay1, kDay1);
+    child<QLineEdit>("edTimeStart")->setText(QStringLiteral("00:00"));
+    child<QLineEdit>("edTimeEnd")->setText(QStringLiteral("12:30"));
+    clickTag(0);
+    ASSERT_EQ(tableRows(), 5);
+    QTest::mouseClick(child<QPushButton>("btnExit"), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+
+    addRows(kOther, QStringLiteral("Cold room"), kDay1, 1, rising);
+    window.show();
+    EXPECT_EQ(child<QTableWidget>("grdUID")->rowCount(), 2);
+    EXPECT_EQ(child<QDateEdit>("dtEnd")->date(), QDate::currentDate());
+    EXPECT_EQ(child<QLineEdit>("edTimeEnd")->text(), "12:30");
+    EXPECT_EQ(tableRows(), 0);
+    EXPECT_EQ(series("Chart1"), nullptr);
+    EXPECT_TRUE(chart("Chart1")->title().isEmpty());
+    EXPECT_EQ(window.windowTitle(), "Data Log Freezer[E004010000001111]");
+}
+
+TEST_F(DataBaseViewerTest, PrintButtonOpensThePrintDialog)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 5, rising);
+    window.show();
+    setRange(kDay1, kDay1);
+    clickTag(0);
+    ASSERT_TRUE(printButtonsShown());
+    child<QTabWidget>("pcMain")->setCurrentWidget(child<QWidget>("tsHumidity"));
+    bool asked = false;
+    test::WhenModal<QPrintDialog>([&](QPrintDialog *dialog) {
+        asked = true;
+        dialog->reject();
+    });
+    QTest::mouseClick(child<QPushButton>("btnPrint2"), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+}
+
+} // namespace
+} // namespace plova
