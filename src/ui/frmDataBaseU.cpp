@@ -102,6 +102,20 @@ void setValueRange(QValueAxis *axis, int low, int high)
 
 } // namespace
 
+QString ChartDisplayText(const QString &plain)
+{
+    QString html;
+    QChar previous;
+    for (const QChar c : plain) {
+        if (c == QLatin1Char(' ') && previous == QLatin1Char(' '))
+            html += QStringLiteral("&nbsp;");
+        else
+            html += QString(c).toHtmlEscaped();
+        previous = c;
+    }
+    return html;
+}
+
 TfrmDataBase::TfrmDataBase(AppContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_context(context)
@@ -372,7 +386,7 @@ void TfrmDataBase::drawSeries(ChartPage &page, const QString &title, const std::
     const int columns = std::max(screen ? screen->size().width() : 0, 800);
 
     page.series = new QLineSeries;
-    page.series->setName(title);
+    page.series->setName(ChartDisplayText(title));
     page.series->replace(Decimate(when, values, columns));
     QChart *chart = page.view->chart();
     chart->addSeries(page.series);
@@ -391,7 +405,7 @@ void TfrmDataBase::drawSeries(ChartPage &page, const QString &title, const std::
                          QDateTime::fromMSecsSinceEpoch(qint64(*last + pad)));
     const auto [low, high] = ValueAxisRange(minimum, maximum);
     setValueRange(page.axisY, low, high);
-    chart->setTitle(chartTitle);
+    chart->setTitle(ChartDisplayText(chartTitle));
     page.minPanel->setText(DataLog::NumberText(minimum));
     page.maxPanel->setText(DataLog::NumberText(maximum));
 }

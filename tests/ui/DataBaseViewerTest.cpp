@@ -205,10 +205,11 @@ TEST_F(DataBaseViewerTest, ClickOnATagViewsItsRange)
     const QString range = QStringLiteral("Freezer 2024/03/05 00:00 ~ 2024/03/05 00:00");
     EXPECT_EQ(window.TemperaturePrintTitle(), range);
     EXPECT_EQ(window.HumidityPrintTitle(), range);
-    EXPECT_EQ(chart("Chart1")->title(), range + "  Min : [20]  Max : [34.75]");
-    EXPECT_EQ(chart("Chart2")->title(), range + "  Min : [55.5]  Max : [55.5]");
+    EXPECT_EQ(chart("Chart1")->title(), ChartDisplayText(range + "  Min : [20]  Max : [34.75]"));
+    EXPECT_EQ(chart("Chart2")->title(), ChartDisplayText(range + "  Min : [55.5]  Max : [55.5]"));
     ASSERT_NE(series("Chart1"), nullptr);
     EXPECT_EQ(series("Chart1")->name(), "Freezer[E004010000001111]");
+    EXPECT_EQ(ChartDisplayText("A<B> & C  D"), "A&lt;B&gt; &amp; C &nbsp;D");
     EXPECT_EQ(series("Chart1")->count(), 60);
     EXPECT_EQ(series("Chart1")->pen().width(), 2);
     EXPECT_TRUE(printButtonsShown());
