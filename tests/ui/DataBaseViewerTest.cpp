@@ -1,6 +1,5 @@
 #include "AppContext.h"
 #include "DataLog.h"
-#include "LogQueries.h"
 #include "LogRangeModel.h"
 #include "ModalDriver.h"
 #include "SqliteConnection.h"
