@@ -9,6 +9,7 @@
 #include "QtPump.h"
 #include "TagChartPlacement.h"
 #include "TagRegistry.h"
+#include "frmDataBaseU.h"
 #include "frmReaderListU.h"
 #include "frmTagU.h"
 
@@ -672,10 +673,9 @@ void TfrmMain::btnDataBaseClick()
 {
     if (!QFileInfo::exists(m_context.paths.dataLogFile))
         return;
-    // HOOK(datalog viewer): create TfrmDataBase once into m_dataBase and keep
-    // it until this window closes; shown without blocking this window.
+    // Created once and kept until this window closes; it never blocks it.
     if (!m_dataBase)
-        return;
+        m_dataBase = new TfrmDataBase(m_context, this);
     m_dataBase->show();
     m_dataBase->raise();
     m_dataBase->activateWindow();

@@ -5,11 +5,13 @@
 #include "ModalDriver.h"
 #include "Startup.h"
 #include "TestEnv.h"
+#include "frmDataBaseU.h"
 #include "frmMainU.h"
 #include "frmReaderListU.h"
 #include "frmReaderU.h"
 
 #include <QChart>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -572,3 +574,25 @@ TEST_F(MainWindowTest, RecordControlsKeepToTheRightOfTheTopBar)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, DataLogOpensOneViewerOnlyWhenTheFileExists)
+{
+    StoreReader();
+    QFile::remove(context.paths.dataLogFile);
+    auto window = ShownWindow();
+    auto *button = Child<QPushButton>(*window, "btnDataBase");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window->findChild<TfrmDataBase *>(), nullptr);
+
+    DataLog(context.paths.dataLogFile).CreateIfMissing();
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *viewer = window->findChild<TfrmDataBase *>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->isWindow());
+
+    viewer->close();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window->findChildren<TfrmDataBase *>().size(), 1);
+    EXPECT_TRUE(viewer->isVisible());
+}
