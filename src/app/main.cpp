@@ -2,6 +2,7 @@
 // tag reader and logs every reading.
 #include "AppContext.h"
 #include "AudioTone.h"
+#include "MainWindowMonitor.h"
 #include "Startup.h"
 #include "frmMainU.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char **argv)
     context.tone = &tone;
 
     plova::TfrmMain mainWindow(context);
+    mainWindow.SetMonitor(std::make_unique<plova::MainWindowMonitor>(mainWindow));
     mainWindow.show();
     return app.exec();
 }

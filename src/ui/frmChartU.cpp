@@ -179,8 +179,9 @@ ChartParts MakeChartParts(QChartView *view)
 }
 
 ChartBinder::ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour)
-    : m_model(model), m_parts(parts), m_valueColour(valueColour)
+    : m_model(model), m_parts(parts), m_valueColour(valueColour), m_revision(model.revision())
 {
+    // The chart keeps its own title and axis until the model changes them.
     m_lines.push_back(Line{&model.limitLow(), parts.limitLow, ~quint64(0)});
     m_lines.push_back(Line{&model.limitHigh(), parts.limitHigh, ~quint64(0)});
 }

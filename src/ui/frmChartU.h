@@ -65,8 +65,8 @@ private:
     const ChartModel &m_model;
     ChartParts m_parts;
     QColor m_valueColour;
+    quint64 m_revision;
     std::vector<Line> m_lines; // the two limit lines first
-    quint64 m_revision = ~quint64(0);
     quint64 m_layoutRevision = ~quint64(0);
     int m_columns = 0;
     double m_xMin = 0;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "AppContext.h"
+#include "DataLog.h"
+#include "LinkPorts.h"
+#include "LiveCharts.h"
+#include "MonitorView.h"
+#include "Pump.h"
+#include "ReaderLink.h"
+#include "TagSlots.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+namespace plova {
+
+struct TagReport;
+
+// The monitoring loop behind "Read TAG": polls the reader without pause and
+// feeds every reading of a selected tag to the grid, the data log, the live
+// charts and the tag's chart window. It runs inside the button's handler and
+// lets events run while it waits; a second click, arriving in such a wait,
+// asks it to stop.
+class MonitorLoop
+{
+public:
+    static constexpr const char *kSetupReaderFirst = "Setup Reader First !!";
+    static constexpr const char *kAddTagFirst = "Add Tag First !";
+    static constexpr const char *kSelectTagFirst = "Select Tag First !";
+    static constexpr int kToneHz = 1000;
+    static constexpr int kToneMs = 300;
+    static constexpr int kReadingToneMs = 5;
+    static constexpr int kNoLinkToneHz = 300;
+
+    using Clock = std::function<QDateTime()>;
+
+    MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, LinkPorts ports = QtLinkPorts(),
+                Clock clock = &QDateTime::currentDateTime);
+    ~MonitorLoop();
+    MonitorLoop(const MonitorLoop &) = delete;
+    MonitorLoop &operator=(const MonitorLoop &) = delete;
+
+    // Starts a run, which returns only when it has ended; while one runs,
+    // asks it to stop.
+    void StartOrStop();
+    bool IsRunning() const { return m_running; }
+
+    // The chart window the last start made for the UID, or nullptr.
+    TagChartWindow *ChartWindow(const QString &uid) const { return m_tags.window(uid); }
+    // Clear: the reading tables, lines and extremes go; the chart windows
+    // stay but nothing leads to them.
+    void ReleaseTracks();
+    // Closing: everything goes, the chart windows included.
+    void ReleaseAll();
+
+    LiveCharts &Charts() { return m_charts; }
+    const TagSlots &Tags() const { return m_tags; }
+
+private:
+    void Start();
+    void RequestStop();
+    void CleanUp();
+    void ResetTags();
+    void SelectTags();
+    bool Refused();
+    void Poll();
+    void Accept(const TagReport &report);
+    void Tone(int frequencyHz, int durationMs);
+
+    AppContext &m_context;
+    MonitorView &m_view;
+    Pump &m_pump;
+    Clock m_clock;
+    ReaderLink m_link;
+    // Made at each start for the data log file of the moment.
+    std::unique_ptr<DataLog> m_log;
+    TagSlots m_tags;
+    LiveCharts m_charts;
+    bool m_running = false;
+    bool m_polling = false;
+};
+
+} // namespace plova

@@ -1,0 +1,376 @@
+#include "FakePump.h"
+#include "FakeReaderLine.h"
+#include "FrameCodec.h"
+#include "LoopTestSupport.h"
+#include "MonitorLoop.h"
+#include "QtPrinters.h"
+#include "TagChart.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace plova {
+namespace {
+
+using test::FakePump;
+using test::FakeReaderLine;
+using test::RecordingTone;
+
+const QDateTime kStart(QDate(2024, 3, 1), QTime(10, 0, 0));
+const QByteArray kTank1 = "E004010000000001"; // kind 1
+const QByteArray kTank2 = "E004010000000002"; // kind 2
+const QByteArray kOther = "E004010000000003"; // registered, not selected
+const QByteArray kTank4 = "E004010000000004"; // kind 3
+
+QByteArray Hex4(int value) { return QByteArray::number(value & 0xFFFF, 16).toUpper().rightJustified(4, '0'); }
+
+// A word of 1/32 degrees.
+QByteArray DegreeWord(double degrees)
+{
+    int value = int(std::lround(degrees * 32));
+    return Hex4(value < 0 ? value + 0x4000 : value);
+}
+
+QByteArray Report(const QByteArray &uid, const QByteArray &words) { return BuildReply("C" + uid + "B4C8FF" + words); }
+QByteArray Kind1(const QByteArray &uid, double degrees) { return Report(uid, DegreeWord(degrees)); }
+// 25 degrees and 50.45 %.
+QByteArray Kind2(const QByteArray &uid) { return Report(uid, "9964" "05DC"); }
+QByteArray Kind3(const QByteArray &uid, double degrees) { return Report(uid, DegreeWord(degrees) + DegreeWord(20)); }
+const QByteArray kAcknowledgement = BuildReply("0I0000000000000000");
+
+// A tag chart window without a window.
+class ModelWindow : public TagChartWindow
+{
+public:
+    ModelWindow(const QString &name, const QString &uid, int &alive) : chart(name, uid), m_alive(alive) { ++m_alive; }
+    ~ModelWindow() override { --m_alive; }
+    void PrepareForLoop(const MonitorSettings &settings) override { chart.prepareForLoop(settings); }
+    bool AddReading(const TagChartReading &reading, const MonitorSettings &settings) override
+    {
+        return chart.addReading(reading, settings);
+    }
+    TagChart chart;
+
+private:
+    int &m_alive;
+};
+
+// The main window as the loop sees it, recording what the loop does to it.
+class FakeView : public MonitorView
+{
+public:
+    struct GridRow
+    {
+        QString time, temperature, humidity;
+    };
+
+    void CentreOnScreen() override {}
+    int TagRowCount() const override { return tagRows; }
+    QList<SelectedRow> SelectedRows() const override { return selected; }
+    void ShowMessage(const QString &text) override { messages.append(text); }
+    void OpenReaderList() override { ++readerListOpened; }
+    void OpenTagWindow() override { ++tagWindowOpened; }
+    void ShowRunning(bool on) override { running.push_back(on); }
+    void SetCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
+    void SetLimitBarsEnabled(bool enabled) override { barsEnabled = enabled; }
+    void ResetAlarms() override { alarms = acknowledged = {}; }
+    void ClearAlarms() override { alarms = {}; }
+    void SpreadLimitBars() override {}
+    void RaiseAlarm(Quantity quantity, LimitSide side) override
+    {
+        if (!acknowledged[Index(quantity, side)])
+            alarms[Index(quantity, side)] = true;
+    }
+    bool IsAlarmed(Quantity quantity, LimitSide side) const override { return alarms[Index(quantity, side)]; }
+    void WriteGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
+                      const QString &humidityText) override
+    {
+        grid[uid] = GridRow{now.time, temperatureText, humidityText};
+    }
+    std::unique_ptr<TagChartWindow> CreateTagChartWindow(const QString &name, const QString &uid) override
+    {
+        auto window = std::make_unique<ModelWindow>(name, uid, windowsAlive);
+        windows[uid] = window.get();
+        return window;
+    }
+    void ShowTagChartWindow(const QString &uid) override { shownWindows.append(uid); }
+
+    static int Index(Quantity quantity, LimitSide side) { return int(quantity) * 2 + int(side); }
+
+    int tagRows = 0;
+    QList<SelectedRow> selected;
+    QStringList messages;
+    int readerListOpened = 0;
+    int tagWindowOpened = 0;
+    std::vector<bool> running;
+    bool commandsEnabled = true;
+    bool barsEnabled = true;
+    std::array<bool, 4> alarms{};
+    std::array<bool, 4> acknowledged{};
+    std::map<QString, GridRow> grid;
+    std::map<QString, ModelWindow *> windows;
+    int windowsAlive = 0;
+    QStringList shownWindows;
+};
+
+class MonitorLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
+        QDir().mkpath(context.paths.dataFolder);
+        context.reader = ActiveReader{"NAME001", "Bench", TcpMode, "127.0.0.1", "4001"};
+        context.tone = &tone;
+        view.tagRows = 3;
+        view.selected = {{"Tank1", kTank1}, {"Tank2", kTank2}, {"Tank4", kTank4}};
+    }
+
+    // The reader answers "A0" with an acknowledgement and each "C" with the
+    // next reply of the script, round and round.
+    void answer(QList<QByteArray> script)
+    {
+        line.answerRequests(
+            [this, script](const QByteArray &command) {
+                if (command == "A0")
+                    return kAcknowledgement;
+                return script[polls++ % script.size()];
+            },
+            2);
+    }
+
+    // The second click on "Read TAG", arriving at that moment of a wait.
+    void clickAt(qint64 when)
+    {
+        pump.at(when, [this, when] {
+            clickedAt = when;
+            loop.StartOrStop();
+        });
+    }
+
+    int startCommandsSent() const
+    {
+        int count = 0;
+        for (const auto &request : line.requests())
+            count += request.bytes == BuildRequest("A0");
+        return count;
+    }
+
+    FakePump pump;
+    FakeReaderLine line{pump};
+    RecordingTone tone{pump};
+    AppContext context;
+    FakeView view;
+    MonitorLoop loop{context, view, pump, line.ports(), [this] { return kStart.addMSecs(pump.now()); }};
+    int polls = 0;
+    qint64 clickedAt = -1;
+};
+
+TEST_F(MonitorLoopTest, RunFeedsGridLogChartsAndWindowsUntilTheSecondClick)
+{
+    answer({Kind1(kTank1, 25), Kind2(kTank2), Report(kOther, DegreeWord(22)), Kind3(kTank4, 21.5),
+            Report(kTank1, "4320" "0000") /* 35 characters, no reading */, kAcknowledgement});
+    clickAt(1000);
+    loop.StartOrStop();
+
+    EXPECT_FALSE(loop.IsRunning());
+    EXPECT_EQ(startCommandsSent(), 5);
+    EXPECT_EQ(line.livePorts(), 0) << "the link is closed at the end";
+    EXPECT_EQ(view.running, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(view.commandsEnabled);
+    EXPECT_TRUE(view.barsEnabled);
+    EXPECT_TRUE(view.messages.isEmpty());
+
+    const auto rows = test::ReadLog(context.paths.dataLogFile);
+    std::map<QString, int> perTag;
+    for (const auto &row : rows)
+        ++perTag[row.uid];
+    ASSERT_GT(rows.size(), 12u);
+    EXPECT_EQ(perTag.count(kOther), 0u);
+    EXPECT_LE(std::abs(perTag[kTank1] - perTag[kTank2]), 1);
+    EXPECT_EQ(tone.count(1000, 5), int(rows.size())) << "one short tone per accepted report";
+    for (const auto &row : rows) {
+        const struct
+        {
+            const char *name, *no1, *no2, *status;
+        } expected = row.uid == kTank1   ? decltype(expected){"Tank1", "25", "0", "1"}
+                     : row.uid == kTank2 ? decltype(expected){"Tank2", "25", "50.45", "2"}
+                                         : decltype(expected){"Tank4", "21.5", "0", "3"};
+        EXPECT_EQ(row.name, expected.name);
+        EXPECT_EQ(row.no1, expected.no1);
+        EXPECT_EQ(row.no2, expected.no2);
+        EXPECT_EQ(row.status, expected.status);
+        EXPECT_EQ(row.no3, "");
+        EXPECT_EQ(row.no4, "");
+    }
+
+    EXPECT_EQ(view.grid.count(kOther), 0u);
+    EXPECT_EQ(view.grid[kTank2].temperature, "25.00");
+    EXPECT_EQ(view.grid[kTank2].humidity, "50.45%");
+    EXPECT_EQ(view.grid[kTank4].humidity, "");
+    EXPECT_EQ(loop.Charts().count(Quantity::Humidity), perTag[kTank2]);
+    EXPECT_EQ(view.windows[kTank2]->chart.table().size(), std::size_t(perTag[kTank2]));
+    EXPECT_EQ(loop.Tags().at(1).humidityExtremes.highest, 50.45);
+    EXPECT_EQ(loop.Charts().chart(Quantity::Temperature).series().size(), 3u);
+}
+
+TEST_F(MonitorLoopTest, StartAndStopSoundTheirTonesAndTheStopComesAHundredMillisecondsAfterTheClick)
+{
+    answer({Kind1(kTank1, 25)});
+    clickAt(700);
+    loop.StartOrStop();
+
+    ASSERT_GE(tone.calls.size(), 3u);
+    EXPECT_EQ(tone.calls.front().hz, 1000);
+    EXPECT_EQ(tone.calls.front().ms, 300);
+    const RecordingTone::Call stop{1000, 300, clickedAt + 100};
+    EXPECT_EQ(std::count(tone.calls.begin(), tone.calls.end(), stop), 1);
+    EXPECT_EQ(tone.count(1000, 300), 2);
+}
+
+TEST_F(MonitorLoopTest, NegativeAndNoReadingValuesAreLoggedButNotCharted)
+{
+    view.selected = {{"Tank1", kTank1}};
+    answer({Kind1(kTank1, -5)});
+    clickAt(300);
+    loop.StartOrStop();
+
+    const auto rows = test::ReadLog(context.paths.dataLogFile);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().no1, "-5");
+    EXPECT_EQ(rows.front().status, "1");
+    EXPECT_EQ(view.grid[kTank1].temperature, "-5.00");
+    EXPECT_EQ(loop.Charts().count(Quantity::Temperature), 0);
+    EXPECT_EQ(loop.Charts().runExtremes(Quantity::Temperature).lowest, Extremes::kLowestStart);
+    EXPECT_TRUE(loop.Charts().chart(Quantity::Temperature).limitLow().isEmpty());
+    EXPECT_FALSE(view.alarms[FakeView::Index(Quantity::Temperature, LimitSide::Low)]);
+    EXPECT_EQ(view.windows[kTank1]->chart.table().size(), rows.size());
+}
+
+TEST_F(MonitorLoopTest, SelectedReportsWithNonHexFieldsAreSkippedAndReadingGoesOn)
+{
+    view.selected = {{"Tank1", kTank1}};
+    answer({Report(kTank1, "03G0"), Kind1(kTank1, 25)});
+    clickAt(500);
+    loop.StartOrStop();
+
+    const auto rows = test::ReadLog(context.paths.dataLogFile);
+    ASSERT_GE(rows.size(), 3u);
+    for (const auto &row : rows)
+        EXPECT_EQ(row.no1, "25");
+    EXPECT_EQ(tone.count(1000, 5), int(rows.size()));
+    EXPECT_EQ(view.running, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MonitorLoopTest, AnAlarmPopsTheTagsWindowOnce)
+{
+    view.selected = {{"Tank1", kTank1}};
+    answer({Kind1(kTank1, 35.5)});
+    clickAt(500);
+    loop.StartOrStop();
+
+    EXPECT_EQ(view.shownWindows, QStringList{kTank1});
+    EXPECT_TRUE(view.windows[kTank1]->chart.blinkTimerOn());
+    EXPECT_EQ(loop.Charts().chart(Quantity::Temperature).axisMax(), 36);
+    // The loop's end drops the alarm flag; the title still names the limit.
+    EXPECT_FALSE(view.alarms[FakeView::Index(Quantity::Temperature, LimitSide::High)]);
+    EXPECT_TRUE(loop.Charts().chart(Quantity::Temperature).title().endsWith("]     Max:35.50"));
+}
+
+TEST_F(MonitorLoopTest, RefusedStartsExplainWhyAndPollNothing)
+{
+    const struct
+    {
+        bool reader;
+        int tagRows;
+        bool anySelected;
+        const char *message;
+        int readerList, tagWindow;
+    } cases[] = {
+        {false, 3, true, "Setup Reader First !!", 1, 0},
+        {true, 3, false, "Select Tag First !", 0, 0},
+        {true, 0, false, "Add Tag First !", 0, 1},
+    };
+    for (const auto &c : cases) {
+        FakeView caseView;
+        AppContext caseContext = context;
+        if (!c.reader)
+            caseContext.reader.clear();
+        caseView.tagRows = c.tagRows;
+        if (c.anySelected)
+            caseView.selected = {{"Tank1", kTank1}};
+        caseView.commandsEnabled = false;
+        MonitorLoop caseLoop(caseContext, caseView, pump, line.ports());
+        caseLoop.StartOrStop();
+
+        EXPECT_EQ(caseView.messages, QStringList{c.message});
+        EXPECT_EQ(caseView.readerListOpened, c.readerList) << c.message;
+        EXPECT_EQ(caseView.tagWindowOpened, c.tagWindow) << c.message;
+        EXPECT_TRUE(caseView.commandsEnabled) << "the clean-up ran";
+        EXPECT_TRUE(caseView.running.empty());
+        EXPECT_FALSE(caseLoop.IsRunning());
+    }
+    EXPECT_EQ(line.connectAttempts(), 0);
+    EXPECT_TRUE(tone.calls.empty());
+}
+
+TEST_F(MonitorLoopTest, AReaderThatCannotBeOpenedGivesTheLowToneOnly)
+{
+    context.reader = ActiveReader{"NAME001", "Bench", SerialMode, "ttyMissing", "115200,n,8,1"};
+    line.deviceExists = false;
+    view.commandsEnabled = false; // as a refused start would leave it if it ran the clean-up
+    loop.StartOrStop();
+
+    EXPECT_EQ(tone.calls, (std::vector<RecordingTone::Call>{{300, 300, tone.calls.front().at}}));
+    EXPECT_FALSE(loop.IsRunning());
+    EXPECT_TRUE(view.running.empty());
+    EXPECT_FALSE(view.commandsEnabled) << "nothing was switched, so nothing is switched back";
+    EXPECT_FALSE(QFile::exists(context.paths.dataLogFile));
+}
+
+TEST_F(MonitorLoopTest, ADataLogThatCannotBeOpenedClosesTheLinkAgain)
+{
+    QFile garbage(context.paths.dataLogFile);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    answer({Kind1(kTank1, 25)});
+    clickAt(1000); // ends the run should one start
+    loop.StartOrStop();
+
+    EXPECT_FALSE(loop.IsRunning());
+    EXPECT_EQ(line.livePorts(), 0);
+    EXPECT_EQ(startCommandsSent(), 0);
+    EXPECT_TRUE(view.running.empty());
+    EXPECT_TRUE(view.commandsEnabled);
+}
+
+TEST_F(MonitorLoopTest, EachStartRebuildsTheTagsFromTheSelection)
+{
+    answer({Kind1(kTank1, 35.5)});
+    clickAt(300);
+    loop.StartOrStop();
+    ASSERT_NE(loop.ChartWindow(kTank2), nullptr);
+
+    view.selected = {{"Tank2 first", kTank2.toLower()}, {"Tank2 again", kTank2}, {"Tank1", kTank1}};
+    clickAt(pump.now() + 300);
+    loop.StartOrStop();
+    ASSERT_EQ(loop.Tags().size(), 2);
+    EXPECT_EQ(loop.Tags().at(0).name, "Tank2 first");
+    EXPECT_EQ(loop.ChartWindow(kTank4), nullptr);
+    EXPECT_EQ(view.windowsAlive, 2) << "the first run's windows are gone";
+    EXPECT_EQ(loop.Charts().chart(Quantity::Temperature).series().size(), 2u);
+
+    loop.ReleaseTracks();
+    EXPECT_EQ(loop.ChartWindow(kTank1), nullptr);
+    EXPECT_EQ(view.windowsAlive, 2) << "Clear keeps the windows";
+    EXPECT_TRUE(loop.Charts().chart(Quantity::Temperature).series().empty());
+    loop.ReleaseAll();
+    EXPECT_EQ(view.windowsAlive, 0);
+}
+
+} // namespace
+} // namespace plova

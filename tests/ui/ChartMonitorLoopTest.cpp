@@ -1,0 +1,249 @@
+// The monitoring loop in the real main window, offscreen, against the
+// simulated reader over loopback TCP.
+#include "../monitor/LoopTestSupport.h"
+#include "AppContext.h"
+#include "IniFile.h"
+#include "MainWindowMonitor.h"
+#include "ReaderSimProcess.h"
+#include "TestEnv.h"
+#include "frmMainU.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace plova {
+namespace {
+
+using test::LoggedRow;
+using test::ReaderSimProcess;
+using test::RecordingTone;
+
+struct SimTag
+{
+    const char *uid;
+    const char *name;
+    const char *fields; // the simulator's tag fields besides uid and name
+    bool selected;
+};
+
+const SimTag kTags[] = {
+    {"E004015000000001", "Freezer", "kind=1 t=-5", true},
+    {"E004015000000002", "Room", "kind=2 t=25 h=50", true},
+    {"E004015000000003", "Oven", "kind=3 t=21.5", true},
+    {"E004015000000004", "Spare", "kind=1 t=30", false},
+    {"E004015000000005", "Odd", "kind=0", true},
+};
+
+class MonitorLoopWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!ReaderSimProcess::available())
+            GTEST_SKIP() << "PLOVA_READER_SIM is not set";
+        context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
+        QDir().mkpath(context.paths.dataFolder);
+        context.tone = &tone;
+        countFile = context.paths.dataFolder + QStringLiteral("counts.json");
+    }
+
+    // Starts the simulator with the tags, registers them and the reader in
+    // the settings file, then opens the main window on them.
+    void Open(const QStringList &faults)
+    {
+        QStringList arguments{"--tcp", "127.0.0.1:0", "--seed", "7", "--count-file", countFile};
+        for (const SimTag &tag : kTags)
+            arguments << "--tag" << QStringLiteral("uid=%1 name=%2 %3").arg(tag.uid, tag.name, tag.fields);
+        ASSERT_TRUE(sim.start(arguments + faults)) << qPrintable(sim.errorOutput());
+
+        const IniFile settings(context.paths.settingsFile);
+        settings.writeString("MAIN", "READER",
+                             QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(sim.tcpPort()));
+        int key = 0;
+        for (const SimTag &tag : kTags)
+            settings.writeString("Tag", QStringLiteral("%1").arg(++key, 4, 10, QLatin1Char('0')),
+                                 QStringLiteral("NAME001,%1,%2").arg(tag.name, tag.uid));
+
+        window = std::make_unique<TfrmMain>(context);
+        auto installed = std::make_unique<MainWindowMonitor>(*window);
+        monitor = installed.get();
+        window->SetMonitor(std::move(installed));
+        window->show();
+        ASSERT_EQ(window->TagRowCount(), int(std::size(kTags)));
+        for (int row = 0; row < window->TagRowCount(); ++row)
+            if (kTags[row].selected)
+                window->SetCellText(row, ColSelected, QString::fromLatin1(TfrmMain::kSelectedMark));
+    }
+
+    // Clicks "Read TAG"; a timer clicks it again once stop() holds or after
+    // the bound. Returns when the loop has ended.
+    void RunUntil(std::function<bool()> stop, int boundMs = 30000)
+    {
+        QTimer secondClick;
+        secondClick.setInterval(20);
+        const qint64 begin = clock.now();
+        QObject::connect(&secondClick, &QTimer::timeout, [&] {
+            if (!stop() && clock.now() - begin < boundMs)
+                return;
+            secondClick.stop();
+            window->btnReadClick();
+        });
+        secondClick.start();
+        window->btnReadClick();
+    }
+
+    int accepted() const { return tone.count(1000, 5); }
+
+    std::map<QString, int> SimCounts()
+    {
+        EXPECT_TRUE(sim.stop());
+        QFile file(countFile);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        std::map<QString, int> counts;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            counts[it.key()] = it.value().toInt();
+        return counts;
+    }
+
+    // Every row holds what its tag reports; the number of rows per UID
+    // matches what the simulator delivered to the selected tags.
+    void ExpectLogMatchesDeliveries()
+    {
+        const std::vector<LoggedRow> rows = test::ReadLog(context.paths.dataLogFile);
+        std::map<QString, int> logged;
+        for (const LoggedRow &row : rows) {
+            ++logged[row.uid];
+            const std::map<QString, std::array<const char *, 3>> expected = {
+                {"E004015000000001", {"-5", "0", "1"}},
+                {"E004015000000003", {"21.5", "0", "3"}},
+            };
+            if (row.uid == "E004015000000002") {
+                EXPECT_EQ(row.no1, "25");
+                EXPECT_NEAR(row.no2.toDouble(), 50, 0.1);
+                EXPECT_EQ(row.status, "2");
+                EXPECT_EQ(row.name, "Room");
+            } else {
+                ASSERT_EQ(expected.count(row.uid), 1u) << "logged " << qPrintable(row.uid);
+                EXPECT_EQ(row.no1, expected.at(row.uid)[0]);
+                EXPECT_EQ(row.no2, expected.at(row.uid)[1]);
+                EXPECT_EQ(row.status, expected.at(row.uid)[2]);
+            }
+            EXPECT_EQ(row.time.size(), 8);
+        }
+        EXPECT_EQ(int(rows.size()), accepted()) << "one row per accepted report";
+
+        std::map<QString, int> delivered = SimCounts();
+        for (const SimTag &tag : kTags) {
+            if (!tag.selected)
+                continue;
+            EXPECT_EQ(logged[tag.uid], delivered[tag.uid]) << tag.name;
+        }
+        EXPECT_GT(delivered["E004015000000004"], 0) << "the unselected tag did report";
+    }
+
+    void ExpectIdle()
+    {
+        EXPECT_FALSE(window->findChild<QWidget *>("ShapeImage")->isVisible());
+        EXPECT_EQ(window->findChild<QPushButton *>("btnRead")->text(), "Read TAG");
+        for (const char *name : {"btnReader", "btnTag", "btnClear", "btnExit"})
+            EXPECT_TRUE(window->findChild<QPushButton *>(name)->isEnabled()) << name;
+        for (Limit limit : {Limit::TemperatureLow, Limit::TemperatureHigh, Limit::HumidityLow, Limit::HumidityHigh})
+            EXPECT_TRUE(window->LimitBar(limit)->isEnabled());
+    }
+
+    QtPump clock;
+    test::RecordingTone tone{clock};
+    AppContext context;
+    ReaderSimProcess sim;
+    QString countFile;
+    std::unique_ptr<TfrmMain> window;
+    MainWindowMonitor *monitor = nullptr;
+};
+
+TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondClick)
+{
+    Open({});
+    bool stopTitle = false;
+    RunUntil([&] {
+        stopTitle = stopTitle || window->findChild<QPushButton *>("btnRead")->text() == "Stop Read";
+        return accepted() >= 60;
+    });
+    EXPECT_TRUE(stopTitle);
+    ExpectIdle();
+
+    EXPECT_EQ(window->CellText(0, ColTemperature), "-5.00");
+    EXPECT_EQ(window->CellText(1, ColHumidity).right(1), "%");
+    EXPECT_EQ(window->CellText(2, ColHumidity), "");
+    EXPECT_EQ(window->CellText(2, ColTemperature), "21.50");
+    EXPECT_EQ(window->CellText(3, ColDate), "") << "not selected";
+    EXPECT_EQ(window->CellText(4, ColDate), "") << "no reading";
+    EXPECT_EQ(window->CellText(1, ColTime).size(), 8);
+    ExpectLogMatchesDeliveries();
+
+    EXPECT_EQ(tone.count(1000, 300), 2);
+
+    // The tag chart window of a read tag opens from the grid, showing it.
+    QWidget *chart = monitor->ChartWindowFor("E004015000000002");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_FALSE(chart->isVisible());
+    window->Grid()->setCurrentCell(1, ColName);
+    window->grdUIDDblClick();
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_EQ(monitor->ChartWindowFor("E004015000000004"), nullptr) << "not selected";
+}
+
+TEST_F(MonitorLoopWindowTest, LogsOnlyValidReadingsAmongFaultyReplies)
+{
+    // A reply with a bad check costs the exchange its whole time limit, so
+    // those faults stay rare.
+    Open({"--bad-check", "0.02", "--lower-check", "0.02", "--burst", "0.02", "--bad-hex", "0.1", "--noise", "0.1",
+          "--split", "0.2"});
+    RunUntil([&] { return accepted() >= 25; }, 60000);
+    EXPECT_GE(accepted(), 25);
+    ExpectIdle();
+    ExpectLogMatchesDeliveries();
+}
+
+TEST_F(MonitorLoopWindowTest, ReadsAgainAfterTheConnectionWasRefused)
+{
+    Open({"--refuse", "1:1", "--noise", "0.1"});
+    // The longest pause between two readings, and the readings after it.
+    const auto gapAndAfter = [&] {
+        qint64 longest = 0;
+        int after = 0;
+        qint64 previous = -1;
+        for (const RecordingTone::Call &call : tone.calls) {
+            if (call.ms != 5)
+                continue;
+            if (previous >= 0 && call.at - previous > longest) {
+                longest = call.at - previous;
+                after = 0;
+            }
+            ++after;
+            previous = call.at;
+        }
+        return std::pair{longest, after};
+    };
+    RunUntil([&] {
+        const auto [gap, after] = gapAndAfter();
+        return gap >= 800 && after >= 40;
+    });
+    const auto [gap, after] = gapAndAfter();
+    EXPECT_GE(gap, 800);
+    EXPECT_GE(after, 40);
+    ExpectIdle();
+    ExpectLogMatchesDeliveries();
+}
+
+} // namespace
+} // namespace plova
