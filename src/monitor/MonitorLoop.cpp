@@ -161,15 +161,19 @@ void MonitorLoop::Poll()
     m_pump.runPending();
     // Everything is read afresh after the pump: a stop and a new start may
     // have run inside it.
-    const ReplyAssembler &reply = m_link.Reply();
-    if (reply.Length() < kShortestReply || !IsReadingLength(reply.Length()))
+    HandleReply(m_link.Reply().Text(), m_link.Reply().Length());
+}
+
+void MonitorLoop::HandleReply(const QByteArray &text, int length)
+{
+    if (length < kShortestReply || !IsReadingLength(length) || text.size() < length)
         return;
-    const QString uid = QString::fromLatin1(reply.Text().constData() + kUidStart, kUidLength);
+    const QString uid = QString::fromLatin1(text.constData() + kUidStart, kUidLength);
     if (m_tags.find(uid) < 0)
         return;
     // A report whose fields are not hexadecimal is skipped like any other
     // report without a reading.
-    const std::optional<TagReport> report = DecodeTagReport(reply.Text(), reply.Length());
+    const std::optional<TagReport> report = DecodeTagReport(text, length);
     if (!report || report->Kind < 1 || report->Kind > 3)
         return;
     Accept(*report);

@@ -45,6 +45,9 @@ public:
     // asks it to stop.
     void StartOrStop();
     bool IsRunning() const { return m_running; }
+    // What a pass does with a checked reply: a report of a selected tag with
+    // a reading goes to the grid, the data log, the charts and its window.
+    void HandleReply(const QByteArray &text, int length);
 
     // The chart window the last start made for the UID, or nullptr.
     TagChartWindow *ChartWindow(const QString &uid) const { return m_tags.window(uid); }

@@ -28,8 +28,8 @@ ChartParts PartsOf(const LiveChart &live)
 
 } // namespace
 
-MainWindowMonitor::MainWindowMonitor(TfrmMain &window, LinkPorts ports)
-    : m_window(window), m_loop(window.Context(), *this, m_pump, std::move(ports))
+MainWindowMonitor::MainWindowMonitor(TfrmMain &window, LinkPorts ports, Pump *pump)
+    : m_window(window), m_loop(window.Context(), *this, pump ? *pump : m_qtPump, std::move(ports))
 {
     m_charts[0] = std::make_unique<ChartBinder>(m_loop.Charts().chart(Quantity::Temperature),
                                                 PartsOf(window.TemperatureChart()));
@@ -58,7 +58,8 @@ void MainWindowMonitor::StartOrStop()
 
 QWidget *MainWindowMonitor::ChartWindowFor(const QString &uid) const
 {
-    return dynamic_cast<TfrmChart *>(m_loop.ChartWindow(uid));
+    auto *handle = dynamic_cast<TagChartHandle *>(m_loop.ChartWindow(uid));
+    return handle ? &handle->Window() : nullptr;
 }
 
 void MainWindowMonitor::ReleaseDisplays()
@@ -190,7 +191,7 @@ void MainWindowMonitor::WriteGridRow(const QString &uid, const Moment &now, cons
 
 std::unique_ptr<TagChartWindow> MainWindowMonitor::CreateTagChartWindow(const QString &name, const QString &uid)
 {
-    return std::make_unique<TfrmChart>(name, uid, &m_window);
+    return std::make_unique<TagChartHandle>(name, uid, &m_window);
 }
 
 void MainWindowMonitor::ShowTagChartWindow(const QString &uid)

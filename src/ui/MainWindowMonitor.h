@@ -24,7 +24,8 @@ public:
     // Charts are redrawn at most this often while the loop runs.
     static constexpr int kChartRefreshInterval = 250;
 
-    explicit MainWindowMonitor(TfrmMain &window, LinkPorts ports = QtLinkPorts());
+    // The loop waits through pump, or through the Qt event loop without one.
+    explicit MainWindowMonitor(TfrmMain &window, LinkPorts ports = QtLinkPorts(), Pump *pump = nullptr);
     ~MainWindowMonitor() override;
 
     // TagMonitor
@@ -63,7 +64,7 @@ private:
     int GridRowOf(const QString &uid);
 
     TfrmMain &m_window;
-    QtPump m_pump;
+    QtPump m_qtPump;
     MonitorLoop m_loop;
     std::array<std::unique_ptr<ChartBinder>, 2> m_charts;
     QTimer *m_chartRefresh = nullptr;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace plova {
@@ -54,7 +55,7 @@ QLabel *MakeValuePanel(const QString &name, const QColor &digits, QWidget *paren
     panel->setObjectName(name);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(Qt::AlignCenter);
-    panel->setMinimumWidth(70);
+    panel->setMinimumWidth(60);
     panel->setAutoFillBackground(true);
     QFont big = panel->font();
     big.setPixelSize(20);
@@ -65,6 +66,30 @@ QLabel *MakeValuePanel(const QString &name, const QColor &digits, QWidget *paren
     palette.setColor(QPalette::WindowText, digits);
     panel->setPalette(palette);
     return panel;
+}
+
+// Chart texts keep their runs of blanks, which the chart would collapse.
+QString KeepBlanks(const QString &text)
+{
+    QString kept = text;
+    return kept.replace(QLatin1Char(' '), QChar(0x00A0));
+}
+
+// Ticks at whole, round steps anchored at 0, about six over the range.
+void SetNiceTicks(QValueAxis *axis, double span)
+{
+    const double raw = std::max(span / 6, 1.0);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * magnitude;
+    for (double multiple : {1.0, 2.0, 5.0}) {
+        if (multiple * magnitude >= raw) {
+            step = multiple * magnitude;
+            break;
+        }
+    }
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
 }
 
 // Digits in their colour, or in the panel's own background so they vanish.
@@ -163,6 +188,7 @@ ChartParts MakeChartParts(QChartView *view)
     parts.axisX = new QDateTimeAxis(parts.chart);
     parts.axisX->setFormat(QStringLiteral("hh:mm:ss"));
     parts.axisY = new QValueAxis(parts.chart);
+    parts.axisY->setLabelFormat(QStringLiteral("%d"));
     parts.chart->addAxis(parts.axisX, Qt::AlignBottom);
     parts.chart->addAxis(parts.axisY, Qt::AlignLeft);
 
@@ -203,12 +229,13 @@ void ChartBinder::rebuildValueLines()
     for (const auto &points : m_model.series()) {
         auto *drawn = new QLineSeries();
         drawn->setObjectName(points->name());
+        // Added first, so that the theme gives the line its colour.
+        attach(drawn);
         QPen pen = drawn->pen();
         pen.setWidth(2);
         if (m_valueColour.isValid())
             pen.setColor(m_valueColour);
         drawn->setPen(pen);
-        attach(drawn);
         m_lines.push_back(Line{points.get(), drawn, ~quint64(0)});
     }
 }
@@ -227,9 +254,11 @@ void ChartBinder::sync()
     }
     if (m_model.revision() != m_revision) {
         m_revision = m_model.revision();
-        if (m_parts.chart->title() != m_model.title())
-            m_parts.chart->setTitle(m_model.title());
+        const QString title = KeepBlanks(m_model.title());
+        if (m_parts.chart->title() != title)
+            m_parts.chart->setTitle(title);
         m_parts.axisY->setRange(m_model.axisMin(), m_model.axisMax());
+        SetNiceTicks(m_parts.axisY, m_model.axisMax() - m_model.axisMin());
     }
 
     const int columns = pixelColumns();
@@ -241,8 +270,9 @@ void ChartBinder::sync()
         if (resized || line.points->revision() != line.revision) {
             line.revision = line.points->revision();
             line.drawn->replace(Decimate(line.points->points(), columns));
-            if (line.drawn->name() != line.points->title())
-                line.drawn->setName(line.points->title());
+            const QString name = KeepBlanks(line.points->title());
+            if (line.drawn->name() != name)
+                line.drawn->setName(name);
         }
         if (!line.points->isEmpty()) {
             xMin = std::min(xMin, line.points->points().front().x());
@@ -253,17 +283,19 @@ void ChartBinder::sync()
         return;
     m_xMin = xMin;
     m_xMax = xMax;
-    // A single moment still gets a readable second around it.
+    // A single moment still gets a readable second around it, and a short
+    // span no more ticks than it has seconds.
     const double margin = xMin == xMax ? 500 : 0;
+    m_parts.axisX->setTickCount(std::clamp(int((xMax - xMin) / 1000) + 1, 2, 5));
     m_parts.axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin - margin)),
                             QDateTime::fromMSecsSinceEpoch(qint64(xMax + margin)));
 }
 
 // --- TfrmChart -----------------------------------------------------------------
 
-TfrmChart::TfrmChart(const QString &name, const QString &uid, const QWidget *mainWindow)
+TfrmChart::TfrmChart(TagChart &model, const QWidget *mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_model(name, uid)
+      m_model(model)
 {
     setObjectName(QStringLiteral("frmChart"));
     setWindowTitle(m_model.caption());
@@ -314,6 +346,8 @@ TfrmChart::TfrmChart(const QString &name, const QString &uid, const QWidget *mai
     const int screenWidth = screen ? screen->geometry().width() : kWidth;
     resize(kWidth, mainWindow ? mainWindow->height() : 580);
     move(screenWidth - kWidth - 10, mainWindow ? mainWindow->frameGeometry().top() : 0);
+    showActivePage();
+    syncTimers();
 }
 
 TfrmChart::~TfrmChart() = default;
@@ -331,6 +365,8 @@ QWidget *TfrmChart::buildPage(Quantity quantity)
     QFont bold = p.message->font();
     bold.setBold(true);
     p.message->setFont(bold);
+    // A long message gives way to the value panels and buttons.
+    p.message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     p.minPanel = MakeValuePanel(QStringLiteral("pnlMin") + letter, kLowColour, p.sheet);
     p.maxPanel = MakeValuePanel(QStringLiteral("pnlMax") + letter, kHighColour, p.sheet);
     auto *confirmLow = new QPushButton(QStringLiteral("confirm"), p.sheet);
@@ -342,7 +378,10 @@ QWidget *TfrmChart::buildPage(Quantity quantity)
     connect(confirmHigh, &QPushButton::clicked, this,
             temperature ? &TfrmChart::btnConfirmT2Click : &TfrmChart::btnConfirmH2Click);
 
+    for (QPushButton *button : {confirmLow, confirmHigh})
+        button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
     auto *bar = new QHBoxLayout();
+    bar->setSpacing(4);
     bar->addWidget(p.message, 1);
     bar->addWidget(new QLabel(QStringLiteral("Min :"), p.sheet));
     bar->addWidget(p.minPanel);
@@ -361,25 +400,14 @@ QWidget *TfrmChart::buildPage(Quantity quantity)
     p.binder = std::make_unique<ChartBinder>(m_model.side(quantity).chart, parts, kValueColour);
 
     auto *layout = new QVBoxLayout(p.sheet);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
     layout->addWidget(p.view, 1);
     renderAlarms();
     return p.sheet;
 }
 
-void TfrmChart::PrepareForLoop(const MonitorSettings &settings)
-{
-    m_model.prepareForLoop(settings);
-    if (isVisible())
-        Refresh();
-}
-
-bool TfrmChart::AddReading(const TagChartReading &reading, const MonitorSettings &settings)
-{
-    const bool blinkStarted = m_model.addReading(reading, settings);
-    syncTimers();
-    return blinkStarted;
-}
+void TfrmChart::ModelChanged() { syncTimers(); }
 
 void TfrmChart::Refresh()
 {
@@ -474,6 +502,39 @@ void TfrmChart::closeEvent(QCloseEvent *event)
     m_model.closed();
     QWidget::closeEvent(event);
     syncTimers();
+}
+
+// --- TagChartHandle -------------------------------------------------------------
+
+TagChartHandle::TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow)
+    : m_model(name, uid), m_mainWindow(mainWindow)
+{
+}
+
+TagChartHandle::~TagChartHandle() = default;
+
+void TagChartHandle::PrepareForLoop(const MonitorSettings &settings)
+{
+    m_model.prepareForLoop(settings);
+    if (m_window && m_window->isVisible())
+        m_window->Refresh();
+}
+
+bool TagChartHandle::AddReading(const TagChartReading &reading, const MonitorSettings &settings)
+{
+    const bool blinkStarted = m_model.addReading(reading, settings);
+    if (blinkStarted)
+        Window();
+    if (m_window)
+        m_window->ModelChanged();
+    return blinkStarted;
+}
+
+TfrmChart &TagChartHandle::Window()
+{
+    if (!m_window)
+        m_window = std::make_unique<TfrmChart>(m_model, m_mainWindow);
+    return *m_window;
 }
 
 } // namespace plova

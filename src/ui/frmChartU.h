@@ -75,8 +75,9 @@ private:
 
 // A tag's own chart window: the latest readings as a table, a temperature and
 // a humidity page with the limits, the tag's extremes and a blinking alarm
-// that brings the window to the front until the operator confirms it.
-class TfrmChart : public QWidget, public TagChartWindow
+// that brings the window to the front until the operator confirms it. It
+// draws a TagChart that outlives it.
+class TfrmChart : public QWidget
 {
     Q_OBJECT
 public:
@@ -86,13 +87,11 @@ public:
 
     // Hidden; placed at the right edge of the screen of mainWindow, at its
     // top and with its height (mainWindow may be null).
-    TfrmChart(const QString &name, const QString &uid, const QWidget *mainWindow);
+    TfrmChart(TagChart &model, const QWidget *mainWindow);
     ~TfrmChart() override;
 
-    void PrepareForLoop(const MonitorSettings &settings) override;
-    bool AddReading(const TagChartReading &reading, const MonitorSettings &settings) override;
-
-    const TagChart &Model() const { return m_model; }
+    // The model changed behind the window's back: its timers follow it.
+    void ModelChanged();
 
 public slots:
     void tmrShowTimer();
@@ -127,7 +126,7 @@ private:
     void followTable();
     void syncTimers();
 
-    TagChart m_model;
+    TagChart &m_model;
     QTabWidget *pcMain = nullptr;
     QWidget *tsLog = nullptr;
     QTableView *grdUID = nullptr;
@@ -136,6 +135,29 @@ private:
     QTimer *tmrShow = nullptr;
     QTimer *trmShowLog = nullptr;
     QTimer *m_refresh = nullptr;
+};
+
+// A tag chart window as the monitoring loop keeps it: the model from the
+// start, the window itself only once it is to be seen, so a start with many
+// tags builds no windows.
+class TagChartHandle : public TagChartWindow
+{
+public:
+    TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow);
+    ~TagChartHandle() override;
+
+    void PrepareForLoop(const MonitorSettings &settings) override;
+    bool AddReading(const TagChartReading &reading, const MonitorSettings &settings) override;
+
+    // The window, built on first use.
+    TfrmChart &Window();
+    bool HasWindow() const { return m_window != nullptr; }
+    const TagChart &Model() const { return m_model; }
+
+private:
+    TagChart m_model;
+    const QWidget *m_mainWindow;
+    std::unique_ptr<TfrmChart> m_window;
 };
 
 } // namespace plova

@@ -40,13 +40,13 @@ protected:
             humidityExtremes.include(humidity);
             reading.humidityExtremes = humidityExtremes;
         }
-        return window.AddReading(reading, settings);
+        return handle.AddReading(reading, settings);
     }
 
     template <class T>
     T *child(const char *name)
     {
-        T *found = window.findChild<T *>(QString::fromLatin1(name));
+        T *found = window().findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
@@ -60,18 +60,20 @@ protected:
         return model->data(model->index(row, column)).toString();
     }
 
+    TfrmChart &window() { return handle.Window(); }
+
     MonitorSettings settings;
-    TfrmChart window{"Tank1", "E00401000000AB01", nullptr};
+    TagChartHandle handle{"Tank1", "E00401000000AB01", nullptr};
     Extremes temperatureExtremes;
     Extremes humidityExtremes;
 };
 
 TEST_F(ChartWindowTest, StartsHiddenWithItsCaptionAndPages)
 {
-    window.PrepareForLoop(settings);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.windowTitle(), "Tank1 [E00401000000AB01]");
-    EXPECT_EQ(window.width(), TfrmChart::kWidth);
+    handle.PrepareForLoop(settings);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(window().windowTitle(), "Tank1 [E00401000000AB01]");
+    EXPECT_EQ(window().width(), TfrmChart::kWidth);
     EXPECT_EQ(currentPage(), "tsLog");
     EXPECT_FALSE(timerOn("tmrShow"));
     EXPECT_FALSE(timerOn("trmShowLog"));
@@ -81,11 +83,11 @@ TEST_F(ChartWindowTest, StartsHiddenWithItsCaptionAndPages)
 TEST_F(ChartWindowTest, TableShowsTheLatestReadingsNumberedFromOne)
 {
     settings.maxRecordCount = 50;
-    window.PrepareForLoop(settings);
-    window.show();
+    handle.PrepareForLoop(settings);
+    window().show();
     for (int i = 1; i <= 60; ++i)
         feed(20 + i * 0.01, 0, i);
-    window.Refresh();
+    window().Refresh();
     ASSERT_EQ(child<QTableView>("grdUID")->model()->rowCount(), 50);
     EXPECT_EQ(cell(0, 0), "1");
     EXPECT_EQ(cell(0, 4), "20.11");
@@ -96,34 +98,36 @@ TEST_F(ChartWindowTest, TableShowsTheLatestReadingsNumberedFromOne)
     EXPECT_TRUE(timerOn("trmShowLog"));
 
     // The next loop starts with an empty table.
-    window.PrepareForLoop(settings);
+    handle.PrepareForLoop(settings);
     EXPECT_EQ(child<QTableView>("grdUID")->model()->rowCount(), 0);
 }
 
 TEST_F(ChartWindowTest, AlarmBringsTheHiddenWindowUpOnItsPageUntilConfirmed)
 {
-    window.PrepareForLoop(settings);
+    handle.PrepareForLoop(settings);
     feed(25, 0, 0);
+    EXPECT_FALSE(handle.HasWindow()) << "no window until one is to be seen";
     EXPECT_TRUE(feed(15.5, 0, 1));
+    ASSERT_TRUE(handle.HasWindow());
     EXPECT_TRUE(timerOn("tmrShow"));
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window().isVisible());
 
-    window.tmrShowTimer();
-    EXPECT_TRUE(window.isVisible());
+    window().tmrShowTimer();
+    EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(currentPage(), "tsTemperature");
     EXPECT_EQ(digits("pnlMinT"), background("pnlMinT")) << "the value blinks away";
     EXPECT_EQ(child<QLabel>("lblmsg01")->text(), "Min :15.5 2024/03/01 10:00:01");
     EXPECT_EQ(child<QLabel>("pnlMinT")->text(), "15.5");
-    window.tmrShowTimer();
+    window().tmrShowTimer();
     EXPECT_EQ(digits("pnlMinT"), QColor(Qt::blue));
 
     // Confirmed, a lower value shows steadily and pulls nothing to the front.
     QTest::mouseClick(child<QPushButton>("btnConfirmT1"), Qt::LeftButton);
     child<QTabWidget>("pcMain")->setCurrentIndex(0);
     EXPECT_FALSE(feed(12, 0, 5));
-    window.Refresh();
+    window().Refresh();
     for (int tick = 0; tick < 3; ++tick) {
-        window.tmrShowTimer();
+        window().tmrShowTimer();
         EXPECT_EQ(digits("pnlMinT"), QColor(Qt::blue));
         EXPECT_EQ(child<QLabel>("lblmsg01")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     }
@@ -134,42 +138,43 @@ TEST_F(ChartWindowTest, AlarmBringsTheHiddenWindowUpOnItsPageUntilConfirmed)
 
 TEST_F(ChartWindowTest, ClosedWhileBlinkingItReturnsWithTheNextReading)
 {
-    window.PrepareForLoop(settings);
+    handle.PrepareForLoop(settings);
     feed(35, 0, 0);
-    window.tmrShowTimer();
-    ASSERT_TRUE(window.isVisible());
+    window().tmrShowTimer();
+    ASSERT_TRUE(window().isVisible());
 
-    window.close();
-    EXPECT_FALSE(window.isVisible());
+    window().close();
+    EXPECT_FALSE(window().isVisible());
     EXPECT_FALSE(timerOn("tmrShow"));
     EXPECT_FALSE(timerOn("trmShowLog"));
 
     EXPECT_TRUE(feed(28, 0, 1));
     EXPECT_TRUE(timerOn("tmrShow"));
-    window.tmrShowTimer();
-    EXPECT_TRUE(window.isVisible());
+    window().tmrShowTimer();
+    EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(child<QLabel>("pnlMaxT")->text(), "35");
 }
 
 TEST_F(ChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
 {
-    window.PrepareForLoop(settings);
-    window.show();
+    handle.PrepareForLoop(settings);
+    window().show();
     const int readings = 3000;
     for (int i = 0; i < readings; ++i)
         feed(25 + (i % 7), 50, i);
     child<QTabWidget>("pcMain")->setCurrentIndex(1);
     QChart *chart = child<QChartView>("Chart1")->chart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart->plotArea().width() > 10; }, 5000));
-    window.Refresh();
+    window().Refresh();
 
-    EXPECT_EQ(chart->title(), "Tank1 2024/03/01 10:49:59   [28.00]     [25.00][31.00]");
+    // Drawn with no-break blanks, so that their runs stay.
+    EXPECT_EQ(chart->title().replace(QChar(0xA0), ' '), "Tank1 2024/03/01 10:49:59   [28.00]     [25.00][31.00]");
     auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
     EXPECT_EQ(axisY->min(), 19);
     EXPECT_EQ(axisY->max(), 32);
     auto *values = chart->findChild<QLineSeries *>("SeriesT");
     ASSERT_NE(values, nullptr);
-    EXPECT_EQ(values->name(), "Tank1  Min:25.00  Max:31.00");
+    EXPECT_EQ(values->name().replace(QChar(0xA0), ' '), "Tank1  Min:25.00  Max:31.00");
     const int columns = int(chart->plotArea().width());
     EXPECT_GT(values->count(), 0);
     EXPECT_LE(values->count(), 4 * columns);

@@ -1,0 +1,203 @@
+// What one accepted reading costs the monitoring loop after its exchange:
+// decoding, the grid row, the data log row, the live charts, the tag's chart
+// window and the events that follow (one pass of the event loop), in the
+// real main window, offscreen, with every tag of the grid selected.
+//
+// The loop paces its exchanges at 5 ms at best, so "of_floor" is the cost
+// of a reading as a share of those 5 ms (goal: below 0.05 with 1000 tags
+// and 500 records). LongRun reads 100,000 times and compares its first and
+// last 10,000 readings: the cost must stay flat.
+#include "AppContext.h"
+#include "FakePump.h"
+#include "FakeReaderLine.h"
+#include "FrameCodec.h"
+#include "IniFile.h"
+#include "MainWindowMonitor.h"
+#include "QtPump.h"
+#include "TagRegistry.h"
+#include "Tone.h"
+#include "frmMainU.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace plova;
+
+constexpr double kPacingFloorNs = 5e6;
+
+class SilentTone : public Tone
+{
+public:
+    void play(int, int) override {}
+};
+
+QByteArray TagUid(int index) { return "E00402" + QByteArray::number(index, 16).toUpper().rightJustified(10, '0'); }
+
+// Kind 2 reports within the default limits: 21 to 29 degrees, 45 to 55 %.
+std::vector<QByteArray> Replies(int tags, int count)
+{
+    std::vector<QByteArray> replies;
+    for (int i = 0; i < count; ++i) {
+        const int temperature = 6100 + (i * 37) % 800; // (T + 40) * 100
+        const int humidity = 1300 + (i * 53) % 300;     // about 48 to 58 %
+        const QByteArray words = QByteArray::number(0x8000 | temperature, 16).toUpper()
+            + QByteArray::number(humidity, 16).toUpper().rightJustified(4, '0');
+        replies.push_back(BuildReply("C" + TagUid(i % tags) + "B4C8FF" + words));
+    }
+    return replies;
+}
+
+// A main window with `tags` registered and selected tags, its loop running
+// on a virtual pump against an in-memory reader. run() starts the loop and
+// calls body inside one of its passes; the loop stops when body returns.
+class RunningLoop
+{
+public:
+    RunningLoop(int tags, int maxRecords)
+    {
+        context.paths = AppPaths::under(m_documents.path());
+        QDir().mkpath(context.paths.dataFolder);
+        context.monitor.maxRecordCount = maxRecords;
+        context.tone = &m_tone;
+        QList<TagEntry> entries;
+        for (int i = 0; i < tags; ++i)
+            entries.append(TagEntry{QStringLiteral("Tag%1").arg(i), QString::fromLatin1(TagUid(i))});
+        const IniFile settings(context.paths.settingsFile);
+        TagRegistry(settings).save(entries, entries.first(), 0, "NAME001");
+        // The window loads the reader from the settings when it shows.
+        settings.writeString("MAIN", "READER", "NAME001,Bench,1,127.0.0.1,4001,0,0,0");
+
+        m_line.answerRequests([](const QByteArray &) { return BuildReply("0I0000000000000000"); });
+        window = std::make_unique<TfrmMain>(context);
+        auto installed = std::make_unique<MainWindowMonitor>(*window, m_line.ports(), &m_pump);
+        monitor = installed.get();
+        window->SetMonitor(std::move(installed));
+        window->show();
+        // FormShow puts the record bar's value back into the settings.
+        context.monitor.maxRecordCount = maxRecords;
+        for (int row = 0; row < window->TagRowCount(); ++row)
+            window->SetCellText(row, ColSelected, QString::fromLatin1(TfrmMain::kSelectedMark));
+    }
+
+    void run(const std::function<void()> &body)
+    {
+        if (!context.reader.isSet())
+            qFatal("no reader: the run would stop at a message box");
+        m_pump.at(m_pump.now() + 1000, [this, body] {
+            body();
+            monitor->StartOrStop();
+        });
+        monitor->StartOrStop();
+    }
+
+    AppContext context;
+    std::unique_ptr<TfrmMain> window;
+    MainWindowMonitor *monitor = nullptr;
+
+private:
+    QTemporaryDir m_documents;
+    SilentTone m_tone;
+    test::FakePump m_pump;
+    test::FakeReaderLine m_line{m_pump};
+};
+
+void Reading(benchmark::State &state)
+{
+    const int tags = int(state.range(0));
+    RunningLoop loop(tags, int(state.range(1)));
+    const std::vector<QByteArray> replies = Replies(tags, 4096);
+    QtPump events;
+    std::size_t next = 0;
+    QElapsedTimer clock;
+    loop.run([&] {
+        // What the start left for the event loop is the start's cost.
+        events.runPending();
+        clock.start();
+        for (auto _ : state) {
+            const QByteArray &reply = replies[next++ % replies.size()];
+            loop.monitor->Loop().HandleReply(reply, int(reply.size()));
+            events.runPending();
+        }
+    });
+    const double perReadingNs = double(clock.nsecsElapsed()) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["us_per_reading"] = perReadingNs / 1000;
+    state.counters["of_floor"] = perReadingNs / kPacingFloorNs;
+    if (loop.monitor->Loop().Charts().count(Quantity::Temperature) > loop.context.monitor.maxRecordCount)
+        state.SkipWithError("the charts hold more points than the max record count");
+}
+
+void LongRun(benchmark::State &state)
+{
+    constexpr int kReadings = 100000;
+    constexpr int kChunk = 10000;
+    RunningLoop loop(1000, 500);
+    const std::vector<QByteArray> replies = Replies(1000, 4096);
+    QtPump events;
+    std::vector<double> chunkNs;
+    for (auto _ : state) {
+        loop.run([&] {
+            events.runPending();
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < kReadings; ++i) {
+                const QByteArray &reply = replies[std::size_t(i) % replies.size()];
+                loop.monitor->Loop().HandleReply(reply, int(reply.size()));
+                events.runPending();
+                if ((i + 1) % kChunk == 0)
+                    chunkNs.push_back(double(clock.nsecsElapsed()) / kChunk);
+                if ((i + 1) % kChunk == 0)
+                    clock.restart();
+            }
+        });
+    }
+    if (chunkNs.size() < 2)
+        return;
+    std::string chunks;
+    for (double ns : chunkNs)
+        chunks += std::to_string(int(ns / 1000)) + " ";
+    state.SetLabel("us per reading by 10k: " + chunks);
+    state.counters["first_10k_us"] = chunkNs.front() / 1000;
+    state.counters["last_10k_us"] = chunkNs.back() / 1000;
+    state.counters["last_over_first"] = chunkNs.back() / chunkNs.front();
+    state.counters["of_floor"] = *std::max_element(chunkNs.begin(), chunkNs.end()) / kPacingFloorNs;
+}
+
+// A start and a stop at once: building the tag chart windows and lines.
+void StartStop(benchmark::State &state)
+{
+    const int tags = int(state.range(0));
+    RunningLoop loop(tags, 100);
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state)
+        loop.run([] {});
+    state.counters["us_per_tag"] = double(clock.nsecsElapsed()) / 1000 / double(tags) / double(state.iterations());
+}
+
+BENCHMARK(Reading)->ArgsProduct({{1, 100, 1000}, {100, 500}})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(LongRun)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(StartStop)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
