@@ -1,7 +1,7 @@
 #include "MonitorLoop.h"
 
-#include "Tone.h"
 #include "TagReport.h"
+#include "Tone.h"
 
 namespace plova {
 

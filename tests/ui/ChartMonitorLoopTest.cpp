@@ -38,7 +38,7 @@ struct SimTag
 const SimTag kTags[] = {
     {"E004015000000001", "Freezer", "kind=1 t=-5", true},
     {"E004015000000002", "Room", "kind=2 t=25 h=50", true},
-    {"E004015000000003", "Oven", "kind=3 t=21.5", true},
+    {"E004015000000003", "Oven", "kind=3 t=35", true},
     {"E004015000000004", "Spare", "kind=1 t=30", false},
     {"E004015000000005", "Odd", "kind=0", true},
 };
@@ -125,7 +125,7 @@ protected:
             ++logged[row.uid];
             const std::map<QString, std::array<const char *, 3>> expected = {
                 {"E004015000000001", {"-5", "0", "1"}},
-                {"E004015000000003", {"21.5", "0", "3"}},
+                {"E004015000000003", {"35", "0", "3"}},
             };
             if (row.uid == "E004015000000002") {
                 EXPECT_EQ(row.no1, "25");
@@ -184,7 +184,7 @@ TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondC
     EXPECT_EQ(window->CellText(0, ColTemperature), "-5.00");
     EXPECT_EQ(window->CellText(1, ColHumidity).right(1), "%");
     EXPECT_EQ(window->CellText(2, ColHumidity), "");
-    EXPECT_EQ(window->CellText(2, ColTemperature), "21.50");
+    EXPECT_EQ(window->CellText(2, ColTemperature), "35.00");
     EXPECT_EQ(window->CellText(3, ColDate), "") << "not selected";
     EXPECT_EQ(window->CellText(4, ColDate), "") << "no reading";
     EXPECT_EQ(window->CellText(1, ColTime).size(), 8);
@@ -200,6 +200,33 @@ TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondC
     window->grdUIDDblClick();
     EXPECT_TRUE(chart->isVisible());
     EXPECT_EQ(monitor->ChartWindowFor("E004015000000004"), nullptr) << "not selected";
+
+    // The oven crossed the high temperature limit: its acknowledge button
+    // covers the limit bar and its own window came up by itself.
+    EXPECT_FALSE(window->findChild<QPushButton *>("btnConfirmT2")->isHidden());
+    EXPECT_TRUE(window->findChild<QPushButton *>("btnConfirmT1")->isHidden());
+    EXPECT_TRUE(monitor->ChartWindowFor("E004015000000003")->isVisible());
+}
+
+TEST_F(MonitorLoopWindowTest, ClosingTheWindowDuringARunStopsItThenCloses)
+{
+    Open({});
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (accepted() < 30)
+            return;
+        closer.stop();
+        window->close();
+        EXPECT_TRUE(window->isVisible()) << "open until the loop has ended";
+    });
+    closer.start();
+    window->btnReadClick();
+
+    EXPECT_FALSE(monitor->IsRunning());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(monitor->ChartWindowFor("E004015000000002"), nullptr) << "released on closing";
+    ExpectLogMatchesDeliveries();
 }
 
 TEST_F(MonitorLoopWindowTest, LogsOnlyValidReadingsAmongFaultyReplies)
