@@ -4,35 +4,47 @@
 #include <array>
 
 namespace plova {
+namespace {
 
-QList<QPointF> Decimate(const std::vector<double> &x, const std::vector<double> &y, int columns)
+constexpr std::size_t kNone = std::size_t(-1);
+
+// Indices of the points kept for one pixel column.
+struct Slice
 {
-    const size_t n = std::min(x.size(), y.size());
+    std::size_t first = kNone, low = kNone, high = kNone, last = kNone;
+};
+
+// Works on whatever storage the caller holds, so neither the live charts'
+// deque nor the viewer's column arrays is copied before thinning.
+template <typename PointAt>
+QList<QPointF> DecimateAt(std::size_t n, int columns, PointAt pointAt)
+{
     QList<QPointF> points;
-    if (columns < 1 || n <= size_t(columns) * 4) {
+    if (columns < 1 || n <= std::size_t(columns)) {
         points.reserve(qsizetype(n));
-        for (size_t i = 0; i < n; ++i)
-            points.append(QPointF(x[i], y[i]));
+        for (std::size_t i = 0; i < n; ++i)
+            points.append(pointAt(i));
         return points;
     }
-    const auto [lowest, highest] = std::minmax_element(x.begin(), x.begin() + qsizetype(n));
-    const double x0 = *lowest, width = *highest - *lowest;
-    constexpr size_t kNone = size_t(-1);
-    struct Slice
-    {
-        size_t first = kNone, low = kNone, high = kNone, last = kNone;
-    };
-    std::vector<Slice> slices(static_cast<size_t>(columns));
-    for (size_t i = 0; i < n; ++i) {
-        const size_t c = width > 0 ? std::min(size_t((x[i] - x0) / width * columns), size_t(columns - 1)) : 0;
+    double x0 = pointAt(0).x(), x1 = x0;
+    for (std::size_t i = 1; i < n; ++i) {
+        x0 = std::min(x0, pointAt(i).x());
+        x1 = std::max(x1, pointAt(i).x());
+    }
+    const double width = x1 - x0;
+    std::vector<Slice> slices(static_cast<std::size_t>(columns));
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF p = pointAt(i);
+        const std::size_t c =
+            width > 0 ? std::min(std::size_t((p.x() - x0) / width * columns), std::size_t(columns - 1)) : 0;
         Slice &s = slices[c];
         if (s.first == kNone) {
             s = {i, i, i, i};
             continue;
         }
-        if (y[i] < y[s.low])
+        if (p.y() < pointAt(s.low).y())
             s.low = i;
-        if (y[i] > y[s.high])
+        if (p.y() > pointAt(s.high).y())
             s.high = i;
         s.last = i;
     }
@@ -40,13 +52,25 @@ QList<QPointF> Decimate(const std::vector<double> &x, const std::vector<double> 
     for (const Slice &s : slices) {
         if (s.first == kNone)
             continue;
-        std::array<size_t, 4> picked{s.first, s.low, s.high, s.last};
+        std::array<std::size_t, 4> picked{s.first, s.low, s.high, s.last};
         std::sort(picked.begin(), picked.end());
         const auto end = std::unique(picked.begin(), picked.end());
         for (auto it = picked.begin(); it != end; ++it)
-            points.append(QPointF(x[*it], y[*it]));
+            points.append(pointAt(*it));
     }
     return points;
+}
+
+} // namespace
+
+QList<QPointF> Decimate(const std::vector<double> &x, const std::vector<double> &y, int columns)
+{
+    return DecimateAt(std::min(x.size(), y.size()), columns, [&](std::size_t i) { return QPointF(x[i], y[i]); });
+}
+
+QList<QPointF> Decimate(const std::deque<QPointF> &points, int columns)
+{
+    return DecimateAt(points.size(), columns, [&](std::size_t i) { return points[i]; });
 }
 
 } // namespace plova

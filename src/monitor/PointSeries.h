@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QPointF>
 #include <QString>
 #include <deque>
@@ -37,10 +36,5 @@ private:
     std::deque<QPointF> m_points;
     quint64 m_revision = 0;
 };
-
-// A drawable copy of points sorted by x: all of them when they fit in the
-// pixel columns; otherwise per column its first, lowest, highest and last
-// point, in their original order.
-QList<QPointF> Decimate(const std::deque<QPointF> &points, int pixelColumns);
 
 } // namespace plova

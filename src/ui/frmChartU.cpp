@@ -1,5 +1,7 @@
 #include "frmChartU.h"
 
+#include "Decimate.h"
+
 #include <QAbstractTableModel>
 #include <QChart>
 #include <QChartView>

@@ -1,4 +1,5 @@
 #include "ChartText.h"
+#include "Decimate.h"
 #include "PointSeries.h"
 
 #include "QtPrinters.h"
