@@ -1,6 +1,7 @@
 #include "frmChartU.h"
 
 #include "Decimate.h"
+#include "ValuePanel.h"
 
 #include <QAbstractTableModel>
 #include <QChart>
@@ -51,24 +52,7 @@ void SetActive(QTimer *timer, bool active)
         timer->stop();
 }
 
-QLabel *MakeValuePanel(const QString &name, const QColor &digits, QWidget *parent)
-{
-    auto *panel = new QLabel(QStringLiteral("0"), parent);
-    panel->setObjectName(name);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setMinimumWidth(60);
-    panel->setAutoFillBackground(true);
-    QFont big = panel->font();
-    big.setPixelSize(20);
-    big.setBold(true);
-    panel->setFont(big);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    palette.setColor(QPalette::WindowText, digits);
-    panel->setPalette(palette);
-    return panel;
-}
+constexpr ValuePanelLook kPanelLook{60, 20, true};
 
 // Chart texts keep their runs of blanks, which the chart would collapse.
 QString KeepBlanks(const QString &text)
@@ -97,9 +81,7 @@ void SetNiceTicks(QValueAxis *axis, double span)
 // Digits in their colour, or in the panel's own background so they vanish.
 void PaintDigits(QLabel *panel, const QColor &normal, bool hidden)
 {
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::WindowText, hidden ? palette.color(QPalette::Window) : normal);
-    panel->setPalette(palette);
+    SetDigitColour(panel, hidden ? panel->palette().color(QPalette::Window) : normal);
 }
 
 } // namespace
@@ -369,8 +351,8 @@ QWidget *TfrmChart::buildPage(Quantity quantity)
     p.message->setFont(bold);
     // A long message gives way to the value panels and buttons.
     p.message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    p.minPanel = MakeValuePanel(QStringLiteral("pnlMin") + letter, kLowColour, p.sheet);
-    p.maxPanel = MakeValuePanel(QStringLiteral("pnlMax") + letter, kHighColour, p.sheet);
+    p.minPanel = MakeValuePanel(QStringLiteral("pnlMin") + letter, kLowColour, kPanelLook, p.sheet);
+    p.maxPanel = MakeValuePanel(QStringLiteral("pnlMax") + letter, kHighColour, kPanelLook, p.sheet);
     auto *confirmLow = new QPushButton(QStringLiteral("confirm"), p.sheet);
     confirmLow->setObjectName(QStringLiteral("btnConfirm") + letter + QLatin1Char('1'));
     auto *confirmHigh = new QPushButton(QStringLiteral("confirm"), p.sheet);

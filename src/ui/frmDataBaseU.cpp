@@ -6,6 +6,7 @@
 #include "LogQueries.h"
 #include "LogRangeModel.h"
 #include "PrintChart.h"
+#include "ValuePanel.h"
 
 #include <QChart>
 #include <QChartView>
@@ -38,24 +39,7 @@ namespace {
 constexpr auto kCaption = "Data Log";
 constexpr int kEmptyAxisLow = 0, kEmptyAxisHigh = 9999;
 
-QLabel *makeValuePanel(const QString &name, const QColor &digits)
-{
-    auto *panel = new QLabel;
-    panel->setObjectName(name);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setMinimumWidth(90);
-    panel->setAutoFillBackground(true);
-    QFont big = panel->font();
-    big.setPixelSize(22);
-    big.setBold(true);
-    panel->setFont(big);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    palette.setColor(QPalette::WindowText, digits);
-    panel->setPalette(palette);
-    return panel;
-}
+constexpr ValuePanelLook kPanelLook{90, 22, true};
 
 QLineEdit *makeTimeEdit(const QString &name, const QString &text)
 {
@@ -227,8 +211,8 @@ TfrmDataBase::ChartPage TfrmDataBase::buildChartPage(const QString &quantity, co
 {
     ChartPage page;
     page.sheet = new QWidget;
-    page.minPanel = makeValuePanel(QStringLiteral("pnlMin") + letter, Qt::blue);
-    page.maxPanel = makeValuePanel(QStringLiteral("pnlMax") + letter, Qt::red);
+    page.minPanel = MakeValuePanel(QStringLiteral("pnlMin") + letter, Qt::blue, kPanelLook);
+    page.maxPanel = MakeValuePanel(QStringLiteral("pnlMax") + letter, Qt::red, kPanelLook);
     page.print = new QPushButton(QStringLiteral("Print"));
     page.print->setObjectName(QStringLiteral("btnPrint") + number);
     page.print->hide();

@@ -9,6 +9,7 @@
 #include "QtPump.h"
 #include "TagChartPlacement.h"
 #include "TagRegistry.h"
+#include "ValuePanel.h"
 #include "frmDataBaseU.h"
 #include "frmReaderListU.h"
 #include "frmTagU.h"
@@ -61,21 +62,7 @@ constexpr int kRecordControlsOffset = 410;
 const char *const kClearQuestion = "Clear ?  [ It Will Delete All Data Log!! ]  ";
 const char *const kSetupReaderFirst = "Setup Reader First !!";
 
-QLabel *MakeValuePanel(const QString &name, const QColor &digits, QWidget *parent)
-{
-    auto *panel = new QLabel(QStringLiteral("0"), parent);
-    panel->setObjectName(name);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setAlignment(Qt::AlignCenter);
-    QFont big = panel->font();
-    big.setPixelSize(20);
-    big.setBold(true);
-    panel->setFont(big);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::WindowText, digits);
-    panel->setPalette(palette);
-    return panel;
-}
+constexpr ValuePanelLook kPanelLook{};
 
 QPushButton *MakeButton(const QString &name, const QString &text, QWidget *parent)
 {
@@ -256,7 +243,7 @@ void TfrmMain::BuildTopBar(QWidget *parent)
     lblRecord->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblRecord->resize(100, 25);
 
-    pnlRecord = MakeValuePanel(QStringLiteral("pnlRecord"), Qt::yellow, pnlFun1);
+    pnlRecord = MakeValuePanel(QStringLiteral("pnlRecord"), Qt::yellow, kPanelLook, pnlFun1);
     pnlRecord->setAutoFillBackground(true);
     QPalette recordPalette = pnlRecord->palette();
     recordPalette.setColor(QPalette::Window, Qt::black);
@@ -311,7 +298,7 @@ QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, 
         barLayout->addWidget(label);
         LimitControls &controls = Controls(side.limit);
         controls.normalColour = side.colour;
-        controls.panel = MakeValuePanel(QStringLiteral("pnl") + side.name + suffix, side.colour, bar);
+        controls.panel = MakeValuePanel(QStringLiteral("pnl") + side.name + suffix, side.colour, kPanelLook, bar);
         controls.panel->setFixedSize(46, 28);
         barLayout->addWidget(controls.panel);
         controls.bar = MakeBar(QStringLiteral("sb") + side.name + suffix, side.minimum, side.maximum, 5, bar);
@@ -825,10 +812,7 @@ void TfrmMain::ResetAlarms()
 
 void TfrmMain::SetPanelColour(Limit limit, const QColor &colour)
 {
-    QLabel *panel = Controls(limit).panel;
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    panel->setPalette(palette);
+    SetDigitColour(Controls(limit).panel, colour);
 }
 
 // --- Loop state ----------------------------------------------------------------
