@@ -30,4 +30,28 @@ Moment Moment::of(const QDateTime &dateTime)
                   QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second())};
 }
 
+QString ChartDisplayText(const QString &plain)
+{
+    // Every change of a live series renames it, so this stays cheap.
+    QString html;
+    html.reserve(plain.size() + 16);
+    QChar previous;
+    for (const QChar c : plain) {
+        if (c == QLatin1Char(' ') && previous == QLatin1Char(' '))
+            html += QLatin1String("&nbsp;");
+        else if (c == QLatin1Char('<'))
+            html += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            html += QLatin1String("&gt;");
+        else if (c == QLatin1Char('&'))
+            html += QLatin1String("&amp;");
+        else if (c == QLatin1Char('"'))
+            html += QLatin1String("&quot;");
+        else
+            html += c;
+        previous = c;
+    }
+    return html;
+}
+
 } // namespace plova

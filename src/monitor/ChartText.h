@@ -13,6 +13,11 @@ QString FixedTwoPercent(double value);
 // Shortest decimal text with up to 15 significant digits (25.5, 0, 1535).
 QString ShortestNumber(double value);
 
+// Qt Charts draws chart titles and series names as rich text: this escapes a
+// plain text so that a name with '<' or '&' shows as typed and runs of blanks
+// stay as they are.
+QString ChartDisplayText(const QString &plain);
+
 // The date and time of one reading, its texts made once for every table,
 // title and message that shows them.
 struct Moment

@@ -1,5 +1,6 @@
 #include "frmChartU.h"
 
+#include "ChartText.h"
 #include "Decimate.h"
 #include "ValuePanel.h"
 
@@ -53,13 +54,6 @@ void SetActive(QTimer *timer, bool active)
 }
 
 constexpr ValuePanelLook kPanelLook{60, 20, true};
-
-// Chart texts keep their runs of blanks, which the chart would collapse.
-QString KeepBlanks(const QString &text)
-{
-    QString kept = text;
-    return kept.replace(QLatin1Char(' '), QChar(0x00A0));
-}
 
 // Ticks at whole, round steps anchored at 0, about six over the range.
 void SetNiceTicks(QValueAxis *axis, double span)
@@ -238,7 +232,7 @@ void ChartBinder::sync()
     }
     if (m_model.revision() != m_revision) {
         m_revision = m_model.revision();
-        const QString title = KeepBlanks(m_model.title());
+        const QString title = ChartDisplayText(m_model.title());
         if (m_parts.chart->title() != title)
             m_parts.chart->setTitle(title);
         m_parts.axisY->setRange(m_model.axisMin(), m_model.axisMax());
@@ -254,7 +248,7 @@ void ChartBinder::sync()
         if (resized || line.points->revision() != line.revision) {
             line.revision = line.points->revision();
             line.drawn->replace(Decimate(line.points->points(), columns));
-            const QString name = KeepBlanks(line.points->title());
+            const QString name = ChartDisplayText(line.points->title());
             if (line.drawn->name() != name)
                 line.drawn->setName(name);
         }

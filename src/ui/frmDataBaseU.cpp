@@ -1,6 +1,7 @@
 #include "frmDataBaseU.h"
 
 #include "AppContext.h"
+#include "ChartText.h"
 #include "DataLog.h"
 #include "Decimate.h"
 #include "LogQueries.h"
@@ -85,20 +86,6 @@ void setValueRange(QValueAxis *axis, int low, int high)
 }
 
 } // namespace
-
-QString ChartDisplayText(const QString &plain)
-{
-    QString html;
-    QChar previous;
-    for (const QChar c : plain) {
-        if (c == QLatin1Char(' ') && previous == QLatin1Char(' '))
-            html += QStringLiteral("&nbsp;");
-        else
-            html += QString(c).toHtmlEscaped();
-        previous = c;
-    }
-    return html;
-}
 
 TfrmDataBase::TfrmDataBase(AppContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window)

@@ -21,11 +21,6 @@ namespace plova {
 struct AppContext;
 class LogRangeModel;
 
-// Qt Charts draws chart titles and series names as rich text: this escapes a
-// plain text so that a name with '<' or '&' shows as typed and runs of blanks
-// stay as they are.
-QString ChartDisplayText(const QString &plain);
-
 // The data log viewer: the tags of the data log on the left; for the chosen
 // tag and range of dates and times its readings as a table and as a
 // temperature and a humidity chart with their extremes, each chart printable.

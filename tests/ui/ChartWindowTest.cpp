@@ -1,3 +1,4 @@
+#include "ChartText.h"
 #include "frmChartU.h"
 
 #include <QAbstractItemModel>
@@ -167,14 +168,14 @@ TEST_F(ChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart->plotArea().width() > 10; }, 5000));
     window().Refresh();
 
-    // Drawn with no-break blanks, so that their runs stay.
-    EXPECT_EQ(chart->title().replace(QChar(0xA0), ' '), "Tank1 2024/03/01 10:49:59   [28.00]     [25.00][31.00]");
+    // Escaped for the chart's rich text, so that the runs of blanks stay.
+    EXPECT_EQ(chart->title(), ChartDisplayText("Tank1 2024/03/01 10:49:59   [28.00]     [25.00][31.00]"));
     auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
     EXPECT_EQ(axisY->min(), 19);
     EXPECT_EQ(axisY->max(), 32);
     auto *values = chart->findChild<QLineSeries *>("SeriesT");
     ASSERT_NE(values, nullptr);
-    EXPECT_EQ(values->name().replace(QChar(0xA0), ' '), "Tank1  Min:25.00  Max:31.00");
+    EXPECT_EQ(values->name(), ChartDisplayText("Tank1  Min:25.00  Max:31.00"));
     const int columns = int(chart->plotArea().width());
     EXPECT_GT(values->count(), 0);
     EXPECT_LE(values->count(), 4 * columns);

@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "ChartText.h"
 #include "DataLog.h"
 #include "LogRangeModel.h"
 #include "ModalDriver.h"
