@@ -1,4 +1,5 @@
 #include "TagChart.h"
+#include "TankReadings.h"
 
 #include "QtPrinters.h"
 
@@ -7,9 +8,7 @@
 namespace plova {
 namespace {
 
-const QDateTime kStart(QDate(2024, 3, 1), QTime(10, 0, 0));
-
-Moment At(const QDateTime &dateTime) { return Moment::of(dateTime); }
+const QDateTime kStart = test::TankReadings().start;
 
 // A tag chart fed the way the loop feeds it: the tag's extremes grow with
 // every value above 0 before the window sees the reading.
@@ -20,23 +19,7 @@ protected:
 
     bool feed(double temperature, double humidity, int second)
     {
-        TagChartReading reading;
-        reading.uid = "E00401000000AB01";
-        reading.name = "Tank1";
-        reading.temperature = temperature;
-        reading.humidity = humidity;
-        reading.temperatureText = QString::asprintf("%3.2f", temperature);
-        reading.humidityText = humidity > 0 ? QString::asprintf("%3.2f%%", humidity) : QString();
-        reading.now = At(kStart.addSecs(second));
-        if (temperature > 0) {
-            temperatureExtremes.include(temperature);
-            reading.temperatureExtremes = temperatureExtremes;
-        }
-        if (humidity > 0) {
-            humidityExtremes.include(humidity);
-            reading.humidityExtremes = humidityExtremes;
-        }
-        return chart.addReading(reading, settings);
+        return chart.addReading(tank.at(temperature, humidity, second), settings);
     }
 
     TagChartSide &temperature() { return chart.side(Quantity::Temperature); }
@@ -44,8 +27,7 @@ protected:
 
     MonitorSettings settings;
     TagChart chart{"Tank1", "E00401000000AB01"};
-    Extremes temperatureExtremes;
-    Extremes humidityExtremes;
+    test::TankReadings tank;
 };
 
 TEST_F(TagChartTest, PreparedWindowShowsTheLimitsAndTheTagName)

@@ -1,5 +1,6 @@
 #include "ChartText.h"
 #include "frmChartU.h"
+#include "TankReadings.h"
 
 #include <QAbstractItemModel>
 #include <QChart>
@@ -17,31 +18,14 @@
 namespace plova {
 namespace {
 
-const QDateTime kStart(QDate(2024, 3, 1), QTime(10, 0, 0));
+const QDateTime kStart = test::TankReadings().start;
 
 class ChartWindowTest : public ::testing::Test
 {
 protected:
-    // A reading as the loop hands it over, the tag's extremes grown first.
     bool feed(double temperature, double humidity, int second)
     {
-        TagChartReading reading;
-        reading.uid = "E00401000000AB01";
-        reading.name = "Tank1";
-        reading.temperature = temperature;
-        reading.humidity = humidity;
-        reading.temperatureText = QString::asprintf("%3.2f", temperature);
-        reading.humidityText = humidity > 0 ? QString::asprintf("%3.2f%%", humidity) : QString();
-        reading.now = Moment::of(kStart.addSecs(second));
-        if (temperature > 0) {
-            temperatureExtremes.include(temperature);
-            reading.temperatureExtremes = temperatureExtremes;
-        }
-        if (humidity > 0) {
-            humidityExtremes.include(humidity);
-            reading.humidityExtremes = humidityExtremes;
-        }
-        return handle.AddReading(reading, settings);
+        return handle.AddReading(tank.at(temperature, humidity, second), settings);
     }
 
     template <class T>
@@ -65,8 +49,7 @@ protected:
 
     MonitorSettings settings;
     TagChartHandle handle{"Tank1", "E00401000000AB01", nullptr};
-    Extremes temperatureExtremes;
-    Extremes humidityExtremes;
+    test::TankReadings tank;
 };
 
 TEST_F(ChartWindowTest, StartsHiddenWithItsCaptionAndPages)
