@@ -7,42 +7,42 @@
 
 namespace {
 
-const QByteArray kReport = plova::BuildReply("0E00400000000001AA87CFE996405DC");
+const QByteArray kReport = plova::buildReply("0E00400000000001AA87CFE996405DC");
 
-void CheckOnly(benchmark::State &state)
+void checkOnly(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(plova::XorCheck(kReport.constData(), int(kReport.size())));
+        benchmark::DoNotOptimize(plova::xorCheck(kReport.constData(), int(kReport.size())));
     state.SetBytesProcessed(state.iterations() * kReport.size());
 }
 
-void Feed(benchmark::State &state)
+void feed(benchmark::State &state)
 {
     plova::ReplyAssembler assembler;
     for (auto _ : state) {
-        assembler.Reset();
+        assembler.reset();
         plova::FeedResult result = plova::FeedResult::NotComplete;
         for (char byte : kReport)
-            result = assembler.Feed(byte);
+            result = assembler.feed(byte);
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * kReport.size());
 }
 
-void Decode(benchmark::State &state)
+void decode(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(plova::DecodeTagReport(kReport, int(kReport.size())));
+        benchmark::DoNotOptimize(plova::decodeTagReport(kReport, int(kReport.size())));
 }
 
-void FeedAndDecode(benchmark::State &state)
+void feedAndDecode(benchmark::State &state)
 {
     plova::ReplyAssembler assembler;
     for (auto _ : state) {
-        assembler.Reset();
+        assembler.reset();
         for (char byte : kReport) {
-            if (assembler.Feed(byte) == plova::FeedResult::Valid)
-                benchmark::DoNotOptimize(plova::DecodeTagReport(assembler.Text(), assembler.Length()));
+            if (assembler.feed(byte) == plova::FeedResult::Valid)
+                benchmark::DoNotOptimize(plova::decodeTagReport(assembler.text(), assembler.length()));
         }
     }
     state.SetItemsProcessed(state.iterations());
@@ -50,8 +50,8 @@ void FeedAndDecode(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(CheckOnly);
-BENCHMARK(Feed);
-BENCHMARK(Decode);
-BENCHMARK(FeedAndDecode);
+BENCHMARK(checkOnly);
+BENCHMARK(feed);
+BENCHMARK(decode);
+BENCHMARK(feedAndDecode);
 BENCHMARK_MAIN();

@@ -54,8 +54,8 @@ const std::vector<TextRow> &textRows()
         for (const plova::LogRecord &r : records())
             out.push_back({r.name.toStdString(), r.uid.toStdString(),
                            r.date.toString(Qt::ISODate).toStdString(), r.time.toStdString(),
-                           plova::DataLog::NumberText(r.temperature).toStdString(),
-                           plova::DataLog::NumberText(r.humidity).toStdString(), r.kind});
+                           plova::DataLog::numberText(r.temperature).toStdString(),
+                           plova::DataLog::numberText(r.humidity).toStdString(), r.kind});
         return out;
     }();
     return rows;
@@ -65,11 +65,11 @@ const std::vector<TextRow> &textRows()
 QString freshLog(QTemporaryDir &dir)
 {
     const QString path = dir.path() + QStringLiteral("/ORMX530.db");
-    plova::DataLog(path).CreateIfMissing();
+    plova::DataLog(path).createIfMissing();
     return path;
 }
 
-void DataLogAppend(benchmark::State &state)
+void dataLogAppend(benchmark::State &state)
 {
     const auto &rows = records();
     for (auto _ : state) {
@@ -77,18 +77,18 @@ void DataLogAppend(benchmark::State &state)
         QTemporaryDir dir;
         plova::DataLog log(freshLog(dir));
         state.ResumeTiming();
-        if (!log.OpenAppend() || !log.IsAppendOpen()) {
+        if (!log.openAppend() || !log.isAppendOpen()) {
             state.SkipWithError("OpenAppend failed");
             break;
         }
         for (const plova::LogRecord &row : rows)
-            log.Append(row);
-        log.CloseAppend();
+            log.append(row);
+        log.closeAppend();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void RawSqliteInsert(benchmark::State &state)
+void rawSqliteInsert(benchmark::State &state)
 {
     const auto &rows = textRows();
     for (auto _ : state) {
@@ -129,8 +129,8 @@ void RawSqliteInsert(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(RawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(DataLogAppend)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(rawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(dataLogAppend)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -7,7 +7,7 @@
 #include "DataLog.h"
 #include "LogQueries.h"
 #include "MedianReporter.h"
-#include "frmDataBaseU.h"
+#include "DataLogViewer.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -35,7 +35,7 @@ const QDate kFirstDay(2024, 1, 1);
 // One reading every 3 s of the viewed tag, the other tags in between.
 bool fillLog(const QString &path)
 {
-    plova::DataLog(path).CreateIfMissing();
+    plova::DataLog(path).createIfMissing();
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
@@ -48,8 +48,8 @@ bool fillLog(const QString &path)
     const auto add = [&](const std::string &name, const std::string &uid, qint64 second, double t, double h) {
         const std::string date = kFirstDay.addDays(second / 86400).toString(Qt::ISODate).toStdString();
         const std::string time = QTime(0, 0).addSecs(int(second % 86400)).toString(QStringLiteral("hh:mm:ss")).toStdString();
-        const std::string no1 = plova::DataLog::NumberText(t).toStdString();
-        const std::string no2 = plova::DataLog::NumberText(h).toStdString();
+        const std::string no1 = plova::DataLog::numberText(t).toStdString();
+        const std::string no2 = plova::DataLog::numberText(h).toStdString();
         sqlite3_bind_text(insert, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, uid.data(), int(uid.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 3, date.data(), int(date.size()), SQLITE_TRANSIENT);
@@ -92,10 +92,10 @@ plova::RangeRequest wholeRange()
             QStringLiteral("23:59")};
 }
 
-void QueryRange(benchmark::State &state)
+void queryRange(benchmark::State &state)
 {
     for (auto _ : state) {
-        const plova::LogRange range = plova::QueryRange(benchLog().path, wholeRange());
+        const plova::LogRange range = plova::queryRange(benchLog().path, wholeRange());
         if (range.size() != kTagRows)
             state.SkipWithError("wrong row count");
     }
@@ -133,9 +133,9 @@ bool runShell(const QByteArray &script, const QString &output)
 
 // The sqlite3 shell running the same statement with the same parameters,
 // its rows written to /dev/null.
-void SqliteShell(benchmark::State &state)
+void sqliteShell(benchmark::State &state)
 {
-    const QByteArray script = shellScript(plova::RangeStatement());
+    const QByteArray script = shellScript(plova::rangeStatement());
     for (auto _ : state)
         if (!runShell(script, QProcess::nullDevice()))
             state.SkipWithError("sqlite3 failed");
@@ -144,7 +144,7 @@ void SqliteShell(benchmark::State &state)
 
 // The viewer shown, its range set to the whole log and the tag chosen, as
 // the operator would leave it before pressing View.
-plova::TfrmDataBase &viewer()
+plova::DataLogViewer &viewer()
 {
     static plova::AppContext context = [] {
         plova::AppContext c;
@@ -153,8 +153,8 @@ plova::TfrmDataBase &viewer()
         QFile(c.paths.settingsFile).open(QIODevice::WriteOnly);
         return c;
     }();
-    static plova::TfrmDataBase *window = [] {
-        auto *w = new plova::TfrmDataBase(context);
+    static plova::DataLogViewer *window = [] {
+        auto *w = new plova::DataLogViewer(context);
         w->show();
         const plova::RangeRequest r = wholeRange();
         w->findChild<QDateEdit *>(QStringLiteral("dtStart"))->setDate(r.startDate);
@@ -168,13 +168,13 @@ plova::TfrmDataBase &viewer()
     return *window;
 }
 
-void ViewerView(benchmark::State &state)
+void viewerView(benchmark::State &state)
 {
-    plova::TfrmDataBase &window = viewer();
+    plova::DataLogViewer &window = viewer();
     auto *table = window.findChild<QTableView *>(QStringLiteral("dgdOData"));
     const QList<QChartView *> charts = window.findChildren<QChartView *>();
     for (auto _ : state) {
-        window.View();
+        window.view();
         // Drawn as the screen would draw them, the hidden chart pages too.
         benchmark::DoNotOptimize(table->grab());
         for (QChartView *chart : charts)
@@ -184,9 +184,9 @@ void ViewerView(benchmark::State &state)
     }
 }
 
-BENCHMARK(SqliteShell)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(ViewerView)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(QueryRange)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(sqliteShell)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(viewerView)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(queryRange)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     const QString countFile = scratch.path() + QStringLiteral("/count");
     QFile count(countFile);
-    if (!runShell(shellScript(QStringLiteral("SELECT count(*) FROM (") + plova::RangeStatement() + QLatin1Char(')')),
+    if (!runShell(shellScript(QStringLiteral("SELECT count(*) FROM (") + plova::rangeStatement() + QLatin1Char(')')),
                   countFile)
         || !count.open(QIODevice::ReadOnly) || count.readAll().trimmed().toInt() != kTagRows) {
         std::fprintf(stderr, "the sqlite3 shell does not see the %d rows of the range\n", kTagRows);

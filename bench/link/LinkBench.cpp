@@ -23,7 +23,7 @@ constexpr double kBoundPerSecond = 1000.0 / (plova::ReaderLink::kMinPacingDelay 
 double g_timersPerSecond = 0;
 
 // Rates over the timed loop, which the clock started just before.
-double Report(benchmark::State &state, const QElapsedTimer &clock)
+double report(benchmark::State &state, const QElapsedTimer &clock)
 {
     const double perSecond = double(state.iterations()) * 1e9 / double(std::max<qint64>(clock.nsecsElapsed(), 1));
     state.counters["per_second"] = perSecond;
@@ -34,7 +34,7 @@ double Report(benchmark::State &state, const QElapsedTimer &clock)
 }
 
 // The two waits alone, through the same pump.
-void Timers(benchmark::State &state)
+void timers(benchmark::State &state)
 {
     plova::QtPump pump;
     QElapsedTimer clock;
@@ -44,10 +44,10 @@ void Timers(benchmark::State &state)
         pump.sleep(plova::ReaderLink::kMinPacingDelay);
         pump.runPending();
     }
-    g_timersPerSecond = Report(state, clock);
+    g_timersPerSecond = report(state, clock);
 }
 
-void Exchanges(benchmark::State &state, const QStringList &simArguments, int linkMode)
+void exchanges(benchmark::State &state, const QStringList &simArguments, int linkMode)
 {
     plova::test::ReaderSimProcess sim;
     if (!sim.start(simArguments)) {
@@ -62,39 +62,39 @@ void Exchanges(benchmark::State &state, const QStringList &simArguments, int lin
 
     plova::QtPump pump;
     plova::ReaderLink link(pump);
-    if (!link.Open(reader)) {
+    if (!link.open(reader)) {
         state.SkipWithError("the link did not open");
         return;
     }
     // Bring the pacing delay down to its floor first, as a running loop does.
     for (int i = 0; i < 30; ++i)
-        link.Exchange("C");
+        link.exchange("C");
 
     int failed = 0;
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
         pump.sleep(kLoopSleep);
-        if (!link.Exchange("C"))
+        if (!link.exchange("C"))
             ++failed;
     }
-    Report(state, clock);
+    report(state, clock);
     state.counters["failed"] = failed;
-    state.counters["pacing_ms"] = link.PacingDelay();
+    state.counters["pacing_ms"] = link.pacingDelay();
 }
 
-void Tcp(benchmark::State &state)
+void tcp(benchmark::State &state)
 {
-    Exchanges(state, {"--tcp", "127.0.0.1:0", "--tags", "4"}, plova::TcpMode);
+    exchanges(state, {"--tcp", "127.0.0.1:0", "--tags", "4"}, plova::TcpMode);
 }
 
-void Pty(benchmark::State &state) { Exchanges(state, {"--pty", "--tags", "4"}, plova::SerialMode); }
+void pty(benchmark::State &state) { exchanges(state, {"--pty", "--tags", "4"}, plova::SerialMode); }
 
 } // namespace
 
-BENCHMARK(Timers)->UseRealTime()->MinTime(3);
-BENCHMARK(Tcp)->UseRealTime()->MinTime(3);
-BENCHMARK(Pty)->UseRealTime()->MinTime(3);
+BENCHMARK(timers)->UseRealTime()->MinTime(3);
+BENCHMARK(tcp)->UseRealTime()->MinTime(3);
+BENCHMARK(pty)->UseRealTime()->MinTime(3);
 
 int main(int argc, char **argv)
 {

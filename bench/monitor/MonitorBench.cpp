@@ -16,7 +16,7 @@
 #include "QtPump.h"
 #include "TagRegistry.h"
 #include "Tone.h"
-#include "frmMainU.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,10 +39,10 @@ public:
     void play(int, int) override {}
 };
 
-QByteArray TagUid(int index) { return "E00402" + QByteArray::number(index, 16).toUpper().rightJustified(10, '0'); }
+QByteArray tagUid(int index) { return "E00402" + QByteArray::number(index, 16).toUpper().rightJustified(10, '0'); }
 
 // Kind 2 reports within the default limits: 21 to 29 degrees, 45 to 55 %.
-std::vector<QByteArray> Replies(int tags, int count)
+std::vector<QByteArray> makeReplies(int tags, int count)
 {
     std::vector<QByteArray> replies;
     for (int i = 0; i < count; ++i) {
@@ -50,7 +50,7 @@ std::vector<QByteArray> Replies(int tags, int count)
         const int humidity = 1300 + (i * 53) % 300;     // about 48 to 58 %
         const QByteArray words = QByteArray::number(0x8000 | temperature, 16).toUpper()
             + QByteArray::number(humidity, 16).toUpper().rightJustified(4, '0');
-        replies.push_back(BuildReply("C" + TagUid(i % tags) + "B4C8FF" + words));
+        replies.push_back(buildReply("C" + tagUid(i % tags) + "B4C8FF" + words));
     }
     return replies;
 }
@@ -69,22 +69,22 @@ public:
         context.tone = &m_tone;
         QList<TagEntry> entries;
         for (int i = 0; i < tags; ++i)
-            entries.append(TagEntry{QStringLiteral("Tag%1").arg(i), QString::fromLatin1(TagUid(i))});
+            entries.append(TagEntry{QStringLiteral("Tag%1").arg(i), QString::fromLatin1(tagUid(i))});
         const IniFile settings(context.paths.settingsFile);
         TagRegistry(settings).save(entries, entries.first(), 0, "NAME001");
         // The window loads the reader from the settings when it shows.
         settings.writeString("MAIN", "READER", "NAME001,Bench,1,127.0.0.1,4001,0,0,0");
 
-        m_line.answerRequests([](const QByteArray &) { return BuildReply("0I0000000000000000"); });
-        window = std::make_unique<TfrmMain>(context);
+        m_line.answerRequests([](const QByteArray &) { return buildReply("0I0000000000000000"); });
+        window = std::make_unique<MainWindow>(context);
         auto installed = std::make_unique<MainWindowMonitor>(*window, m_line.ports(), &m_pump);
         monitor = installed.get();
-        window->SetMonitor(std::move(installed));
+        window->setMonitor(std::move(installed));
         window->show();
         // FormShow puts the record bar's value back into the settings.
         context.monitor.maxRecordCount = maxRecords;
-        for (int row = 0; row < window->TagRowCount(); ++row)
-            window->SetCellText(row, ColSelected, QString::fromLatin1(TfrmMain::kSelectedMark));
+        for (int row = 0; row < window->tagRowCount(); ++row)
+            window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
     }
 
     void run(const std::function<void()> &body)
@@ -93,13 +93,13 @@ public:
             qFatal("no reader: the run would stop at a message box");
         m_pump.at(m_pump.now() + 1000, [this, body] {
             body();
-            monitor->StartOrStop();
+            monitor->startOrStop();
         });
-        monitor->StartOrStop();
+        monitor->startOrStop();
     }
 
     AppContext context;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<MainWindow> window;
     MainWindowMonitor *monitor = nullptr;
 
 private:
@@ -109,11 +109,11 @@ private:
     test::FakeReaderLine m_line{m_pump};
 };
 
-void Reading(benchmark::State &state)
+void reading(benchmark::State &state)
 {
     const int tags = int(state.range(0));
     RunningLoop loop(tags, int(state.range(1)));
-    const std::vector<QByteArray> replies = Replies(tags, 4096);
+    const std::vector<QByteArray> replies = makeReplies(tags, 4096);
     QtPump events;
     std::size_t next = 0;
     QElapsedTimer clock;
@@ -123,23 +123,23 @@ void Reading(benchmark::State &state)
         clock.start();
         for (auto _ : state) {
             const QByteArray &reply = replies[next++ % replies.size()];
-            loop.monitor->Loop().HandleReply(reply, int(reply.size()));
+            loop.monitor->loop().handleReply(reply, int(reply.size()));
             events.runPending();
         }
     });
     const double perReadingNs = double(clock.nsecsElapsed()) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["us_per_reading"] = perReadingNs / 1000;
     state.counters["of_floor"] = perReadingNs / kPacingFloorNs;
-    if (loop.monitor->Loop().Charts().count(Quantity::Temperature) > loop.context.monitor.maxRecordCount)
+    if (loop.monitor->loop().charts().count(Quantity::Temperature) > loop.context.monitor.maxRecordCount)
         state.SkipWithError("the charts hold more points than the max record count");
 }
 
-void LongRun(benchmark::State &state)
+void longRun(benchmark::State &state)
 {
     constexpr int kReadings = 100000;
     constexpr int kChunk = 10000;
     RunningLoop loop(1000, 500);
-    const std::vector<QByteArray> replies = Replies(1000, 4096);
+    const std::vector<QByteArray> replies = makeReplies(1000, 4096);
     QtPump events;
     std::vector<double> chunkNs;
     for (auto _ : state) {
@@ -149,7 +149,7 @@ void LongRun(benchmark::State &state)
             clock.start();
             for (int i = 0; i < kReadings; ++i) {
                 const QByteArray &reply = replies[std::size_t(i) % replies.size()];
-                loop.monitor->Loop().HandleReply(reply, int(reply.size()));
+                loop.monitor->loop().handleReply(reply, int(reply.size()));
                 events.runPending();
                 if ((i + 1) % kChunk == 0)
                     chunkNs.push_back(double(clock.nsecsElapsed()) / kChunk);
@@ -171,7 +171,7 @@ void LongRun(benchmark::State &state)
 }
 
 // A start and a stop at once: building the tag chart windows and lines.
-void StartStop(benchmark::State &state)
+void startStop(benchmark::State &state)
 {
     const int tags = int(state.range(0));
     RunningLoop loop(tags, 100);
@@ -182,9 +182,9 @@ void StartStop(benchmark::State &state)
     state.counters["us_per_tag"] = double(clock.nsecsElapsed()) / 1000 / double(tags) / double(state.iterations());
 }
 
-BENCHMARK(Reading)->ArgsProduct({{1, 100, 1000}, {100, 500}})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(LongRun)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(StartStop)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(reading)->ArgsProduct({{1, 100, 1000}, {100, 500}})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(longRun)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(startStop)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

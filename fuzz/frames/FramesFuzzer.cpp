@@ -9,26 +9,26 @@
 
 namespace {
 
-void Require(bool condition)
+void require(bool condition)
 {
     if (!condition)
         std::abort();
 }
 
-void DecodeFrame(const plova::ReplyAssembler &assembler, plova::FeedResult result)
+void decodeFrame(const plova::ReplyAssembler &assembler, plova::FeedResult result)
 {
-    const QByteArray &text = assembler.Text();
+    const QByteArray &text = assembler.text();
     if (result == plova::FeedResult::Valid) {
-        Require(text.size() >= 4 && text.front() == plova::kStx && text.back() == plova::kCr);
-        if (const auto report = plova::DecodeTagReport(text, assembler.Length())) {
-            Require(report->Kind >= 0 && report->Kind <= 3);
+        require(text.size() >= 4 && text.front() == plova::kStx && text.back() == plova::kCr);
+        if (const auto report = plova::decodeTagReport(text, assembler.length())) {
+            require(report->Kind >= 0 && report->Kind <= 3);
             if (report->Di.size() == 2)
-                plova::StatusText(plova::HexValue(report->Di).value_or(0));
+                plova::statusText(plova::hexValue(report->Di).value_or(0));
         }
     }
     // A length that does not match the text must not read past it either.
     for (int length : {22, 27, 28, 31, 35})
-        plova::DecodeTagReport(text, length);
+        plova::decodeTagReport(text, length);
 }
 
 } // namespace
@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     plova::ReplyAssembler assembler;
     for (size_t i = 0; i < size; ++i) {
-        const plova::FeedResult result = assembler.Feed(char(data[i]));
-        Require(assembler.Text().size() == assembler.Length());
-        Require(assembler.Length() < plova::kFrameBufferSize);
+        const plova::FeedResult result = assembler.feed(char(data[i]));
+        require(assembler.text().size() == assembler.length());
+        require(assembler.length() < plova::kFrameBufferSize);
         if (result != plova::FeedResult::NotComplete)
-            DecodeFrame(assembler, result);
+            decodeFrame(assembler, result);
     }
     return 0;
 }

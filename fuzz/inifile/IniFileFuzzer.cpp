@@ -14,14 +14,14 @@ namespace {
 
 const QStringList kSections = {QStringLiteral("MAIN"), QStringLiteral("MX530"), QStringLiteral("Tag")};
 
-void Check(bool condition)
+void check(bool condition)
 {
     if (!condition)
         std::abort();
 }
 
 // Every key of the known sections with its value, in file order.
-QStringList Contents(const IniDocument &doc)
+QStringList entriesOf(const IniDocument &doc)
 {
     QStringList pairs;
     for (const QString &section : kSections) {
@@ -46,15 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const IniFile settings(path);
     const IniDocument before = settings.read();
-    Check(settings.readString(QStringLiteral("MAIN"), QStringLiteral("READER"))
+    check(settings.readString(QStringLiteral("MAIN"), QStringLiteral("READER"))
           == before.value(QStringLiteral("MAIN"), QStringLiteral("READER")));
     for (const QString &key : before.keys(QStringLiteral("Tag")))
-        Check(!SplitFields(before.value(QStringLiteral("Tag"), key)).isEmpty());
+        check(!splitFields(before.value(QStringLiteral("Tag"), key)).isEmpty());
 
     // The changes run in memory: writing the file through a synced temporary
     // file would cost more than everything else here.
-    const QStringList contents = Contents(before);
-    Check(Contents(IniDocument::parse(before.serialize())) == contents);
+    const QStringList contents = entriesOf(before);
+    check(entriesOf(IniDocument::parse(before.serialize())) == contents);
 
     const QString section = QStringLiteral("MX530"), key = QStringLiteral("NAME001");
     const QString entry = section + u'/' + key + u'=';
@@ -63,17 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     IniDocument changed = before;
     const QString value = QStringLiteral("Lab reader 2,0,COM3,9600,e,8,1");
-    Check(changed.setValue(section, key, value));
+    check(changed.setValue(section, key, value));
     changed = IniDocument::parse(changed.serialize());
-    Check(changed.value(QStringLiteral("mx530"), QStringLiteral("name001")) == value);
-    Check(changed.value(QStringLiteral("MAIN"), QStringLiteral("READER")) == before.value(QStringLiteral("MAIN"), QStringLiteral("READER")));
+    check(changed.value(QStringLiteral("mx530"), QStringLiteral("name001")) == value);
+    check(changed.value(QStringLiteral("MAIN"), QStringLiteral("READER")) == before.value(QStringLiteral("MAIN"), QStringLiteral("READER")));
 
     changed.removeKey(section, key);
     changed = IniDocument::parse(changed.serialize());
-    Check(!changed.contains(section, key));
-    Check(Contents(changed) == others);
+    check(!changed.contains(section, key));
+    check(entriesOf(changed) == others);
 
     changed.removeSection(QStringLiteral("Tag"));
-    Check(IniDocument::parse(changed.serialize()).keys(QStringLiteral("Tag")).isEmpty());
+    check(IniDocument::parse(changed.serialize()).keys(QStringLiteral("Tag")).isEmpty());
     return 0;
 }

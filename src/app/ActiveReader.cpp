@@ -4,14 +4,14 @@
 
 namespace plova {
 
-bool LoadActiveReader(const IniFile &settings, ActiveReader &reader)
+bool loadActiveReader(const IniFile &settings, ActiveReader &reader)
 {
     reader.clear();
     if (!settings.exists()) {
         settings.createIfMissing();
         return false;
     }
-    const QStringList fields = SplitFields(settings.readString(QStringLiteral("MAIN"), QStringLiteral("READER")));
+    const QStringList fields = splitFields(settings.readString(QStringLiteral("MAIN"), QStringLiteral("READER")));
     if (fields.size() < 8)
         return false;
     reader.key = fields.at(0);
@@ -27,7 +27,7 @@ bool LoadActiveReader(const IniFile &settings, ActiveReader &reader)
     return true;
 }
 
-QString ActiveReaderText(const ActiveReader &reader)
+QString activeReaderText(const ActiveReader &reader)
 {
     if (!reader.isSet())
         return QString();

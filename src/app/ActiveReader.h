@@ -23,10 +23,10 @@ struct ActiveReader
 
 // Clears the reader, then fills it from "MAIN"/"READER"; creates an empty
 // settings file when there is none. True when a complete entry was found.
-bool LoadActiveReader(const IniFile &settings, ActiveReader &reader);
+bool loadActiveReader(const IniFile &settings, ActiveReader &reader);
 
 // Eight blanks, name, "[", address, ":", parameter, "]"; empty when no reader
 // is set up.
-QString ActiveReaderText(const ActiveReader &reader);
+QString activeReaderText(const ActiveReader &reader);
 
 } // namespace plova

@@ -14,25 +14,25 @@ namespace plova {
 namespace {
 
 template<typename T>
-void Store(char *at, T sample)
+void store(char *at, T sample)
 {
     std::memcpy(at, &sample, sizeof sample);
 }
 
-void StoreSample(char *at, QAudioFormat::SampleFormat format, double level)
+void storeSample(char *at, QAudioFormat::SampleFormat format, double level)
 {
     switch (format) {
     case QAudioFormat::UInt8:
-        Store<quint8>(at, quint8(std::lround(127.5 + level * 127.5)));
+        store<quint8>(at, quint8(std::lround(127.5 + level * 127.5)));
         break;
     case QAudioFormat::Int16:
-        Store<qint16>(at, qint16(std::lround(level * std::numeric_limits<qint16>::max())));
+        store<qint16>(at, qint16(std::lround(level * std::numeric_limits<qint16>::max())));
         break;
     case QAudioFormat::Int32:
-        Store<qint32>(at, qint32(std::lround(level * std::numeric_limits<qint32>::max())));
+        store<qint32>(at, qint32(std::lround(level * std::numeric_limits<qint32>::max())));
         break;
     case QAudioFormat::Float:
-        Store<float>(at, float(level));
+        store<float>(at, float(level));
         break;
     default:
         break;
@@ -41,7 +41,7 @@ void StoreSample(char *at, QAudioFormat::SampleFormat format, double level)
 
 } // namespace
 
-QByteArray SineSamples(const QAudioFormat &format, int frequencyHz, int durationMs)
+QByteArray sineSamples(const QAudioFormat &format, int frequencyHz, int durationMs)
 {
     if (!format.isValid() || format.sampleFormat() == QAudioFormat::Unknown || frequencyHz <= 0 || durationMs <= 0)
         return QByteArray();
@@ -54,7 +54,7 @@ QByteArray SineSamples(const QAudioFormat &format, int frequencyHz, int duration
         const double phase = 2 * std::numbers::pi * frequencyHz * double(frame) / format.sampleRate();
         const double level = 0.5 * std::sin(phase);
         for (int channel = 0; channel < channels; ++channel, out += bytesPerSample)
-            StoreSample(out, format.sampleFormat(), level);
+            storeSample(out, format.sampleFormat(), level);
     }
     return samples;
 }
@@ -91,7 +91,7 @@ void AudioTone::play(int frequencyHz, int durationMs)
 {
     if (!ensureSink())
         return;
-    const QByteArray samples = SineSamples(m_format, frequencyHz, durationMs);
+    const QByteArray samples = sineSamples(m_format, frequencyHz, durationMs);
     if (samples.isEmpty())
         return;
     m_sink->stop();

@@ -36,6 +36,6 @@ private:
 // PCM frames of a sine of the given frequency and length at half volume, the
 // same in every channel, in any of the sample formats of QAudioFormat.
 // Empty for an invalid format, frequency or length.
-QByteArray SineSamples(const QAudioFormat &format, int frequencyHz, int durationMs);
+QByteArray sineSamples(const QAudioFormat &format, int frequencyHz, int durationMs);
 
 } // namespace plova

@@ -8,15 +8,15 @@ namespace plova {
 
 namespace {
 
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-bool HasLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
+bool hasLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
 
 const QByteArray kBom("\xef\xbb\xbf");
 
 // Files written by the Windows program use the machine's code page; such
 // bytes are rarely valid UTF-8, and Latin-1 maps every byte to something.
-QString Decode(const QByteArray &bytes, bool &bom)
+QString decode(const QByteArray &bytes, bool &bom)
 {
     bom = bytes.startsWith(kBom);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -67,7 +67,7 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
     const qsizetype firstBreak = bytes.indexOf('\n');
     doc.m_crlf = firstBreak > 0 && bytes.at(firstBreak - 1) == '\r';
 
-    QStringList texts = Decode(bytes, doc.m_bom).split(u'\n');
+    QStringList texts = decode(bytes, doc.m_bom).split(u'\n');
     if (!texts.isEmpty() && texts.last().isEmpty())
         texts.removeLast(); // the break after the last line
     doc.m_lines.reserve(texts.size());
@@ -90,14 +90,14 @@ QByteArray IniDocument::serialize() const
 
 bool IniDocument::inSection(const Line &line, const QString &section)
 {
-    return line.owned && SameName(line.owner, section);
+    return line.owned && sameName(line.owner, section);
 }
 
 qsizetype IniDocument::findEntry(const QString &section, const QString &key) const
 {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const Line &line = m_lines.at(i);
-        if (line.kind == Kind::Entry && inSection(line, section) && SameName(line.name, key))
+        if (line.kind == Kind::Entry && inSection(line, section) && sameName(line.name, key))
             return i;
     }
     return -1;
@@ -121,21 +121,21 @@ QStringList IniDocument::keys(const QString &section) const
         if (line.kind != Kind::Entry || !inSection(line, section))
             continue;
         const bool seen = std::any_of(result.cbegin(), result.cend(),
-                                      [&](const QString &key) { return SameName(key, line.name); });
+                                      [&](const QString &key) { return sameName(key, line.name); });
         if (!seen)
             result.append(line.name);
     }
     return result;
 }
 
-bool IniDocument::IsStorable(const QString &section, const QString &key, const QString &value)
+bool IniDocument::isStorable(const QString &section, const QString &key, const QString &value)
 {
-    if (section != section.trimmed() || HasLineBreak(section) || section.contains(u']'))
+    if (section != section.trimmed() || hasLineBreak(section) || section.contains(u']'))
         return false;
-    if (key.isEmpty() || key != key.trimmed() || key.contains(u'=') || HasLineBreak(key)
+    if (key.isEmpty() || key != key.trimmed() || key.contains(u'=') || hasLineBreak(key)
         || key.startsWith(u'[') || key.startsWith(u';'))
         return false;
-    return !HasLineBreak(value);
+    return !hasLineBreak(value);
 }
 
 qsizetype IniDocument::insertionPoint(const QString &section) const
@@ -144,7 +144,7 @@ qsizetype IniDocument::insertionPoint(const QString &section) const
     // blank lines keep separating it from the next section.
     qsizetype header = -1;
     for (qsizetype i = 0; i < m_lines.size() && header < 0; ++i) {
-        if (m_lines.at(i).kind == Kind::Section && SameName(m_lines.at(i).name, section))
+        if (m_lines.at(i).kind == Kind::Section && sameName(m_lines.at(i).name, section))
             header = i;
     }
     if (header < 0)
@@ -159,7 +159,7 @@ qsizetype IniDocument::insertionPoint(const QString &section) const
 
 bool IniDocument::setValue(const QString &section, const QString &key, const QString &value)
 {
-    if (!IsStorable(section, key, value))
+    if (!isStorable(section, key, value))
         return false;
     const QString text = key + u'=' + value;
     m_modified = true;
@@ -180,7 +180,7 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
 void IniDocument::removeKey(const QString &section, const QString &key)
 {
     if (m_lines.removeIf([&](const Line &line) {
-            return line.kind == Kind::Entry && inSection(line, section) && SameName(line.name, key);
+            return line.kind == Kind::Entry && inSection(line, section) && sameName(line.name, key);
         }) > 0)
         m_modified = true;
 }

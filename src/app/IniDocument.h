@@ -36,7 +36,7 @@ public:
     // A section name without ']', line breaks or blanks at its ends; a key that is not empty, has
     // no '=', no line break and no blanks at its ends; a value without line
     // breaks.
-    static bool IsStorable(const QString &section, const QString &key, const QString &value);
+    static bool isStorable(const QString &section, const QString &key, const QString &value);
 
 private:
     enum class Kind { Other, Section, Entry };

@@ -90,6 +90,6 @@ bool IniFile::eraseSection(const QString &section) const
     });
 }
 
-QStringList SplitFields(const QString &value) { return value.split(u','); }
+QStringList splitFields(const QString &value) { return value.split(u','); }
 
 } // namespace plova

@@ -48,6 +48,6 @@ private:
 };
 
 // Splits a stored value at commas only; blanks belong to their field.
-QStringList SplitFields(const QString &value);
+QStringList splitFields(const QString &value);
 
 } // namespace plova

@@ -6,17 +6,17 @@
 
 namespace plova {
 
-AppPaths RunStartup()
+AppPaths runStartup()
 {
     const AppPaths paths = AppPaths::fromDocuments();
-    PrepareDataFolder(paths);
+    prepareDataFolder(paths);
     return paths;
 }
 
-void PrepareDataFolder(const AppPaths &paths)
+void prepareDataFolder(const AppPaths &paths)
 {
     QDir().mkpath(paths.dataFolder);
-    DataLog(paths.dataLogFile).CreateIfMissing();
+    DataLog(paths.dataLogFile).createIfMissing();
 }
 
 } // namespace plova

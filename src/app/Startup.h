@@ -7,10 +7,10 @@ namespace plova {
 // Builds the file locations from the per-user documents folder and prepares
 // the data folder. Never fails: without a data folder the program runs
 // without stored readers, tags and readings.
-AppPaths RunStartup();
+AppPaths runStartup();
 
 // Creates the data folder with any missing parents, then the data log when it
 // does not exist. Failures are swallowed.
-void PrepareDataFolder(const AppPaths &paths);
+void prepareDataFolder(const AppPaths &paths);
 
 } // namespace plova

@@ -4,7 +4,7 @@
 #include "AudioTone.h"
 #include "MainWindowMonitor.h"
 #include "Startup.h"
-#include "frmMainU.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,13 +14,13 @@
 
 namespace {
 
-void SetIdentity()
+void setIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("plova-temperature"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLOVA_VERSION));
 }
 
-void SetUpParser(QCommandLineParser &parser)
+void setUpParser(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral(
         "Watches active RFID tags measuring temperature and humidity through a tag\n"
@@ -31,10 +31,10 @@ void SetUpParser(QCommandLineParser &parser)
 }
 
 // Exits on --help, --version, an unknown option or any argument.
-void HandleCommandLine(const QCoreApplication &app)
+void handleCommandLine(const QCoreApplication &app)
 {
     QCommandLineParser parser;
-    SetUpParser(parser);
+    setUpParser(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "plova-temperature: unexpected argument '%s'; see --help\n",
@@ -43,7 +43,7 @@ void HandleCommandLine(const QCoreApplication &app)
     }
 }
 
-bool AsksForHelpOrVersion(int argc, char **argv)
+bool asksForHelpOrVersion(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -60,26 +60,26 @@ int main(int argc, char **argv)
 {
     // Help and version answer without a display, before the windowing system
     // is opened.
-    if (AsksForHelpOrVersion(argc, argv)) {
+    if (asksForHelpOrVersion(argc, argv)) {
         QCoreApplication console(argc, argv);
-        SetIdentity();
-        HandleCommandLine(console);
+        setIdentity();
+        handleCommandLine(console);
     }
 
     QApplication app(argc, argv);
-    SetIdentity();
-    HandleCommandLine(app);
+    setIdentity();
+    handleCommandLine(app);
     QApplication::setApplicationDisplayName(QStringLiteral("Plova Temperature"));
     QApplication::setDesktopFileName(QStringLiteral("plova-temperature"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("plova-temperature")));
 
     plova::AppContext context;
-    context.paths = plova::RunStartup();
+    context.paths = plova::runStartup();
     plova::AudioTone tone;
     context.tone = &tone;
 
-    plova::TfrmMain mainWindow(context);
-    mainWindow.SetMonitor(std::make_unique<plova::MainWindowMonitor>(mainWindow));
+    plova::MainWindow mainWindow(context);
+    mainWindow.setMonitor(std::make_unique<plova::MainWindowMonitor>(mainWindow));
     mainWindow.show();
     return app.exec();
 }

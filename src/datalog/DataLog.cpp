@@ -68,8 +68,8 @@ struct DataLog::Cursor
         insert.bindValue(1, record.uid);
         insert.bindValue(2, record.date);
         insert.bindValue(3, record.time);
-        insert.bindValue(4, NumberText(record.temperature));
-        insert.bindValue(5, NumberText(record.humidity));
+        insert.bindValue(4, numberText(record.temperature));
+        insert.bindValue(5, numberText(record.humidity));
         insert.bindValue(6, emptyText());
         insert.bindValue(7, emptyText());
         insert.bindValue(8, record.kind);
@@ -102,11 +102,11 @@ DataLog::DataLog(QString path)
 {
 }
 
-DataLog::~DataLog() { CloseAppend(); }
+DataLog::~DataLog() { closeAppend(); }
 
-bool DataLog::Exists() const { return QFileInfo(m_path).isFile(); }
+bool DataLog::exists() const { return QFileInfo(m_path).isFile(); }
 
-const QString &DataLog::CreateTableStatement()
+const QString &DataLog::createTableStatement()
 {
     static const QString statement = QStringLiteral(
         "CREATE TABLE RFIDIOData ("
@@ -123,16 +123,16 @@ const QString &DataLog::CreateTableStatement()
     return statement;
 }
 
-const QString &DataLog::CreateIndexStatement()
+const QString &DataLog::createIndexStatement()
 {
     static const QString statement = QStringLiteral(
         "CREATE INDEX RFIDIODataUidTime ON RFIDIOData (RFIDUid, IODate, IOTime)");
     return statement;
 }
 
-void DataLog::CreateIfMissing()
+void DataLog::createIfMissing()
 {
-    if (Exists())
+    if (exists())
         return;
     const QString building = m_path + QStringLiteral(".new");
     removeDatabaseFiles(building);
@@ -141,8 +141,8 @@ void DataLog::CreateIfMissing()
         SqliteConnection connection(building, SqliteConnection::Mode::Create);
         built = connection.applyWriterSettings()
             && connection.exec(QStringLiteral("BEGIN"))
-            && connection.exec(CreateTableStatement())
-            && connection.exec(CreateIndexStatement())
+            && connection.exec(createTableStatement())
+            && connection.exec(createIndexStatement())
             && connection.exec(QStringLiteral("COMMIT"));
     }
     // QFile::rename never replaces an existing file, so a file that appeared
@@ -151,10 +151,10 @@ void DataLog::CreateIfMissing()
         removeDatabaseFiles(building);
 }
 
-bool DataLog::OpenAppend()
+bool DataLog::openAppend()
 {
-    CloseAppend();
-    if (!Exists())
+    closeAppend();
+    if (!exists())
         return true;
     auto cursor = std::make_unique<Cursor>(m_path);
     if (!cursor->open())
@@ -163,19 +163,19 @@ bool DataLog::OpenAppend()
     return true;
 }
 
-void DataLog::Append(const LogRecord &record)
+void DataLog::append(const LogRecord &record)
 {
     if (m_cursor)
         m_cursor->append(record);
 }
 
-void DataLog::CloseAppend() { m_cursor.reset(); }
+void DataLog::closeAppend() { m_cursor.reset(); }
 
-bool DataLog::IsAppendOpen() const { return m_cursor != nullptr; }
+bool DataLog::isAppendOpen() const { return m_cursor != nullptr; }
 
-void DataLog::DeleteAll()
+void DataLog::deleteAll()
 {
-    if (!Exists())
+    if (!exists())
         return;
     SqliteConnection connection(m_path, SqliteConnection::Mode::ReadWrite);
     QSqlQuery remove(connection.database());
@@ -183,7 +183,7 @@ void DataLog::DeleteAll()
         remove.exec();
 }
 
-QString DataLog::NumberText(double value)
+QString DataLog::numberText(double value)
 {
     if (value == 0)
         return QStringLiteral("0"); // also for -0

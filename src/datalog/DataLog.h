@@ -29,25 +29,25 @@ public:
     DataLog &operator=(const DataLog &) = delete;
 
     const QString &path() const { return m_path; }
-    bool Exists() const;
+    bool exists() const;
     // Builds the file under a temporary name and renames it into place, so
     // the file never exists without its table.
-    void CreateIfMissing();
+    void createIfMissing();
     // False when the file exists but the append cursor cannot be opened; true
     // otherwise (a missing file leaves the cursor closed).
-    bool OpenAppend();
+    bool openAppend();
     // One row, committed at once; dropped silently when the cursor is closed.
-    void Append(const LogRecord &record);
-    void CloseAppend();
-    void DeleteAll();
-    bool IsAppendOpen() const;
+    void append(const LogRecord &record);
+    void closeAppend();
+    void deleteAll();
+    bool isAppendOpen() const;
 
     // Shortest decimal text with up to 15 significant digits, point separator.
-    static QString NumberText(double value);
+    static QString numberText(double value);
 
     // The statements that make an empty data log.
-    static const QString &CreateTableStatement();
-    static const QString &CreateIndexStatement();
+    static const QString &createTableStatement();
+    static const QString &createIndexStatement();
 
 private:
     QString m_path;

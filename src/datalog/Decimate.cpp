@@ -17,7 +17,7 @@ struct Slice
 // Works on whatever storage the caller holds, so neither the live charts'
 // deque nor the viewer's column arrays is copied before thinning.
 template <typename PointAt>
-QList<QPointF> DecimateAt(std::size_t n, int columns, PointAt pointAt)
+QList<QPointF> decimateAt(std::size_t n, int columns, PointAt pointAt)
 {
     QList<QPointF> points;
     if (columns < 1 || n <= std::size_t(columns)) {
@@ -63,14 +63,14 @@ QList<QPointF> DecimateAt(std::size_t n, int columns, PointAt pointAt)
 
 } // namespace
 
-QList<QPointF> Decimate(const std::vector<double> &x, const std::vector<double> &y, int columns)
+QList<QPointF> decimate(const std::vector<double> &x, const std::vector<double> &y, int columns)
 {
-    return DecimateAt(std::min(x.size(), y.size()), columns, [&](std::size_t i) { return QPointF(x[i], y[i]); });
+    return decimateAt(std::min(x.size(), y.size()), columns, [&](std::size_t i) { return QPointF(x[i], y[i]); });
 }
 
-QList<QPointF> Decimate(const std::deque<QPointF> &points, int columns)
+QList<QPointF> decimate(const std::deque<QPointF> &points, int columns)
 {
-    return DecimateAt(points.size(), columns, [&](std::size_t i) { return points[i]; });
+    return decimateAt(points.size(), columns, [&](std::size_t i) { return points[i]; });
 }
 
 } // namespace plova

@@ -11,7 +11,7 @@ namespace plova {
 // lowest, highest and last point of each of `columns` equal slices of the x
 // range, so the drawn envelope is the same as with every point. Points are
 // kept in their original order; a line that fits is returned whole.
-QList<QPointF> Decimate(const std::vector<double> &x, const std::vector<double> &y, int columns);
-QList<QPointF> Decimate(const std::deque<QPointF> &points, int columns);
+QList<QPointF> decimate(const std::vector<double> &x, const std::vector<double> &y, int columns);
+QList<QPointF> decimate(const std::deque<QPointF> &points, int columns);
 
 } // namespace plova

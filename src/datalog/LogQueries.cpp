@@ -19,7 +19,7 @@ constexpr auto kShortDate = "yyyy/MM/dd";
 
 } // namespace
 
-QList<TagListEntry> LoadTagList(const QString &dataLogPath)
+QList<TagListEntry> loadTagList(const QString &dataLogPath)
 {
     QList<TagListEntry> tags;
     if (!QFileInfo(dataLogPath).isFile())
@@ -40,7 +40,7 @@ QList<TagListEntry> LoadTagList(const QString &dataLogPath)
     return tags;
 }
 
-const QString &RangeStatement()
+const QString &rangeStatement()
 {
     // The first date condition only narrows the index range; the two after
     // it decide which rows of the first and last day belong to the range.
@@ -77,7 +77,7 @@ QByteArrayView columnText(sqlite3_stmt *statement, int column)
 
 } // namespace
 
-LogRange QueryRange(const QString &dataLogPath, const RangeRequest &request)
+LogRange queryRange(const QString &dataLogPath, const RangeRequest &request)
 {
     LogRange range;
     if (request.startDate > request.endDate || !QFileInfo(dataLogPath).isFile())
@@ -85,7 +85,7 @@ LogRange QueryRange(const QString &dataLogPath, const RangeRequest &request)
     SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadOnly);
     sqlite3 *db = connection.isOpen() ? sqliteHandle(connection.database()) : nullptr;
     sqlite3_stmt *statement = nullptr;
-    if (!db || sqlite3_prepare_v2(db, RangeStatement().toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+    if (!db || sqlite3_prepare_v2(db, rangeStatement().toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return range;
     }
@@ -112,20 +112,20 @@ LogRange QueryRange(const QString &dataLogPath, const RangeRequest &request)
     return step == SQLITE_DONE ? range : LogRange();
 }
 
-QString RangeText(const QString &name, const RangeRequest &request)
+QString rangeCaption(const QString &name, const RangeRequest &request)
 {
     return name + QLatin1Char(' ') + request.startDate.toString(QLatin1String(kShortDate)) + QLatin1Char(' ')
         + request.startTime + QStringLiteral(" ~ ") + request.endDate.toString(QLatin1String(kShortDate))
         + QLatin1Char(' ') + request.endTime;
 }
 
-QString ChartTitle(const QString &rangeText, double minimum, double maximum)
+QString chartTitle(const QString &rangeText, double minimum, double maximum)
 {
-    return rangeText + QStringLiteral("  Min : [") + DataLog::NumberText(minimum) + QStringLiteral("]  Max : [")
-        + DataLog::NumberText(maximum) + QLatin1Char(']');
+    return rangeText + QStringLiteral("  Min : [") + DataLog::numberText(minimum) + QStringLiteral("]  Max : [")
+        + DataLog::numberText(maximum) + QLatin1Char(']');
 }
 
-std::pair<int, int> ValueAxisRange(double minimum, double maximum)
+std::pair<int, int> valueAxisRange(double minimum, double maximum)
 {
     return {int(std::trunc(minimum)) - 1, int(std::trunc(maximum + 0.5)) + 1};
 }

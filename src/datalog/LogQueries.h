@@ -31,23 +31,23 @@ struct RangeRequest
 
 // Every tag of the data log once, in ascending UID order. Empty when the file
 // or its table is missing.
-QList<TagListEntry> LoadTagList(const QString &dataLogPath);
+QList<TagListEntry> loadTagList(const QString &dataLogPath);
 
 // The statement QueryRange runs, with its named parameters :uid, :dateFrom,
 // :dateTo, :date11, :date12, :date21, :date22, :timeFrom and :timeTo.
-const QString &RangeStatement();
+const QString &rangeStatement();
 
 // The rows of the request in time order. Empty when the start date is after
 // the end date or when the query cannot run. Reads over a read-only
 // connection that is closed again before it returns.
-LogRange QueryRange(const QString &dataLogPath, const RangeRequest &request);
+LogRange queryRange(const QString &dataLogPath, const RangeRequest &request);
 
 // The texts the viewer builds from a range (dates as "yyyy/MM/dd").
-QString RangeText(const QString &name, const RangeRequest &request);
-QString ChartTitle(const QString &rangeText, double minimum, double maximum);
+QString rangeCaption(const QString &name, const RangeRequest &request);
+QString chartTitle(const QString &rangeText, double minimum, double maximum);
 
 // The value axis around the extremes: the minimum cut toward zero less one,
 // the maximum rounded half up and cut toward zero plus one.
-std::pair<int, int> ValueAxisRange(double minimum, double maximum);
+std::pair<int, int> valueAxisRange(double minimum, double maximum);
 
 } // namespace plova

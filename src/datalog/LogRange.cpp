@@ -47,7 +47,7 @@ void Extremes::add(double temperature, double humidity)
     humidityMax = std::max(humidityMax, humidity);
 }
 
-double LogRange::ReadingValue(QByteArrayView text)
+double LogRange::readingValue(QByteArrayView text)
 {
     const char *begin = text.data(), *end = text.data() + text.size();
     while (begin < end && isBlank(*begin))
@@ -61,7 +61,7 @@ double LogRange::ReadingValue(QByteArrayView text)
     return begin < end && error == std::errc() && stop == end && std::isfinite(value) ? value : 0;
 }
 
-QDate LogRange::StoredDate(QByteArrayView text)
+QDate LogRange::storedDate(QByteArrayView text)
 {
     if (text.size() < 10 || text[4] != '-' || text[7] != '-' || (text.size() > 10 && text[10] != ' ' && text[10] != 'T'))
         return {};
@@ -69,7 +69,7 @@ QDate LogRange::StoredDate(QByteArrayView text)
     return year < 0 || month < 0 || day < 0 ? QDate() : QDate(year, month, day);
 }
 
-int LogRange::SecondsOfDay(QByteArrayView text)
+int LogRange::secondsOfDay(QByteArrayView text)
 {
     if ((text.size() != 5 && text.size() != 8) || text[2] != ':' || (text.size() == 8 && text[5] != ':'))
         return -1;
@@ -92,14 +92,14 @@ qint64 LogRange::timePoint(QDate date, int seconds)
 
 void LogRange::append(QByteArrayView date, QByteArrayView time, QByteArrayView no1, QByteArrayView no2, qint64 nowMs)
 {
-    const QDate day = StoredDate(date);
+    const QDate day = storedDate(date);
     m_days.push_back(day.isValid() ? qint32(day.toJulianDay()) : 0);
     m_times.append(time);
     m_no1.append(no1);
     m_no2.append(no2);
-    const int seconds = SecondsOfDay(time);
+    const int seconds = secondsOfDay(time);
     m_when.push_back(double(day.isValid() && seconds >= 0 ? timePoint(day, seconds) : nowMs));
-    const double temperature = ReadingValue(no1), humidity = ReadingValue(no2);
+    const double temperature = readingValue(no1), humidity = readingValue(no2);
     m_temperatures.push_back(temperature);
     m_humidities.push_back(humidity);
     m_extremes.add(temperature, humidity);

@@ -64,11 +64,11 @@ public:
     const Extremes &extremes() const { return m_extremes; }
 
     // A stored reading as a number: the text with a point, 0 if it is not one.
-    static double ReadingValue(QByteArrayView text);
+    static double readingValue(QByteArrayView text);
     // The day of a stored IODate: ISO text, possibly followed by a time.
-    static QDate StoredDate(QByteArrayView text);
+    static QDate storedDate(QByteArrayView text);
     // "hh:mm:ss" (or "hh:mm") as seconds of the day; -1 when it is neither.
-    static int SecondsOfDay(QByteArrayView text);
+    static int secondsOfDay(QByteArrayView text);
 
 private:
     qint64 timePoint(QDate date, int seconds);

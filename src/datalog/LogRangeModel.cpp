@@ -15,7 +15,7 @@ void LogRangeModel::setRange(LogRange range)
     endResetModel();
 }
 
-void LogRangeModel::SortByColumn(int column)
+void LogRangeModel::sortByColumn(int column)
 {
     if (m_range.isEmpty() || column < 0 || column >= LogRange::ColumnCount)
         return;

@@ -22,7 +22,7 @@ public:
     // The first sort of a range is descending; after a descending sort the
     // next is ascending and after an ascending one descending again, whatever
     // the column.
-    void SortByColumn(int column);
+    void sortByColumn(int column);
     bool sortedDescending() const { return m_descending; }
     // The range row shown at a table row.
     qsizetype rangeRow(int tableRow) const { return qsizetype(m_order[size_t(tableRow)]); }

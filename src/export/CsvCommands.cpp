@@ -14,27 +14,27 @@ namespace {
 
 const QString kCsvFilter = QStringLiteral("Excel CSV files (*.csv)");
 
-QString FolderOf(const QString &path) { return QFileInfo(path).path(); }
+QString folderOf(const QString &path) { return QFileInfo(path).path(); }
 
-bool IsFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool isFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
-QString DialogStart(const FileDialogState &dialog)
+QString dialogStart(const FileDialogState &dialog)
 {
     return dialog.fileName.isEmpty() ? dialog.folder : QDir(dialog.folder).filePath(dialog.fileName);
 }
 
 } // namespace
 
-CsvPrompts PlatformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo)
+CsvPrompts platformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo)
 {
     CsvPrompts prompts;
     // The command asks before it overwrites, so the dialog must not ask too.
     prompts.askSaveName = [parent](const FileDialogState &dialog) {
-        return QFileDialog::getSaveFileName(parent, QString(), DialogStart(dialog), kCsvFilter, nullptr,
+        return QFileDialog::getSaveFileName(parent, QString(), dialogStart(dialog), kCsvFilter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     };
     prompts.askOpenName = [parent](const FileDialogState &dialog) {
-        return QFileDialog::getOpenFileName(parent, QString(), DialogStart(dialog), kCsvFilter);
+        return QFileDialog::getOpenFileName(parent, QString(), dialogStart(dialog), kCsvFilter);
     };
     prompts.confirmOverwrite = std::move(askYesNo);
     return prompts;
@@ -55,7 +55,7 @@ QString CsvCommands::chooseCsvName(const std::function<QString(const FileDialogS
     if (chosen.isEmpty())
         return QString();
     dialog.fileName = chosen;
-    m_currentFile = FixCsvFileName(chosen);
+    m_currentFile = fixCsvFileName(chosen);
     return m_currentFile;
 }
 
@@ -63,32 +63,32 @@ bool CsvCommands::save(const QTableWidget &grid, const QString &readerName, cons
 {
     if (grid.rowCount() == 0)
         return false;
-    if (IsFile(m_currentFile))
-        m_saveDialog = {FolderOf(m_currentFile), ProposedSaveName(readerName, today)};
+    if (isFile(m_currentFile))
+        m_saveDialog = {folderOf(m_currentFile), proposedSaveName(readerName, today)};
     const QString path = chooseCsvName(m_prompts.askSaveName, m_saveDialog);
     if (path.isEmpty())
         return false;
     if (QFileInfo::exists(path) && !m_prompts.confirmOverwrite(QStringLiteral("File Exists , cover it ?")))
         return false;
-    return WriteCsvFile(path, GridRows(grid));
+    return writeCsvFile(path, gridRows(grid));
 }
 
 CsvAppended CsvCommands::load(QTableWidget &grid)
 {
-    if (IsFile(m_currentFile))
-        m_openDialog = {FolderOf(m_currentFile), ProposedLoadName(m_currentFile)};
+    if (isFile(m_currentFile))
+        m_openDialog = {folderOf(m_currentFile), proposedLoadName(m_currentFile)};
     const QString path = chooseCsvName(m_prompts.askOpenName, m_openDialog);
-    if (path.isEmpty() || !IsFile(path))
+    if (path.isEmpty() || !isFile(path))
         return {};
-    const std::optional<QStringList> lines = ReadCsvLines(path);
+    const std::optional<QStringList> lines = readCsvLines(path);
     if (!lines || lines->isEmpty())
         return {};
-    return AppendCsvLines(grid, *lines);
+    return appendCsvLines(grid, *lines);
 }
 
 void CsvCommands::chooseFile()
 {
-    m_saveDialog = {FolderOf(m_currentFile), m_currentFile};
+    m_saveDialog = {folderOf(m_currentFile), m_currentFile};
     const QString chosen = m_prompts.askSaveName(m_saveDialog);
     if (!chosen.isEmpty())
         m_saveDialog.fileName = chosen;

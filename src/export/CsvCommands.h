@@ -33,7 +33,7 @@ struct CsvPrompts
 
 // The platform's save and open dialogs with the CSV filter; askYesNo puts the
 // overwrite question in the program's message box.
-CsvPrompts PlatformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo);
+CsvPrompts platformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo);
 
 // The main window's Save, Load and File commands with the current file name
 // and what each dialog remembers between uses.

@@ -12,23 +12,23 @@ namespace {
 
 constexpr int kFieldsPerLine = 5;
 
-QString FourDigits(int number) { return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')); }
+QString fourDigits(int number) { return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')); }
 
 } // namespace
 
-QString FixCsvFileName(const QString &chosen)
+QString fixCsvFileName(const QString &chosen)
 {
     if (chosen.toUpper().contains(QLatin1String("CSV")))
         return chosen;
     return chosen + QStringLiteral(".CSV");
 }
 
-QString ProposedSaveName(const QString &readerName, const QDate &day)
+QString proposedSaveName(const QString &readerName, const QDate &day)
 {
     return readerName + QLatin1Char('_') + day.toString(QStringLiteral("yyyyMMdd"));
 }
 
-QString ProposedLoadName(const QString &path)
+QString proposedLoadName(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -37,7 +37,7 @@ QString ProposedLoadName(const QString &path)
     return name.left(name.indexOf(name.mid(dot)));
 }
 
-QString CsvLine(const QStringList &cells)
+QString csvLine(const QStringList &cells)
 {
     QStringList fields;
     for (int i = 0; i < kFieldsPerLine; ++i)
@@ -45,13 +45,13 @@ QString CsvLine(const QStringList &cells)
     return fields.join(QLatin1Char(','));
 }
 
-bool WriteCsvFile(const QString &path, const QList<QStringList> &rows)
+bool writeCsvFile(const QString &path, const QList<QStringList> &rows)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QByteArray text;
     for (const QStringList &row : rows)
-        text += CsvLine(row).toUtf8() + "\r\n";
+        text += csvLine(row).toUtf8() + "\r\n";
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -62,7 +62,7 @@ bool WriteCsvFile(const QString &path, const QList<QStringList> &rows)
     return file.commit();
 }
 
-std::optional<QStringList> ReadCsvLines(const QString &path)
+std::optional<QStringList> readCsvLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -88,14 +88,14 @@ std::optional<QStringList> ReadCsvLines(const QString &path)
     return lines;
 }
 
-QList<QStringList> RowsFromCsvLines(const QStringList &lines, int firstNumber)
+QList<QStringList> rowsFromCsvLines(const QStringList &lines, int firstNumber)
 {
     QList<QStringList> rows;
     for (const QString &line : lines) {
         const QStringList fields = line.split(QLatin1Char(','));
         if (fields.size() < kFieldsPerLine)
             continue;
-        rows.append({FourDigits(firstNumber + int(rows.size())), fields[1], fields[2], fields[3], fields[4]});
+        rows.append({fourDigits(firstNumber + int(rows.size())), fields[1], fields[2], fields[3], fields[4]});
     }
     return rows;
 }

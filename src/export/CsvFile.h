@@ -16,30 +16,30 @@ namespace plova {
 
 // A chosen name that does not contain "CSV" (any case) gets ".CSV" appended;
 // any other name is kept as it is.
-QString FixCsvFileName(const QString &chosen);
+QString fixCsvFileName(const QString &chosen);
 
 // What the save dialog proposes: reader name + "_" + day as yyyyMMdd.
-QString ProposedSaveName(const QString &readerName, const QDate &day);
+QString proposedSaveName(const QString &readerName, const QDate &day);
 
 // What the open dialog proposes for an existing file: its name without folder,
 // cut before the first occurrence of its extension; empty without extension.
-QString ProposedLoadName(const QString &path);
+QString proposedLoadName(const QString &path);
 
 // The first five cells of a row joined with commas (missing cells empty).
-QString CsvLine(const QStringList &cells);
+QString csvLine(const QStringList &cells);
 
 // Writes one line per row. The old file is replaced only once the new one is
 // completely written, so a failure leaves it as it was. Creates missing
 // folders. False on any failure.
-bool WriteCsvFile(const QString &path, const QList<QStringList> &rows);
+bool writeCsvFile(const QString &path, const QList<QStringList> &rows);
 
 // The file's lines; a line ends at CR LF, CR or LF. Nothing when the file
 // cannot be read.
-std::optional<QStringList> ReadCsvLines(const QString &path);
+std::optional<QStringList> readCsvLines(const QString &path);
 
 // Grid rows for the lines of a file: lines of fewer than five fields are
 // skipped; each other line gives its number (four digits, counting on from
 // firstNumber) followed by its fields 2 to 5.
-QList<QStringList> RowsFromCsvLines(const QStringList &lines, int firstNumber);
+QList<QStringList> rowsFromCsvLines(const QStringList &lines, int firstNumber);
 
 } // namespace plova

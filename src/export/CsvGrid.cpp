@@ -6,7 +6,7 @@
 
 namespace plova {
 
-QList<QStringList> GridRows(const QTableWidget &grid)
+QList<QStringList> gridRows(const QTableWidget &grid)
 {
     QList<QStringList> rows;
     for (int r = 0; r < grid.rowCount(); ++r) {
@@ -20,7 +20,7 @@ QList<QStringList> GridRows(const QTableWidget &grid)
     return rows;
 }
 
-CsvAppended AppendCsvLines(QTableWidget &grid, const QStringList &lines)
+CsvAppended appendCsvLines(QTableWidget &grid, const QStringList &lines)
 {
     if (grid.rowCount() == 0) {
         const QStringList titles{QStringLiteral("NO"),   QStringLiteral("UID"),         QStringLiteral("Date"),
@@ -30,7 +30,7 @@ CsvAppended AppendCsvLines(QTableWidget &grid, const QStringList &lines)
     }
 
     CsvAppended appended;
-    const QList<QStringList> rows = RowsFromCsvLines(lines, grid.rowCount() + 1);
+    const QList<QStringList> rows = rowsFromCsvLines(lines, grid.rowCount() + 1);
     for (const QStringList &cells : rows) {
         const int r = grid.rowCount();
         grid.insertRow(r);

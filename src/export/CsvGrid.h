@@ -11,7 +11,7 @@ namespace plova {
 // horizontal header; every table row is a tag row.
 
 // The text of every tag row, cell by cell (empty for a cell without an item).
-QList<QStringList> GridRows(const QTableWidget &grid);
+QList<QStringList> gridRows(const QTableWidget &grid);
 
 // Row numbers of the first and the last row appended by a load; both 0 when
 // no line gave a row.
@@ -25,6 +25,6 @@ struct CsvAppended
 // the six titles "NO", "UID", "Date", "Time", "Temperature", "Humidity".
 // Afterwards the grid is scrolled to its top with row 1, columns 1 to 4,
 // selected.
-CsvAppended AppendCsvLines(QTableWidget &grid, const QStringList &lines);
+CsvAppended appendCsvLines(QTableWidget &grid, const QStringList &lines);
 
 } // namespace plova

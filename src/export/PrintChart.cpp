@@ -44,7 +44,7 @@ void renderChart(QPainter &painter, QChart &chart, const QRectF &target, int dev
 
 } // namespace
 
-QPrinter &ChartPrinter()
+QPrinter &chartPrinter()
 {
     static QPrinter *printer = nullptr;
     if (!printer) {
@@ -58,7 +58,7 @@ QPrinter &ChartPrinter()
     return *printer;
 }
 
-bool PrintChartOn(QPrinter &printer, QChart &chart, const QString &title)
+bool printChartOn(QPrinter &printer, QChart &chart, const QString &title)
 {
     const QPageLayout::Orientation oldOrientation = printer.pageLayout().orientation();
     printer.setPageOrientation(QPageLayout::Landscape);
@@ -78,14 +78,14 @@ bool PrintChartOn(QPrinter &printer, QChart &chart, const QString &title)
     return printed;
 }
 
-void PrintChart(QChart &chart, const QString &title, QWidget *parent)
+void printChart(QChart &chart, const QString &title, QWidget *parent)
 {
-    QPrinter &printer = ChartPrinter();
+    QPrinter &printer = chartPrinter();
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool printed = PrintChartOn(printer, chart, title);
+    const bool printed = printChartOn(printer, chart, title);
     QApplication::restoreOverrideCursor();
     if (!printed)
         QMessageBox::critical(parent, QApplication::applicationDisplayName(),

@@ -6,14 +6,14 @@ namespace plova {
 
 namespace {
 
-std::optional<int> BaudRate(const QString &field)
+std::optional<int> baudRate(const QString &field)
 {
     bool ok = false;
     const int baud = field.toInt(&ok, 10);
     return ok && baud > 0 ? std::optional<int>(baud) : std::nullopt;
 }
 
-std::optional<Parity> ParityOf(const QString &field)
+std::optional<Parity> parityOf(const QString &field)
 {
     if (field.size() != 1)
         return std::nullopt;
@@ -27,14 +27,14 @@ std::optional<Parity> ParityOf(const QString &field)
     }
 }
 
-std::optional<int> DataBits(const QString &field)
+std::optional<int> dataBits(const QString &field)
 {
     bool ok = false;
     const int bits = field.toInt(&ok, 10);
     return ok && bits >= 5 && bits <= 8 ? std::optional<int>(bits) : std::nullopt;
 }
 
-std::optional<StopBits> StopBitsOf(const QString &field)
+std::optional<StopBits> stopBitsOf(const QString &field)
 {
     if (field == QLatin1String("1"))
         return StopBits::One;
@@ -47,20 +47,20 @@ std::optional<StopBits> StopBitsOf(const QString &field)
 
 } // namespace
 
-std::optional<CommSettings> ParseCommDefinition(const QString &text)
+std::optional<CommSettings> parseCommDefinition(const QString &text)
 {
     const QStringList fields = text.split(QLatin1Char(','));
     if (fields.size() > 4)
         return std::nullopt;
     CommSettings settings;
     const QString baud = fields.at(0).trimmed();
-    if (!(settings.baudRate = BaudRate(baud)))
+    if (!(settings.baudRate = baudRate(baud)))
         return std::nullopt;
-    if (fields.size() > 1 && !(settings.parity = ParityOf(fields.at(1).trimmed())))
+    if (fields.size() > 1 && !(settings.parity = parityOf(fields.at(1).trimmed())))
         return std::nullopt;
-    if (fields.size() > 2 && !(settings.dataBits = DataBits(fields.at(2).trimmed())))
+    if (fields.size() > 2 && !(settings.dataBits = dataBits(fields.at(2).trimmed())))
         return std::nullopt;
-    if (fields.size() > 3 && !(settings.stopBits = StopBitsOf(fields.at(3).trimmed())))
+    if (fields.size() > 3 && !(settings.stopBits = stopBitsOf(fields.at(3).trimmed())))
         return std::nullopt;
     return settings;
 }

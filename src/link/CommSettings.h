@@ -23,6 +23,6 @@ struct CommSettings
 // "baud[,parity[,data bits[,stop bits]]]", blanks around fields allowed;
 // parity n, e, o, m or s in either case, data bits 5 to 8, stop bits 1, 1.5
 // or 2. nullopt for anything else, and then the port keeps its settings.
-std::optional<CommSettings> ParseCommDefinition(const QString &text);
+std::optional<CommSettings> parseCommDefinition(const QString &text);
 
 } // namespace plova

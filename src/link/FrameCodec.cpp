@@ -4,28 +4,28 @@ namespace plova {
 
 namespace {
 
-char HexDigit(int half) { return char(half < 10 ? '0' + half : 'A' + (half - 10)); }
+char hexDigit(int half) { return char(half < 10 ? '0' + half : 'A' + (half - 10)); }
 
-QByteArray Framed(char start, const QByteArray &payload)
+QByteArray framed(char start, const QByteArray &payload)
 {
     QByteArray frame;
     frame.reserve(payload.size() + 4);
     frame.append(start);
     frame.append(payload);
-    frame.append(HexDigits(XorCheck(frame.constData(), int(frame.size()))));
+    frame.append(hexDigits(xorCheck(frame.constData(), int(frame.size()))));
     frame.append(kCr);
     return frame;
 }
 
 } // namespace
 
-QByteArray HexDigits(uint8_t value)
+QByteArray hexDigits(uint8_t value)
 {
-    const char digits[2] = {HexDigit(value >> 4), HexDigit(value & 0x0F)};
+    const char digits[2] = {hexDigit(value >> 4), hexDigit(value & 0x0F)};
     return QByteArray(digits, 2);
 }
 
-uint8_t XorCheck(const char *bytes, int count)
+uint8_t xorCheck(const char *bytes, int count)
 {
     uint8_t check = 0;
     for (int i = 0; i < count; ++i)
@@ -33,36 +33,36 @@ uint8_t XorCheck(const char *bytes, int count)
     return check;
 }
 
-QByteArray BuildRequest(const QByteArray &command) { return Framed(kSoh, command); }
+QByteArray buildRequest(const QByteArray &command) { return framed(kSoh, command); }
 
-QByteArray BuildReply(const QByteArray &payload) { return Framed(kStx, payload); }
+QByteArray buildReply(const QByteArray &payload) { return framed(kStx, payload); }
 
 ReplyAssembler::ReplyAssembler() { m_text.reserve(kFrameBufferSize); }
 
-void ReplyAssembler::Reset()
+void ReplyAssembler::reset()
 {
     m_length = 0;
     m_text.resize(0);
 }
 
-FeedResult ReplyAssembler::Feed(char byte)
+FeedResult ReplyAssembler::feed(char byte)
 {
     if (byte == kStx)
-        Reset();
+        reset();
     m_text.append(byte);
     m_buffer[m_length++] = byte;
     if (m_length == kFrameBufferSize)
-        Reset();
+        reset();
     if (byte == kCr && m_buffer[0] == kStx)
-        return CheckFrame();
+        return checkFrame();
     return FeedResult::NotComplete;
 }
 
-FeedResult ReplyAssembler::CheckFrame() const
+FeedResult ReplyAssembler::checkFrame() const
 {
     if (m_length < 4)
         return FeedResult::Invalid;
-    const QByteArray expected = HexDigits(XorCheck(m_buffer, m_length - 3));
+    const QByteArray expected = hexDigits(xorCheck(m_buffer, m_length - 3));
     const bool matches = m_buffer[m_length - 3] == expected[0] && m_buffer[m_length - 2] == expected[1];
     return matches ? FeedResult::Valid : FeedResult::Invalid;
 }

@@ -12,16 +12,16 @@ constexpr char kCr = 0x0D;
 constexpr int kFrameBufferSize = 1024;
 
 // Two uppercase hexadecimal characters, high half first.
-QByteArray HexDigits(uint8_t value);
+QByteArray hexDigits(uint8_t value);
 
 // Exclusive-or of the first count bytes, starting from 0.
-uint8_t XorCheck(const char *bytes, int count);
+uint8_t xorCheck(const char *bytes, int count);
 
 // SOH + command + check digits + CR.
-QByteArray BuildRequest(const QByteArray &command);
+QByteArray buildRequest(const QByteArray &command);
 
 // STX + payload + check digits + CR: what a reader sends back.
-QByteArray BuildReply(const QByteArray &payload);
+QByteArray buildReply(const QByteArray &payload);
 
 enum class FeedResult { NotComplete, Valid, Invalid };
 
@@ -32,17 +32,17 @@ class ReplyAssembler
 public:
     ReplyAssembler();
 
-    void Reset();
-    FeedResult Feed(char byte);
+    void reset();
+    FeedResult feed(char byte);
 
     // STX to CR inclusive once a frame is complete. It holds the same bytes
     // as the buffer and starts over with it, so a reader that streams bytes
     // without STX cannot make it grow.
-    const QByteArray &Text() const { return m_text; }
-    int Length() const { return m_length; }
+    const QByteArray &text() const { return m_text; }
+    int length() const { return m_length; }
 
 private:
-    FeedResult CheckFrame() const;
+    FeedResult checkFrame() const;
 
     char m_buffer[kFrameBufferSize] = {};
     int m_length = 0;

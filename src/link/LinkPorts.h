@@ -58,6 +58,6 @@ struct LinkPorts
 };
 
 // Ports over Qt Serial Port and QTcpSocket.
-LinkPorts QtLinkPorts();
+LinkPorts qtLinkPorts();
 
 } // namespace plova

@@ -10,7 +10,7 @@ namespace {
 // The driver's queues are this long on each side.
 constexpr qint64 kQueueSize = 2048;
 
-QSerialPort::Parity QtParity(Parity parity)
+QSerialPort::Parity qtParity(Parity parity)
 {
     switch (parity) {
     case Parity::Even: return QSerialPort::EvenParity;
@@ -22,7 +22,7 @@ QSerialPort::Parity QtParity(Parity parity)
     return QSerialPort::NoParity;
 }
 
-QSerialPort::StopBits QtStopBits(StopBits stopBits)
+QSerialPort::StopBits qtStopBits(StopBits stopBits)
 {
     switch (stopBits) {
     case StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
@@ -65,11 +65,11 @@ public:
         if (settings.baudRate)
             m_port.setBaudRate(*settings.baudRate);
         if (settings.parity)
-            m_port.setParity(QtParity(*settings.parity));
+            m_port.setParity(qtParity(*settings.parity));
         if (settings.dataBits)
             m_port.setDataBits(QSerialPort::DataBits(*settings.dataBits));
         if (settings.stopBits)
-            m_port.setStopBits(QtStopBits(*settings.stopBits));
+            m_port.setStopBits(qtStopBits(*settings.stopBits));
         m_port.setReadBufferSize(kQueueSize);
     }
 
@@ -168,7 +168,7 @@ private:
 
 } // namespace
 
-LinkPorts QtLinkPorts()
+LinkPorts qtLinkPorts()
 {
     return {[] { return std::make_unique<QtSerialPortIo>(); }, [] { return std::make_unique<QtTcpClientIo>(); }};
 }

@@ -15,7 +15,7 @@ constexpr int kNotReadyWait = 10;
 
 } // namespace
 
-quint16 TcpPortOf(const QString &parameter)
+quint16 tcpPortOf(const QString &parameter)
 {
     bool ok = false;
     const int port = parameter.trimmed().toInt(&ok, 10);
@@ -24,30 +24,30 @@ quint16 TcpPortOf(const QString &parameter)
 
 ReaderLink::ReaderLink(Pump &pump, LinkPorts ports) : m_pump(pump), m_ports(std::move(ports)) {}
 
-ReaderLink::~ReaderLink() { Close(); }
+ReaderLink::~ReaderLink() { close(); }
 
-bool ReaderLink::Open(const ActiveReader &reader)
+bool ReaderLink::open(const ActiveReader &reader)
 {
-    Close();
+    close();
     m_reader = &reader;
     switch (reader.linkMode) {
     case SerialMode:
-        return OpenSerial();
+        return openSerial();
     case TcpMode:
-        return OpenTcp();
+        return openTcp();
     default:
         return false;
     }
 }
 
-bool ReaderLink::OpenSerial()
+bool ReaderLink::openSerial()
 {
     m_portName = m_reader->address;
     // A parameter the parser refuses leaves the port's line settings as found.
-    m_commSettings = ParseCommDefinition(m_reader->parameter).value_or(CommSettings{});
+    m_commSettings = parseCommDefinition(m_reader->parameter).value_or(CommSettings{});
     m_serial = m_ports.serial();
     m_lastRecovery = m_pump.now();
-    if (!OpenSerialPort()) {
+    if (!openSerialPort()) {
         m_serial.reset();
         return false;
     }
@@ -55,7 +55,7 @@ bool ReaderLink::OpenSerial()
     return true;
 }
 
-bool ReaderLink::OpenSerialPort()
+bool ReaderLink::openSerialPort()
 {
     if (!m_serial->open(m_portName))
         return false;
@@ -64,10 +64,10 @@ bool ReaderLink::OpenSerialPort()
     return true;
 }
 
-bool ReaderLink::OpenTcp()
+bool ReaderLink::openTcp()
 {
     m_host = m_reader->address;
-    m_tcpPort = TcpPortOf(m_reader->parameter);
+    m_tcpPort = tcpPortOf(m_reader->parameter);
     m_tcp = m_ports.tcp();
     m_lastRecovery = m_pump.now();
     m_tcp->connectTo(m_host, m_tcpPort);
@@ -75,7 +75,7 @@ bool ReaderLink::OpenTcp()
     return true;
 }
 
-void ReaderLink::Close()
+void ReaderLink::close()
 {
     if (m_serial)
         m_serial->close();
@@ -85,26 +85,26 @@ void ReaderLink::Close()
     m_tcp.reset();
 }
 
-bool ReaderLink::Exchange(const QByteArray &command)
+bool ReaderLink::exchange(const QByteArray &command)
 {
     if (!m_reader)
         return false;
-    const QByteArray request = BuildRequest(command);
+    const QByteArray request = buildRequest(command);
     if (m_reader->linkMode == SerialMode && m_serial)
-        return ExchangeSerial(request);
+        return exchangeSerial(request);
     if (m_reader->linkMode == TcpMode && m_tcp)
-        return ExchangeTcp(request);
+        return exchangeTcp(request);
     return false;
 }
 
-bool ReaderLink::ExchangeSerial(const QByteArray &request)
+bool ReaderLink::exchangeSerial(const QByteArray &request)
 {
     m_serial->purgeBoth();
     m_pump.runPending();
     m_serial->write(request);
-    Wait(m_pacingDelay);
+    wait(m_pacingDelay);
 
-    m_reply.Reset();
+    m_reply.reset();
     int emptyPolls = 0;
     const qint64 start = m_pump.now();
     for (;;) {
@@ -112,9 +112,9 @@ bool ReaderLink::ExchangeSerial(const QByteArray &request)
             return false; // closed by a handler that ran during a wait
         const std::optional<qint64> waiting = m_serial->bytesWaiting();
         if (!waiting) {
-            RecoverSerialPort();
-            Wait(kNotReadyWait);
-            if (Elapsed(start) > kSerialTimeLimit)
+            recoverSerialPort();
+            wait(kNotReadyWait);
+            if (elapsed(start) > kSerialTimeLimit)
                 return false;
             continue;
         }
@@ -123,29 +123,29 @@ bool ReaderLink::ExchangeSerial(const QByteArray &request)
             continue;
         }
         if (*waiting == 0) {
-            CountEmptyPoll(emptyPolls);
-            Wait(m_pacingDelay / 2);
-            if (Elapsed(start) > kSerialTimeLimit)
+            countEmptyPoll(emptyPolls);
+            wait(m_pacingDelay / 2);
+            if (elapsed(start) > kSerialTimeLimit)
                 return false;
             continue;
         }
         const std::optional<QByteArray> bytes = m_serial->read(*waiting);
         if (!bytes)
             continue;
-        const FeedResult result = FeedUntilFrame(*bytes);
+        const FeedResult result = feedUntilFrame(*bytes);
         if (result == FeedResult::NotComplete)
             continue;
         m_serial->purgeBoth();
         if (result == FeedResult::Valid) {
-            Succeeded(emptyPolls);
+            succeeded(emptyPolls);
             return true;
         }
     }
 }
 
-bool ReaderLink::ExchangeTcp(const QByteArray &request)
+bool ReaderLink::exchangeTcp(const QByteArray &request)
 {
-    m_reply.Reset();
+    m_reply.reset();
     int emptyPolls = 0;
     bool sent = false;
     const qint64 start = m_pump.now();
@@ -155,78 +155,78 @@ bool ReaderLink::ExchangeTcp(const QByteArray &request)
         if (m_tcp->state() != TcpClientIo::State::Connected) {
             // A request sent over a connection that is gone gets no answer.
             sent = false;
-            RecoverTcpConnection();
-            Wait(kNotReadyWait);
-            if (Elapsed(start) > kTcpTimeLimit)
+            recoverTcpConnection();
+            wait(kNotReadyWait);
+            if (elapsed(start) > kTcpTimeLimit)
                 return false;
             continue;
         }
         if (!sent) {
             sent = m_tcp->send(request) != 0;
-            Wait(m_pacingDelay);
+            wait(m_pacingDelay);
             if (!m_tcp)
                 return false;
         }
         if (m_tcp->bytesWaiting() == 0) {
-            CountEmptyPoll(emptyPolls);
-            Wait(m_pacingDelay / 2);
-            if (Elapsed(start) > kTcpTimeLimit)
+            countEmptyPoll(emptyPolls);
+            wait(m_pacingDelay / 2);
+            if (elapsed(start) > kTcpTimeLimit)
                 return false;
             continue;
         }
-        if (FeedUntilFrame(m_tcp->readAll()) == FeedResult::Valid) {
-            Succeeded(emptyPolls);
+        if (feedUntilFrame(m_tcp->readAll()) == FeedResult::Valid) {
+            succeeded(emptyPolls);
             return true;
         }
     }
 }
 
 // Feeds bytes in order up to the first complete frame; the rest is dropped.
-FeedResult ReaderLink::FeedUntilFrame(const QByteArray &bytes)
+FeedResult ReaderLink::feedUntilFrame(const QByteArray &bytes)
 {
     for (char byte : bytes) {
-        const FeedResult result = m_reply.Feed(byte);
+        const FeedResult result = m_reply.feed(byte);
         if (result != FeedResult::NotComplete)
             return result;
     }
     return FeedResult::NotComplete;
 }
 
-void ReaderLink::RecoverSerialPort()
+void ReaderLink::recoverSerialPort()
 {
-    if (Elapsed(m_lastRecovery) < kRecoveryInterval)
+    if (elapsed(m_lastRecovery) < kRecoveryInterval)
         return;
     m_lastRecovery = m_pump.now();
     m_serial->close();
-    OpenSerialPort();
+    openSerialPort();
 }
 
-void ReaderLink::RecoverTcpConnection()
+void ReaderLink::recoverTcpConnection()
 {
-    if (m_tcp->state() != TcpClientIo::State::Unconnected || Elapsed(m_lastRecovery) < kRecoveryInterval)
+    if (m_tcp->state() != TcpClientIo::State::Unconnected || elapsed(m_lastRecovery) < kRecoveryInterval)
         return;
     m_lastRecovery = m_pump.now();
     m_tcp->connectTo(m_host, m_tcpPort);
 }
 
-void ReaderLink::CountEmptyPoll(int &emptyPolls)
+void ReaderLink::countEmptyPoll(int &emptyPolls)
 {
     if (++emptyPolls >= 5 && m_pacingDelay < kMaxPacingDelay)
         ++m_pacingDelay;
 }
 
-void ReaderLink::Succeeded(int emptyPolls)
+void ReaderLink::succeeded(int emptyPolls)
 {
     if (emptyPolls == 0 && m_pacingDelay > kMinPacingDelay)
         --m_pacingDelay;
 }
 
-void ReaderLink::Wait(int ms)
+void ReaderLink::wait(int ms)
 {
     m_pump.sleep(ms);
     m_pump.runPending();
 }
 
-qint64 ReaderLink::Elapsed(qint64 start) { return std::llabs(m_pump.now() - start); }
+qint64 ReaderLink::elapsed(qint64 start) { return std::llabs(m_pump.now() - start); }
 
 } // namespace plova

@@ -28,7 +28,7 @@ public:
     // A lost connection or hung-up port is tried again at most this often.
     static constexpr int kRecoveryInterval = 1000;
 
-    explicit ReaderLink(Pump &pump, LinkPorts ports = QtLinkPorts());
+    explicit ReaderLink(Pump &pump, LinkPorts ports = qtLinkPorts());
     ~ReaderLink();
     ReaderLink(const ReaderLink &) = delete;
     ReaderLink &operator=(const ReaderLink &) = delete;
@@ -36,29 +36,29 @@ public:
     // Closes what was open, then opens the reader's serial port or starts the
     // TCP connection. The reader is read again at every Exchange (its link
     // mode chooses the path) and must outlive the link's use of it.
-    bool Open(const ActiveReader &reader);
-    bool Open(const ActiveReader &&reader) = delete;
+    bool open(const ActiveReader &reader);
+    bool open(const ActiveReader &&reader) = delete;
     // True when a valid reply frame arrived within the time limit; the reply
     // then holds it. False at once without an open link of the reader's mode.
-    bool Exchange(const QByteArray &command);
-    void Close();
+    bool exchange(const QByteArray &command);
+    void close();
 
-    const ReplyAssembler &Reply() const { return m_reply; }
-    int PacingDelay() const { return m_pacingDelay; }
+    const ReplyAssembler &reply() const { return m_reply; }
+    int pacingDelay() const { return m_pacingDelay; }
 
 private:
-    bool OpenSerial();
-    bool OpenTcp();
-    bool ExchangeSerial(const QByteArray &request);
-    bool ExchangeTcp(const QByteArray &request);
-    bool OpenSerialPort();
-    void RecoverSerialPort();
-    void RecoverTcpConnection();
-    FeedResult FeedUntilFrame(const QByteArray &bytes);
-    void CountEmptyPoll(int &emptyPolls);
-    void Succeeded(int emptyPolls);
-    void Wait(int ms);
-    qint64 Elapsed(qint64 start);
+    bool openSerial();
+    bool openTcp();
+    bool exchangeSerial(const QByteArray &request);
+    bool exchangeTcp(const QByteArray &request);
+    bool openSerialPort();
+    void recoverSerialPort();
+    void recoverTcpConnection();
+    FeedResult feedUntilFrame(const QByteArray &bytes);
+    void countEmptyPoll(int &emptyPolls);
+    void succeeded(int emptyPolls);
+    void wait(int ms);
+    qint64 elapsed(qint64 start);
 
     Pump &m_pump;
     LinkPorts m_ports;
@@ -75,6 +75,6 @@ private:
 };
 
 // The TCP port of a reader parameter: a decimal port number, else 4001.
-quint16 TcpPortOf(const QString &parameter);
+quint16 tcpPortOf(const QString &parameter);
 
 } // namespace plova

@@ -4,7 +4,7 @@
 
 namespace plova {
 
-QString FixedTwo(double value)
+QString fixedTwo(double value)
 {
     QString digits = QString::asprintf("%.2f", std::fabs(value));
     if (digits.indexOf(QLatin1Char('.')) < 2)
@@ -13,9 +13,9 @@ QString FixedTwo(double value)
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
-QString FixedTwoPercent(double value) { return FixedTwo(value) + QLatin1Char('%'); }
+QString fixedTwoPercent(double value) { return fixedTwo(value) + QLatin1Char('%'); }
 
-QString ShortestNumber(double value)
+QString shortestNumber(double value)
 {
     if (value == 0)
         return QStringLiteral("0"); // also for -0
@@ -30,7 +30,7 @@ Moment Moment::of(const QDateTime &dateTime)
                   QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second())};
 }
 
-QString ChartDisplayText(const QString &plain)
+QString chartDisplayText(const QString &plain)
 {
     // Every change of a live series renames it, so this stays cheap.
     QString html;

@@ -7,16 +7,16 @@ namespace plova {
 
 // "00.00": at least two digits before the point, exactly two after (5 gives
 // 05.00, -5 gives -05.00).
-QString FixedTwo(double value);
+QString fixedTwo(double value);
 // "00.00%": the same followed by a literal percent sign.
-QString FixedTwoPercent(double value);
+QString fixedTwoPercent(double value);
 // Shortest decimal text with up to 15 significant digits (25.5, 0, 1535).
-QString ShortestNumber(double value);
+QString shortestNumber(double value);
 
 // Qt Charts draws chart titles and series names as rich text: this escapes a
 // plain text so that a name with '<' or '&' shows as typed and runs of blanks
 // stay as they are.
-QString ChartDisplayText(const QString &plain);
+QString chartDisplayText(const QString &plain);
 
 // The date and time of one reading, its texts made once for every table,
 // title and message that shows them.

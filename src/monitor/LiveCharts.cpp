@@ -9,7 +9,7 @@ LiveCharts::LiveCharts(const MonitorSettings &settings, LimitAlarms &alarms)
     : m_settings(settings), m_alarms(alarms)
 {
     for (Quantity quantity : kQuantities) {
-        const Limits limits = LimitsOf(m_settings, quantity);
+        const Limits limits = limitsOf(m_settings, quantity);
         chart(quantity).setAxisRange(limits.low - 1, limits.high + 1);
     }
 }
@@ -18,7 +18,7 @@ void LiveCharts::startLoop()
 {
     for (Quantity quantity : kQuantities) {
         QuantityState &s = state(quantity);
-        const Limits limits = LimitsOf(m_settings, quantity);
+        const Limits limits = limitsOf(m_settings, quantity);
         s.count = 0;
         s.chart.limitLow().clear();
         s.chart.limitHigh().clear();
@@ -49,7 +49,7 @@ void LiveCharts::update(double temperature, double humidity, const QString &name
 void LiveCharts::updateQuantity(Quantity quantity, double value, const QString &name, const Moment &now)
 {
     QuantityState &s = state(quantity);
-    const Limits limits = LimitsOf(m_settings, quantity);
+    const Limits limits = limitsOf(m_settings, quantity);
     s.run.include(value);
     if (s.axisLow > value) {
         s.axisLow = value;
@@ -61,18 +61,18 @@ void LiveCharts::updateQuantity(Quantity quantity, double value, const QString &
     }
 
     const QString head = name + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time
-        + QStringLiteral("   [") + ChartNumber(quantity, value);
+        + QStringLiteral("   [") + chartNumber(quantity, value);
     const auto crossed = [&](LimitSide side, const QString &label) {
-        m_alarms.RaiseAlarm(quantity, side);
-        s.chart.setTitle(head + QStringLiteral("]     ") + label + ChartNumber(quantity, value));
+        m_alarms.raiseAlarm(quantity, side);
+        s.chart.setTitle(head + QStringLiteral("]     ") + label + chartNumber(quantity, value));
     };
     if (limits.low > value)
         crossed(LimitSide::Low, QStringLiteral("Min:"));
     if (limits.high < value)
         crossed(LimitSide::High, QStringLiteral("Max:"));
-    if (!m_alarms.IsAlarmed(quantity, LimitSide::Low) && !m_alarms.IsAlarmed(quantity, LimitSide::High))
-        s.chart.setTitle(head + QStringLiteral("]     [") + ChartNumber(quantity, s.run.lowest)
-                         + QStringLiteral("][") + ChartNumber(quantity, s.run.highest) + QLatin1Char(']'));
+    if (!m_alarms.isAlarmed(quantity, LimitSide::Low) && !m_alarms.isAlarmed(quantity, LimitSide::High))
+        s.chart.setTitle(head + QStringLiteral("]     [") + chartNumber(quantity, s.run.lowest)
+                         + QStringLiteral("][") + chartNumber(quantity, s.run.highest) + QLatin1Char(']'));
 }
 
 void LiveCharts::record(TagSlots &tags, const QString &name, double temperature, double humidity,
@@ -132,7 +132,7 @@ void LiveCharts::appendReading(Quantity quantity, TagSlot &tag, double value, co
     if (!track)
         return;
     QuantityState &s = state(quantity);
-    const Limits limits = LimitsOf(m_settings, quantity);
+    const Limits limits = limitsOf(m_settings, quantity);
     const double x = now.x();
 
     for (int rolled = track->table.appendRolling(row, m_settings.maxRecordCount); rolled > 0; --rolled)
@@ -141,8 +141,8 @@ void LiveCharts::appendReading(Quantity quantity, TagSlot &tag, double value, co
     s.chart.limitHigh().append(x, limits.high);
     Extremes &extremes = tag.extremes(quantity);
     extremes.include(value);
-    track->series->setTitle(name + QStringLiteral("  Min:") + ChartNumber(quantity, extremes.lowest)
-                            + QStringLiteral("  Max:") + ChartNumber(quantity, extremes.highest));
+    track->series->setTitle(name + QStringLiteral("  Min:") + chartNumber(quantity, extremes.lowest)
+                            + QStringLiteral("  Max:") + chartNumber(quantity, extremes.highest));
     track->series->append(x, value);
 }
 

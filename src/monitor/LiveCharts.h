@@ -16,8 +16,8 @@ public:
     virtual ~LimitAlarms() = default;
     // Sets the alarm and shows the limit's acknowledge button, unless the
     // operator acknowledged the limit during this loop.
-    virtual void RaiseAlarm(Quantity quantity, LimitSide side) = 0;
-    virtual bool IsAlarmed(Quantity quantity, LimitSide side) const = 0;
+    virtual void raiseAlarm(Quantity quantity, LimitSide side) = 0;
+    virtual bool isAlarmed(Quantity quantity, LimitSide side) const = 0;
 };
 
 // The main window's two live charts: one line per selected tag, the limit

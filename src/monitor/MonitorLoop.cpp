@@ -17,7 +17,7 @@ constexpr int kShortestReply = 22;
 constexpr int kUidStart = 2;
 constexpr int kUidLength = 16;
 
-bool IsReadingLength(int length) { return length == 31 || length == 35; }
+bool isReadingLength(int length) { return length == 31 || length == 35; }
 
 } // namespace
 
@@ -33,15 +33,15 @@ MonitorLoop::MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, Lin
 
 MonitorLoop::~MonitorLoop() = default;
 
-void MonitorLoop::StartOrStop()
+void MonitorLoop::startOrStop()
 {
     if (m_running)
-        RequestStop();
+        requestStop();
     else
-        Start();
+        start();
 }
 
-void MonitorLoop::RequestStop()
+void MonitorLoop::requestStop()
 {
     m_running = false;
     for (int i = 0; i < kStopPauses; ++i) {
@@ -49,137 +49,137 @@ void MonitorLoop::RequestStop()
         m_pump.runPending();
     }
     Tone(kToneHz, kToneMs);
-    CleanUp();
+    cleanUp();
 }
 
-void MonitorLoop::Start()
+void MonitorLoop::start()
 {
-    m_view.CentreOnScreen();
+    m_view.centreOnScreen();
     m_pump.runPending();
     m_log = std::make_unique<DataLog>(m_context.paths.dataLogFile);
-    ResetTags();
-    SelectTags();
-    if (Refused()) {
-        CleanUp();
+    resetTags();
+    selectTags();
+    if (refused()) {
+        cleanUp();
         return;
     }
-    if (!m_link.Open(m_context.reader)) {
+    if (!m_link.open(m_context.reader)) {
         Tone(kNoLinkToneHz, kToneMs);
         return;
     }
     m_running = true;
-    if (!m_log->Exists())
-        m_log->CreateIfMissing();
-    if (!m_log->OpenAppend()) {
+    if (!m_log->exists())
+        m_log->createIfMissing();
+    if (!m_log->openAppend()) {
         // Nothing can be logged, so nothing is read: the link goes too.
-        m_link.Close();
-        CleanUp();
+        m_link.close();
+        cleanUp();
         return;
     }
 
-    m_view.SetCommandsEnabled(false);
-    m_view.ShowRunning(true);
+    m_view.setCommandsEnabled(false);
+    m_view.showRunning(true);
     Tone(kToneHz, kToneMs);
     for (int i = 0; i < kStartCommands; ++i) {
-        m_link.Exchange(kStartCommand);
+        m_link.exchange(kStartCommand);
         m_pump.sleep(kStartCommandPause);
         m_pump.runPending();
     }
-    m_view.SetLimitBarsEnabled(false);
-    m_view.ResetAlarms();
-    m_view.SpreadLimitBars();
+    m_view.setLimitBarsEnabled(false);
+    m_view.resetAlarms();
+    m_view.spreadLimitBars();
     m_charts.startLoop();
     m_pump.runPending();
 
     m_polling = true;
     while (m_running)
-        Poll();
+        poll();
     m_polling = false;
 
     m_pump.sleep(kEndPause);
-    m_link.Close();
-    m_view.ShowRunning(false);
-    CleanUp();
+    m_link.close();
+    m_view.showRunning(false);
+    cleanUp();
 }
 
-void MonitorLoop::CleanUp()
+void MonitorLoop::cleanUp()
 {
     m_running = false;
     // A stop request arrives inside a pass; the reading that pass accepts
     // is still logged, and the loop's end closes the cursor.
     if (m_log && !m_polling)
-        m_log->CloseAppend();
-    m_view.SetLimitBarsEnabled(true);
-    m_view.ClearAlarms();
-    m_view.SetCommandsEnabled(true);
+        m_log->closeAppend();
+    m_view.setLimitBarsEnabled(true);
+    m_view.clearAlarms();
+    m_view.setCommandsEnabled(true);
 }
 
-void MonitorLoop::ResetTags()
+void MonitorLoop::resetTags()
 {
     m_tags.clear();
     m_charts.removeTagLines();
 }
 
-void MonitorLoop::SelectTags()
+void MonitorLoop::selectTags()
 {
-    for (const SelectedRow &row : m_view.SelectedRows()) {
+    for (const SelectedRow &row : m_view.selectedRows()) {
         const int slot = m_tags.add(row.uid, row.name);
         if (slot < 0)
             continue;
         TagSlot &tag = m_tags.at(slot);
         m_charts.createTracks(tag);
-        tag.window = m_view.CreateTagChartWindow(row.name, row.uid);
+        tag.window = m_view.createTagChartWindow(row.name, row.uid);
         tag.windowListed = true;
-        tag.window->PrepareForLoop(m_context.monitor);
+        tag.window->prepareForLoop(m_context.monitor);
     }
 }
 
-bool MonitorLoop::Refused()
+bool MonitorLoop::refused()
 {
     if (!m_context.reader.isSet()) {
-        m_view.ShowMessage(QString::fromLatin1(kSetupReaderFirst));
-        m_view.OpenReaderList();
+        m_view.showMessage(QString::fromLatin1(kSetupReaderFirst));
+        m_view.openReaderList();
         return true;
     }
     if (m_tags.size() > 0)
         return false;
-    if (m_view.TagRowCount() == 0) {
-        m_view.ShowMessage(QString::fromLatin1(kAddTagFirst));
-        m_view.OpenTagWindow();
+    if (m_view.tagRowCount() == 0) {
+        m_view.showMessage(QString::fromLatin1(kAddTagFirst));
+        m_view.openTagWindow();
     } else {
-        m_view.ShowMessage(QString::fromLatin1(kSelectTagFirst));
+        m_view.showMessage(QString::fromLatin1(kSelectTagFirst));
     }
     return true;
 }
 
-void MonitorLoop::Poll()
+void MonitorLoop::poll()
 {
     m_pump.sleep(kPassPause);
     m_pump.runPending();
-    if (!m_link.Exchange(kPollCommand))
+    if (!m_link.exchange(kPollCommand))
         return;
     m_pump.runPending();
     // Everything is read afresh after the pump: a stop and a new start may
     // have run inside it.
-    HandleReply(m_link.Reply().Text(), m_link.Reply().Length());
+    handleReply(m_link.reply().text(), m_link.reply().length());
 }
 
-void MonitorLoop::HandleReply(const QByteArray &text, int length)
+void MonitorLoop::handleReply(const QByteArray &text, int length)
 {
-    if (length < kShortestReply || !IsReadingLength(length) || text.size() < length)
+    if (length < kShortestReply || !isReadingLength(length) || text.size() < length)
         return;
     const QString uid = QString::fromLatin1(text.constData() + kUidStart, kUidLength);
     if (m_tags.find(uid) < 0)
         return;
     // A report whose fields are not hexadecimal is skipped like any other
     // report without a reading.
-    const std::optional<TagReport> report = DecodeTagReport(text, length);
+    const std::optional<TagReport> report = decodeTagReport(text, length);
     if (!report || report->Kind < 1 || report->Kind > 3)
         return;
-    Accept(*report);
+    accept(*report);
 }
 
-void MonitorLoop::Accept(const TagReport &report)
+void MonitorLoop::accept(const TagReport &report)
 {
     const QDateTime dateTime = m_clock();
     const Moment now = Moment::of(dateTime);
@@ -191,14 +191,14 @@ void MonitorLoop::Accept(const TagReport &report)
     m_charts.countReading(temperature, humidity);
     Tone(kToneHz, kReadingToneMs);
     m_charts.update(temperature, humidity, name, now);
-    m_view.WriteGridRow(report.Uid, now, report.TemperatureText, report.HumidityText);
-    m_log->Append(LogRecord{name, report.Uid, dateTime.date(), now.time, temperature, humidity, report.Kind});
+    m_view.writeGridRow(report.Uid, now, report.TemperatureText, report.HumidityText);
+    m_log->append(LogRecord{name, report.Uid, dateTime.date(), now.time, temperature, humidity, report.Kind});
     m_charts.record(m_tags, name, temperature, humidity,
                     ReadingRow{report.Uid, now.date, now.time, report.TemperatureText, report.HumidityText,
                                now.second()},
                     now);
 
-    TagChartWindow *window = m_tags.window(report.Uid);
+    TagChartView *window = m_tags.window(report.Uid);
     if (!window)
         return;
     TagChartReading reading{report.Uid, temperature, humidity, report.TemperatureText, report.HumidityText,
@@ -207,13 +207,13 @@ void MonitorLoop::Accept(const TagReport &report)
         reading.temperatureExtremes = tag.temperatureExtremes;
     if (humidity > 0 && tag.humidity)
         reading.humidityExtremes = tag.humidityExtremes;
-    if (window->AddReading(reading, m_context.monitor))
-        m_view.ShowTagChartWindow(report.Uid);
+    if (window->addReading(reading, m_context.monitor))
+        m_view.showTagChartWindow(report.Uid);
 }
 
-void MonitorLoop::ReleaseTracks() { m_charts.releaseTracks(m_tags); }
+void MonitorLoop::releaseTracks() { m_charts.releaseTracks(m_tags); }
 
-void MonitorLoop::ReleaseAll() { ResetTags(); }
+void MonitorLoop::releaseAll() { resetTags(); }
 
 void MonitorLoop::Tone(int frequencyHz, int durationMs)
 {

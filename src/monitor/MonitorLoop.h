@@ -35,7 +35,7 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
-    MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, LinkPorts ports = QtLinkPorts(),
+    MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, LinkPorts ports = qtLinkPorts(),
                 Clock clock = &QDateTime::currentDateTime);
     ~MonitorLoop();
     MonitorLoop(const MonitorLoop &) = delete;
@@ -43,32 +43,32 @@ public:
 
     // Starts a run, which returns only when it has ended; while one runs,
     // asks it to stop.
-    void StartOrStop();
-    bool IsRunning() const { return m_running; }
+    void startOrStop();
+    bool isRunning() const { return m_running; }
     // What a pass does with a checked reply: a report of a selected tag with
     // a reading goes to the grid, the data log, the charts and its window.
-    void HandleReply(const QByteArray &text, int length);
+    void handleReply(const QByteArray &text, int length);
 
     // The chart window the last start made for the UID, or nullptr.
-    TagChartWindow *ChartWindow(const QString &uid) const { return m_tags.window(uid); }
+    TagChartView *chartWindow(const QString &uid) const { return m_tags.window(uid); }
     // Clear: the reading tables, lines and extremes go; the chart windows
     // stay but nothing leads to them.
-    void ReleaseTracks();
+    void releaseTracks();
     // Closing: everything goes, the chart windows included.
-    void ReleaseAll();
+    void releaseAll();
 
-    LiveCharts &Charts() { return m_charts; }
-    const TagSlots &Tags() const { return m_tags; }
+    LiveCharts &charts() { return m_charts; }
+    const TagSlots &tags() const { return m_tags; }
 
 private:
-    void Start();
-    void RequestStop();
-    void CleanUp();
-    void ResetTags();
-    void SelectTags();
-    bool Refused();
-    void Poll();
-    void Accept(const TagReport &report);
+    void start();
+    void requestStop();
+    void cleanUp();
+    void resetTags();
+    void selectTags();
+    bool refused();
+    void poll();
+    void accept(const TagReport &report);
     void Tone(int frequencyHz, int durationMs);
 
     AppContext &m_context;

@@ -18,16 +18,16 @@ struct Limits
     int high;
 };
 
-inline Limits LimitsOf(const MonitorSettings &settings, Quantity quantity)
+inline Limits limitsOf(const MonitorSettings &settings, Quantity quantity)
 {
     return quantity == Quantity::Temperature ? Limits{settings.temperatureLow, settings.temperatureHigh}
                                              : Limits{settings.humidityLow, settings.humidityHigh};
 }
 
 // "00.00" for temperatures, "00.00%" for humidities.
-inline QString ChartNumber(Quantity quantity, double value)
+inline QString chartNumber(Quantity quantity, double value)
 {
-    return quantity == Quantity::Temperature ? FixedTwo(value) : FixedTwoPercent(value);
+    return quantity == Quantity::Temperature ? fixedTwo(value) : fixedTwoPercent(value);
 }
 
 } // namespace plova

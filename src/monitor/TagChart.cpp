@@ -6,7 +6,7 @@ namespace plova {
 
 namespace {
 
-TagChartPage PageOf(Quantity quantity)
+TagChartPage pageOf(Quantity quantity)
 {
     return quantity == Quantity::Temperature ? TagChartPage::Temperature : TagChartPage::Humidity;
 }
@@ -34,7 +34,7 @@ void TagChart::prepareForLoop(const MonitorSettings &settings)
     ++m_tableRevision;
     for (Quantity quantity : kQuantities) {
         TagChartSide &page = side(quantity);
-        const Limits limits = LimitsOf(settings, quantity);
+        const Limits limits = limitsOf(settings, quantity);
         page.chart.setTitle(QString());
         page.chart.setAxisRange(limits.low - 1, limits.high + 1);
         page.chart.limitLow().clear();
@@ -63,7 +63,7 @@ bool TagChart::addValue(Quantity quantity, double value, const Extremes &extreme
                         const MonitorSettings &settings)
 {
     TagChartSide &page = side(quantity);
-    const Limits limits = LimitsOf(settings, quantity);
+    const Limits limits = limitsOf(settings, quantity);
     bool blinkStarted = false;
 
     if (limits.low > extremes.lowest) {
@@ -78,19 +78,19 @@ bool TagChart::addValue(Quantity quantity, double value, const Extremes &extreme
             page.chart.setAxisMax(whole + 1);
         blinkStarted |= raiseAlarm(quantity, LimitSide::High, extremes.highest, reading.now);
     }
-    page.minText = ShortestNumber(extremes.lowest);
-    page.maxText = ShortestNumber(extremes.highest);
+    page.minText = shortestNumber(extremes.lowest);
+    page.maxText = shortestNumber(extremes.highest);
 
     const double x = reading.now.x();
     page.chart.limitLow().append(x, limits.low);
     page.chart.limitHigh().append(x, limits.high);
-    page.values->setTitle(reading.name + QStringLiteral("  Min:") + ChartNumber(quantity, extremes.lowest)
-                          + QStringLiteral("  Max:") + ChartNumber(quantity, extremes.highest));
+    page.values->setTitle(reading.name + QStringLiteral("  Min:") + chartNumber(quantity, extremes.lowest)
+                          + QStringLiteral("  Max:") + chartNumber(quantity, extremes.highest));
     page.values->append(x, value);
     page.chart.setTitle(reading.name + QLatin1Char(' ') + reading.now.date + QLatin1Char(' ')
-                        + reading.now.time + QStringLiteral("   [") + ChartNumber(quantity, value)
-                        + QStringLiteral("]     [") + ChartNumber(quantity, extremes.lowest) + QStringLiteral("][")
-                        + ChartNumber(quantity, extremes.highest) + QLatin1Char(']'));
+                        + reading.now.time + QStringLiteral("   [") + chartNumber(quantity, value)
+                        + QStringLiteral("]     [") + chartNumber(quantity, extremes.lowest) + QStringLiteral("][")
+                        + chartNumber(quantity, extremes.highest) + QLatin1Char(']'));
     return blinkStarted;
 }
 
@@ -101,7 +101,7 @@ bool TagChart::raiseAlarm(Quantity quantity, LimitSide limitSide, double extreme
     if (!mark.alarm || mark.confirmed) {
         mark.alarm = true;
         page.message = (limitSide == LimitSide::Low ? QStringLiteral("Min :") : QStringLiteral("Max :"))
-            + ShortestNumber(extreme) + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time;
+            + shortestNumber(extreme) + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time;
     }
     if (m_blinkTimerOn || mark.confirmed)
         return false;
@@ -123,9 +123,9 @@ bool TagChart::blinkTick()
                 page.messageRed = false;
                 continue;
             }
-            if (m_activePage != PageOf(quantity) && !page.pageSwitched) {
+            if (m_activePage != pageOf(quantity) && !page.pageSwitched) {
                 page.pageSwitched = true;
-                m_activePage = PageOf(quantity);
+                m_activePage = pageOf(quantity);
             }
             mark.valueHidden = !mark.valueHidden;
             page.messageRed = mark.valueHidden;

@@ -3,7 +3,7 @@
 #include "ChartModel.h"
 #include "Quantity.h"
 #include "ReadingTable.h"
-#include "TagChartWindow.h"
+#include "TagChartView.h"
 
 #include <QString>
 

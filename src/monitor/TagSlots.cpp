@@ -26,7 +26,7 @@ int TagSlots::trackSlot(const QString &uid, Quantity quantity) const
     return (quantity == Quantity::Temperature ? tag.temperature : tag.humidity) ? slot : -1;
 }
 
-TagChartWindow *TagSlots::window(const QString &uid) const
+TagChartView *TagSlots::window(const QString &uid) const
 {
     const int slot = find(uid);
     return slot >= 0 && at(slot).windowListed ? at(slot).window.get() : nullptr;

@@ -4,7 +4,7 @@
 #include "PointSeries.h"
 #include "Quantity.h"
 #include "ReadingTable.h"
-#include "TagChartWindow.h"
+#include "TagChartView.h"
 
 #include <QHash>
 #include <QString>
@@ -29,7 +29,7 @@ struct TagSlot
     std::unique_ptr<TagTrack> humidity;
     Extremes temperatureExtremes;
     Extremes humidityExtremes;
-    std::unique_ptr<TagChartWindow> window;
+    std::unique_ptr<TagChartView> window;
     // False once the Clear command has released the tag: its window is kept
     // until the next loop start, but nothing leads to it any more.
     bool windowListed = false;
@@ -67,7 +67,7 @@ public:
     // Slot of the UID when it has a line of that quantity, else -1.
     int trackSlot(const QString &uid, Quantity quantity) const;
     // The tag's chart window while it is listed; nullptr otherwise.
-    TagChartWindow *window(const QString &uid) const;
+    TagChartView *window(const QString &uid) const;
 
     // Destroys every slot with its window and tables.
     void clear();

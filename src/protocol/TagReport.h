@@ -31,13 +31,13 @@ struct TagReport
 // Value of hexadecimal digits (either case); nullopt when a character is not
 // a hexadecimal digit or the text is empty. This is the conversion error that
 // both reading loops react to.
-std::optional<int> HexValue(const QString &text);
+std::optional<int> hexValue(const QString &text);
 
 // Decodes a checked reply (STX .. CR, length = its size). nullopt when a value
 // field that must be converted is not hexadecimal.
-std::optional<TagReport> DecodeTagReport(const QByteArray &text, int length);
+std::optional<TagReport> decodeTagReport(const QByteArray &text, int length);
 
 // "[BAT=nn]", "[SW]", "[SENSOR]", "[START]" for a status byte.
-QString StatusText(int statusByte);
+QString statusText(int statusByte);
 
 } // namespace plova

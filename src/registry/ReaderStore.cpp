@@ -10,13 +10,13 @@ const QString kSection = QStringLiteral("MX530");
 const QString kMainSection = QStringLiteral("MAIN");
 const QString kReaderKey = QStringLiteral("READER");
 
-bool IsBlankOrControl(QChar c) { return c <= u' '; }
+bool isBlankOrControl(QChar c) { return c <= u' '; }
 
 } // namespace
 
-std::optional<ReaderEntry> ReaderEntry::FromValue(const QString &value)
+std::optional<ReaderEntry> ReaderEntry::fromValue(const QString &value)
 {
-    const QStringList fields = SplitFields(value);
+    const QStringList fields = splitFields(value);
     if (fields.size() < 7)
         return std::nullopt;
     ReaderEntry entry;
@@ -42,7 +42,7 @@ bool ReaderEntry::isStorable() const
         return false;
     if (linkMode == TcpMode)
         return !parameter.contains(u',');
-    return SplitFields(parameter).size() == 4;
+    return splitFields(parameter).size() == 4;
 }
 
 ReaderStore::ReaderStore(IniFile settings)
@@ -50,14 +50,14 @@ ReaderStore::ReaderStore(IniFile settings)
 {
 }
 
-QString ReaderStore::KeyFor(int number)
+QString ReaderStore::keyFor(int number)
 {
     if (number < 1 || number > kMaxEntries)
         return QString();
     return QStringLiteral("NAME%1").arg(number, 3, 10, QLatin1Char('0'));
 }
 
-int ReaderStore::NumberOf(const QString &key)
+int ReaderStore::numberOf(const QString &key)
 {
     static const QRegularExpression pattern(QStringLiteral("^NAME(\\d{3})$"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -66,7 +66,7 @@ int ReaderStore::NumberOf(const QString &key)
     return number <= kMaxEntries ? number : 0;
 }
 
-const QStringList &ReaderStore::LineSettingsChoices()
+const QStringList &ReaderStore::lineSettingsChoices()
 {
     static const QStringList choices = {
         QStringLiteral("4800,n,8,1"),   QStringLiteral("4800,e,8,1"),   QStringLiteral("9600,n,8,1"),
@@ -79,12 +79,12 @@ const QStringList &ReaderStore::LineSettingsChoices()
     return choices;
 }
 
-QString ReaderStore::NameForSave(const QString &typed, int fallbackNumber)
+QString ReaderStore::nameForSave(const QString &typed, int fallbackNumber)
 {
     qsizetype begin = 0, end = typed.size();
-    while (begin < end && IsBlankOrControl(typed.at(begin)))
+    while (begin < end && isBlankOrControl(typed.at(begin)))
         ++begin;
-    while (end > begin && IsBlankOrControl(typed.at(end - 1)))
+    while (end > begin && isBlankOrControl(typed.at(end - 1)))
         --end;
     if (begin < end)
         return typed.mid(begin, end - begin);
@@ -96,14 +96,14 @@ QList<ReaderRow> ReaderStore::loadList() const
     const IniDocument doc = m_settings.read();
     QList<ReaderRow> rows;
     for (int number = 1; number <= kMaxEntries; ++number) {
-        const QString key = KeyFor(number);
-        if (const std::optional<ReaderEntry> entry = ReaderEntry::FromValue(doc.value(kSection, key)))
+        const QString key = keyFor(number);
+        if (const std::optional<ReaderEntry> entry = ReaderEntry::fromValue(doc.value(kSection, key)))
             rows.append(ReaderRow{number, key, *entry});
     }
     return rows;
 }
 
-int ReaderStore::NextNumber(const QList<ReaderRow> &rows)
+int ReaderStore::nextNumber(const QList<ReaderRow> &rows)
 {
     int highest = 0;
     for (const ReaderRow &row : rows)
@@ -111,16 +111,16 @@ int ReaderStore::NextNumber(const QList<ReaderRow> &rows)
     return highest + 1;
 }
 
-bool ReaderStore::IsFull(const QList<ReaderRow> &rows) { return NextNumber(rows) > kMaxEntries; }
+bool ReaderStore::isFull(const QList<ReaderRow> &rows) { return nextNumber(rows) > kMaxEntries; }
 
 std::optional<ReaderEntry> ReaderStore::read(const QString &key) const
 {
-    return ReaderEntry::FromValue(m_settings.readString(kSection, key));
+    return ReaderEntry::fromValue(m_settings.readString(kSection, key));
 }
 
 bool ReaderStore::write(const QString &key, const ReaderEntry &entry) const
 {
-    if (NumberOf(key) == 0 || !entry.isStorable())
+    if (numberOf(key) == 0 || !entry.isStorable())
         return false;
     return m_settings.writeString(kSection, key, entry.value());
 }
@@ -143,7 +143,7 @@ bool ReaderStore::select(const ReaderRow *row, ActiveReader &reader) const
     return m_settings.writeString(kMainSection, kReaderKey, value);
 }
 
-QString ReaderListStatusText(const ActiveReader &reader)
+QString readerListStatusText(const ActiveReader &reader)
 {
     if (!reader.isSet())
         return QString();

@@ -23,7 +23,7 @@ struct ReaderEntry
 
     // None when the value has fewer than seven fields. Field 1 "1" is TCP,
     // any other text serial.
-    static std::optional<ReaderEntry> FromValue(const QString &value);
+    static std::optional<ReaderEntry> fromValue(const QString &value);
     QString value() const;
     // "COM1:115200,n,8,1" or "192.168.1.101:5001", as the list shows it.
     QString displayText() const;
@@ -54,24 +54,24 @@ public:
     explicit ReaderStore(IniFile settings);
 
     // "NAME001" ... "NAME100"; entry numbers outside 1 to 100 have no key.
-    static QString KeyFor(int number);
+    static QString keyFor(int number);
     // The entry number of a key, or 0 when it is not such a key.
-    static int NumberOf(const QString &key);
+    static int numberOf(const QString &key);
     // The sixteen line-settings choices of the setup dialog, in order.
-    static const QStringList &LineSettingsChoices();
-    static QString DefaultHost() { return QStringLiteral("192.168.1.101"); }
-    static QString DefaultTcpPort() { return QStringLiteral("5001"); }
+    static const QStringList &lineSettingsChoices();
+    static QString defaultHost() { return QStringLiteral("192.168.1.101"); }
+    static QString defaultTcpPort() { return QStringLiteral("5001"); }
     // The name as typed without blanks and control characters at its ends;
     // "Reader" + fallbackNumber as three digits when nothing is left.
-    static QString NameForSave(const QString &typed, int fallbackNumber);
+    static QString nameForSave(const QString &typed, int fallbackNumber);
 
     // Entries NAME001 to NAME100 that have seven or more fields; gaps and
     // short entries are skipped.
     QList<ReaderRow> loadList() const;
     // One more than the highest listed number, at least 1.
-    static int NextNumber(const QList<ReaderRow> &rows);
+    static int nextNumber(const QList<ReaderRow> &rows);
     // True when NextNumber is past NAME100: Add must be refused.
-    static bool IsFull(const QList<ReaderRow> &rows);
+    static bool isFull(const QList<ReaderRow> &rows);
 
     std::optional<ReaderEntry> read(const QString &key) const;
     // False, writing nothing, for a key outside NAME001 to NAME100 or an entry
@@ -90,6 +90,6 @@ private:
 
 // The status-bar text of the reader list: two blanks, name, "[", address,
 // ":", parameter, "]"; empty when no reader is set up.
-QString ReaderListStatusText(const ActiveReader &reader);
+QString readerListStatusText(const ActiveReader &reader);
 
 } // namespace plova

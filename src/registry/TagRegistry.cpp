@@ -11,15 +11,15 @@ const QString kSection = QStringLiteral("Tag");
 
 // The stored entry of a key, or none when the value has fewer than three
 // fields. Field 0, the reader key, is never consulted.
-std::optional<TagEntry> EntryAt(const IniDocument &doc, int number)
+std::optional<TagEntry> entryAt(const IniDocument &doc, int number)
 {
-    const QStringList fields = SplitFields(doc.value(kSection, TagRegistry::KeyFor(number)));
+    const QStringList fields = splitFields(doc.value(kSection, TagRegistry::keyFor(number)));
     if (fields.size() < 3)
         return std::nullopt;
     return TagEntry{fields.at(1), fields.at(2)};
 }
 
-qsizetype IndexOfUid(const QList<TagEntry> &entries, const QString &uid)
+qsizetype indexOfUid(const QList<TagEntry> &entries, const QString &uid)
 {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (entries.at(i).uid == uid)
@@ -28,10 +28,10 @@ qsizetype IndexOfUid(const QList<TagEntry> &entries, const QString &uid)
     return -1;
 }
 
-void RemoveKeys(IniDocument &doc, int highestKey)
+void removeKeys(IniDocument &doc, int highestKey)
 {
     for (int k = 1; k <= highestKey; ++k)
-        doc.removeKey(kSection, TagRegistry::KeyFor(k));
+        doc.removeKey(kSection, TagRegistry::keyFor(k));
 }
 
 } // namespace
@@ -41,19 +41,19 @@ TagRegistry::TagRegistry(IniFile settings)
 {
 }
 
-QString TagRegistry::KeyFor(int number) { return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')); }
+QString TagRegistry::keyFor(int number) { return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')); }
 
-bool TagRegistry::IsStorableName(const QString &name) { return !name.contains(u','); }
+bool TagRegistry::isStorableName(const QString &name) { return !name.contains(u','); }
 
 QList<TagEntry> TagRegistry::loadForMonitoring() const
 {
     const IniDocument doc = m_settings.read();
     QList<TagEntry> entries;
     for (int k = 1; k <= kCapacity; ++k) {
-        const std::optional<TagEntry> entry = EntryAt(doc, k);
+        const std::optional<TagEntry> entry = entryAt(doc, k);
         if (!entry)
             break;
-        if (IndexOfUid(entries, entry->uid) < 0)
+        if (indexOfUid(entries, entry->uid) < 0)
             entries.append(*entry);
     }
     return entries;
@@ -66,11 +66,11 @@ bool TagRegistry::loadForEditing(const QString &readerKey, TagEditList &list) co
     const IniDocument doc = m_settings.read();
     TagEditList loaded;
     for (int k = 1; k <= kCapacity; ++k) {
-        const std::optional<TagEntry> entry = EntryAt(doc, k);
+        const std::optional<TagEntry> entry = entryAt(doc, k);
         if (!entry)
             continue;
         loaded.highestKey = k;
-        loaded.selectedRow = int(IndexOfUid(loaded.rows, entry->uid));
+        loaded.selectedRow = int(indexOfUid(loaded.rows, entry->uid));
         if (loaded.selectedRow < 0) {
             loaded.rows.append(*entry);
             loaded.selectedRow = int(loaded.rows.size() - 1);
@@ -85,15 +85,15 @@ bool TagRegistry::save(const QList<TagEntry> &rows, const TagEntry &current, int
 {
     // Values are stored without quoting, so a comma would shift the UID into
     // the wrong field; keys past the capacity would never be read again.
-    const auto storable = [](const TagEntry &tag) { return IsStorableName(tag.name) && !tag.uid.contains(u','); };
+    const auto storable = [](const TagEntry &tag) { return isStorableName(tag.name) && !tag.uid.contains(u','); };
     if (rows.size() > kCapacity || !storable(current) || !std::all_of(rows.cbegin(), rows.cend(), storable))
         return false;
     return m_settings.update([&](IniDocument &doc) {
         bool written = doc.setValue(QStringLiteral("MAIN"), QStringLiteral("TAG"), current.uid + u',' + current.name);
-        RemoveKeys(doc, highestKey);
+        removeKeys(doc, highestKey);
         for (qsizetype r = 0; r < rows.size() && written; ++r) {
             const TagEntry &tag = rows.at(r);
-            written = doc.setValue(kSection, KeyFor(int(r + 1)), readerKey + u',' + tag.name + u',' + tag.uid);
+            written = doc.setValue(kSection, keyFor(int(r + 1)), readerKey + u',' + tag.name + u',' + tag.uid);
         }
         return written;
     });
@@ -102,7 +102,7 @@ bool TagRegistry::save(const QList<TagEntry> &rows, const TagEntry &current, int
 bool TagRegistry::clearForEditing(int highestKey) const
 {
     return m_settings.update([&](IniDocument &doc) {
-        RemoveKeys(doc, highestKey);
+        removeKeys(doc, highestKey);
         return true;
     });
 }

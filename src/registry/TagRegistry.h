@@ -36,9 +36,9 @@ public:
     explicit TagRegistry(IniFile settings);
 
     // "0001" ... "1000".
-    static QString KeyFor(int number);
+    static QString keyFor(int number);
     // A tag name can be stored when it holds no comma.
-    static bool IsStorableName(const QString &name);
+    static bool isStorableName(const QString &name);
 
     // For the main window: the entries from "0001" up to the first missing or
     // short key, each UID once (the first entry of a UID wins).

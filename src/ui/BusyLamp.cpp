@@ -11,7 +11,7 @@ BusyLamp::BusyLamp(QWidget *statusBar) : QWidget(statusBar)
     hide();
 }
 
-void BusyLamp::ShowIn(bool on)
+void BusyLamp::showIn(bool on)
 {
     const int barHeight = parentWidget()->height();
     const int side = qMax(1, barHeight - 6);
@@ -21,7 +21,7 @@ void BusyLamp::ShowIn(bool on)
         raise();
 }
 
-void BusyLamp::Blink()
+void BusyLamp::blink()
 {
     m_colour = m_nextRed ? QColor(Qt::red) : QColor(Qt::yellow);
     m_nextRed = !m_nextRed;

@@ -14,9 +14,9 @@ public:
     explicit BusyLamp(QWidget *statusBar);
 
     // Shows or hides the lamp and sizes it to the status bar.
-    void ShowIn(bool on);
+    void showIn(bool on);
     // The next colour: red at the very first blink, then yellow, red, ...
-    void Blink();
+    void blink();
     QColor colour() const { return m_colour; }
 
 protected:

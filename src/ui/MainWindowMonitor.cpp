@@ -14,32 +14,32 @@ namespace plova {
 
 namespace {
 
-Limit LimitOf(Quantity quantity, LimitSide side)
+Limit limitOf(Quantity quantity, LimitSide side)
 {
     if (quantity == Quantity::Temperature)
         return side == LimitSide::Low ? Limit::TemperatureLow : Limit::TemperatureHigh;
     return side == LimitSide::Low ? Limit::HumidityLow : Limit::HumidityHigh;
 }
 
-ChartParts PartsOf(const LiveChart &live)
+ChartParts partsOf(const LiveChart &live)
 {
     return ChartParts{live.chart, live.seriesMin, live.seriesMax, live.axisX, live.axisY};
 }
 
 } // namespace
 
-MainWindowMonitor::MainWindowMonitor(TfrmMain &window, LinkPorts ports, Pump *pump)
-    : m_window(window), m_loop(window.Context(), *this, pump ? *pump : m_qtPump, std::move(ports))
+MainWindowMonitor::MainWindowMonitor(MainWindow &window, LinkPorts ports, Pump *pump)
+    : m_window(window), m_loop(window.context(), *this, pump ? *pump : m_qtPump, std::move(ports))
 {
-    m_charts[0] = std::make_unique<ChartBinder>(m_loop.Charts().chart(Quantity::Temperature),
-                                                PartsOf(window.TemperatureChart()));
-    m_charts[1] = std::make_unique<ChartBinder>(m_loop.Charts().chart(Quantity::Humidity),
-                                                PartsOf(window.HumidityChart()));
+    m_charts[0] = std::make_unique<ChartBinder>(m_loop.charts().chart(Quantity::Temperature),
+                                                partsOf(window.temperatureChart()));
+    m_charts[1] = std::make_unique<ChartBinder>(m_loop.charts().chart(Quantity::Humidity),
+                                                partsOf(window.humidityChart()));
     m_chartRefresh = new QTimer(this);
     m_chartRefresh->setInterval(kChartRefreshInterval);
-    connect(m_chartRefresh, &QTimer::timeout, this, [this] { SyncCharts(false); });
+    connect(m_chartRefresh, &QTimer::timeout, this, [this] { syncCharts(false); });
 
-    QAbstractItemModel *grid = window.Grid()->model();
+    QAbstractItemModel *grid = window.grid()->model();
     const auto forget = [this] { m_gridRows.clear(); };
     connect(grid, &QAbstractItemModel::rowsInserted, this, forget);
     connect(grid, &QAbstractItemModel::rowsRemoved, this, forget);
@@ -50,39 +50,39 @@ MainWindowMonitor::MainWindowMonitor(TfrmMain &window, LinkPorts ports, Pump *pu
 
 MainWindowMonitor::~MainWindowMonitor() = default;
 
-void MainWindowMonitor::StartOrStop()
+void MainWindowMonitor::startOrStop()
 {
-    m_loop.StartOrStop();
-    SyncCharts(true);
+    m_loop.startOrStop();
+    syncCharts(true);
 }
 
-QWidget *MainWindowMonitor::ChartWindowFor(const QString &uid) const
+QWidget *MainWindowMonitor::chartWindowFor(const QString &uid) const
 {
-    auto *handle = dynamic_cast<TagChartHandle *>(m_loop.ChartWindow(uid));
-    return handle ? &handle->Window() : nullptr;
+    auto *handle = dynamic_cast<TagChartHandle *>(m_loop.chartWindow(uid));
+    return handle ? &handle->window() : nullptr;
 }
 
-void MainWindowMonitor::ReleaseDisplays()
+void MainWindowMonitor::releaseDisplays()
 {
-    m_loop.ReleaseTracks();
-    SyncCharts(true);
+    m_loop.releaseTracks();
+    syncCharts(true);
 }
 
-void MainWindowMonitor::ReleaseAll()
+void MainWindowMonitor::releaseAll()
 {
-    m_loop.ReleaseAll();
-    SyncCharts(true);
+    m_loop.releaseAll();
+    syncCharts(true);
 }
 
-void MainWindowMonitor::SyncCharts(bool all)
+void MainWindowMonitor::syncCharts(bool all)
 {
-    const LiveChart *live[] = {&m_window.TemperatureChart(), &m_window.HumidityChart()};
+    const LiveChart *live[] = {&m_window.temperatureChart(), &m_window.humidityChart()};
     for (int i = 0; i < 2; ++i)
         if (all || live[i]->view->isVisible())
             m_charts[i]->sync();
 }
 
-void MainWindowMonitor::CentreOnScreen()
+void MainWindowMonitor::centreOnScreen()
 {
     if (m_window.isMaximized() || m_window.isMinimized())
         return;
@@ -95,59 +95,59 @@ void MainWindowMonitor::CentreOnScreen()
                   area.top() + area.height() / 2 - frame.height() / 2);
 }
 
-int MainWindowMonitor::TagRowCount() const { return m_window.TagRowCount(); }
+int MainWindowMonitor::tagRowCount() const { return m_window.tagRowCount(); }
 
-QList<SelectedRow> MainWindowMonitor::SelectedRows() const
+QList<SelectedRow> MainWindowMonitor::selectedRows() const
 {
     QList<SelectedRow> rows;
-    for (int row = 0; row < m_window.TagRowCount(); ++row)
-        if (m_window.IsRowSelected(row))
-            rows.append(SelectedRow{m_window.CellText(row, ColName), m_window.CellText(row, ColUid)});
+    for (int row = 0; row < m_window.tagRowCount(); ++row)
+        if (m_window.isRowSelected(row))
+            rows.append(SelectedRow{m_window.cellText(row, ColName), m_window.cellText(row, ColUid)});
     return rows;
 }
 
-void MainWindowMonitor::ShowMessage(const QString &text)
+void MainWindowMonitor::showMessage(const QString &text)
 {
-    plova::ShowMessage(&m_window, text);
-    m_window.ShowDataPage();
+    plova::showMessage(&m_window, text);
+    m_window.showDataPage();
 }
 
-void MainWindowMonitor::OpenReaderList() { m_window.btnReaderClick(); }
+void MainWindowMonitor::openReaderList() { m_window.btnReaderClick(); }
 
-void MainWindowMonitor::OpenTagWindow() { m_window.btnTagClick(); }
+void MainWindowMonitor::openTagWindow() { m_window.btnTagClick(); }
 
-void MainWindowMonitor::ShowRunning(bool running)
+void MainWindowMonitor::showRunning(bool running)
 {
-    m_window.SetReadCaption(running);
-    m_window.ShowBusyLamp(running);
+    m_window.setReadCaption(running);
+    m_window.showBusyLamp(running);
     if (running)
         m_chartRefresh->start();
     else
         m_chartRefresh->stop();
 }
 
-void MainWindowMonitor::SetCommandsEnabled(bool enabled) { m_window.SetCommandsEnabled(enabled); }
+void MainWindowMonitor::setCommandsEnabled(bool enabled) { m_window.setCommandsEnabled(enabled); }
 
-void MainWindowMonitor::SetLimitBarsEnabled(bool enabled) { m_window.SetLimitBarsEnabled(enabled); }
+void MainWindowMonitor::setLimitBarsEnabled(bool enabled) { m_window.setLimitBarsEnabled(enabled); }
 
-void MainWindowMonitor::ResetAlarms() { m_window.ResetAlarms(); }
+void MainWindowMonitor::resetAlarms() { m_window.resetAlarms(); }
 
-void MainWindowMonitor::ClearAlarms() { m_window.ClearAlarms(); }
+void MainWindowMonitor::clearAlarms() { m_window.clearAlarms(); }
 
-void MainWindowMonitor::SpreadLimitBars()
+void MainWindowMonitor::spreadLimitBars()
 {
     const struct
     {
         Limit low, high;
-        void (TfrmMain::*lowChange)();
-        void (TfrmMain::*highChange)();
+        void (MainWindow::*lowChange)();
+        void (MainWindow::*highChange)();
     } pairs[] = {
-        {Limit::TemperatureLow, Limit::TemperatureHigh, &TfrmMain::sbMinTChange, &TfrmMain::sbMaxTChange},
-        {Limit::HumidityLow, Limit::HumidityHigh, &TfrmMain::sbMinHChange, &TfrmMain::sbMaxHChange},
+        {Limit::TemperatureLow, Limit::TemperatureHigh, &MainWindow::sbMinTChange, &MainWindow::sbMaxTChange},
+        {Limit::HumidityLow, Limit::HumidityHigh, &MainWindow::sbMinHChange, &MainWindow::sbMaxHChange},
     };
     for (const auto &pair : pairs) {
-        QScrollBar *low = m_window.LimitBar(pair.low);
-        QScrollBar *high = m_window.LimitBar(pair.high);
+        QScrollBar *low = m_window.limitBar(pair.low);
+        QScrollBar *high = m_window.limitBar(pair.high);
         if (low->value() < high->value())
             continue;
         {
@@ -159,50 +159,50 @@ void MainWindowMonitor::SpreadLimitBars()
     }
 }
 
-void MainWindowMonitor::RaiseAlarm(Quantity quantity, LimitSide side) { m_window.RaiseAlarm(LimitOf(quantity, side)); }
+void MainWindowMonitor::raiseAlarm(Quantity quantity, LimitSide side) { m_window.raiseAlarm(limitOf(quantity, side)); }
 
-bool MainWindowMonitor::IsAlarmed(Quantity quantity, LimitSide side) const
+bool MainWindowMonitor::isAlarmed(Quantity quantity, LimitSide side) const
 {
-    return m_window.IsAlarmed(LimitOf(quantity, side));
+    return m_window.isAlarmed(limitOf(quantity, side));
 }
 
-int MainWindowMonitor::GridRowOf(const QString &uid)
+int MainWindowMonitor::gridRowOf(const QString &uid)
 {
     const auto known = m_gridRows.constFind(uid);
-    if (known != m_gridRows.cend() && m_window.CellText(*known, ColUid) == uid)
+    if (known != m_gridRows.cend() && m_window.cellText(*known, ColUid) == uid)
         return *known;
-    int row = m_window.FindUidRow(uid);
+    int row = m_window.findUidRow(uid);
     if (row < 0)
-        row = m_window.AppendGridRow();
+        row = m_window.appendGridRow();
     m_gridRows.insert(uid, row);
     return row;
 }
 
-void MainWindowMonitor::WriteGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
+void MainWindowMonitor::writeGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
                                      const QString &humidityText)
 {
-    const int row = GridRowOf(uid);
-    m_window.SetCellText(row, ColUid, uid);
-    m_window.SetCellText(row, ColDate, now.date);
-    m_window.SetCellText(row, ColTime, now.time);
-    m_window.SetCellText(row, ColTemperature, temperatureText);
-    m_window.SetCellText(row, ColHumidity, humidityText);
+    const int row = gridRowOf(uid);
+    m_window.setCellText(row, ColUid, uid);
+    m_window.setCellText(row, ColDate, now.date);
+    m_window.setCellText(row, ColTime, now.time);
+    m_window.setCellText(row, ColTemperature, temperatureText);
+    m_window.setCellText(row, ColHumidity, humidityText);
 }
 
-std::unique_ptr<TagChartWindow> MainWindowMonitor::CreateTagChartWindow(const QString &name, const QString &uid)
+std::unique_ptr<TagChartView> MainWindowMonitor::createTagChartWindow(const QString &name, const QString &uid)
 {
     return std::make_unique<TagChartHandle>(name, uid, &m_window);
 }
 
-void MainWindowMonitor::ShowTagChartWindow(const QString &uid)
+void MainWindowMonitor::showTagChartWindow(const QString &uid)
 {
     // The alarming tag's row is selected first, so the double-click action
     // shows this tag's window beside the main window.
-    const int row = m_window.FindUidRow(uid);
+    const int row = m_window.findUidRow(uid);
     if (row < 0)
         return;
-    m_window.Grid()->setCurrentCell(row, ColName);
-    m_window.ShowTagChartWindow();
+    m_window.grid()->setCurrentCell(row, ColName);
+    m_window.showTagChartWindow();
 }
 
 } // namespace plova

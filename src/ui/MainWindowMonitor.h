@@ -2,8 +2,8 @@
 
 #include "MonitorLoop.h"
 #include "QtPump.h"
-#include "frmChartU.h"
-#include "frmMainU.h"
+#include "TagChartWindow.h"
+#include "MainWindow.h"
 
 #include <QHash>
 #include <QObject>
@@ -25,45 +25,45 @@ public:
     static constexpr int kChartRefreshInterval = 250;
 
     // The loop waits through pump, or through the Qt event loop without one.
-    explicit MainWindowMonitor(TfrmMain &window, LinkPorts ports = QtLinkPorts(), Pump *pump = nullptr);
+    explicit MainWindowMonitor(MainWindow &window, LinkPorts ports = qtLinkPorts(), Pump *pump = nullptr);
     ~MainWindowMonitor() override;
 
     // TagMonitor
-    void StartOrStop() override;
-    bool IsRunning() const override { return m_loop.IsRunning(); }
-    QWidget *ChartWindowFor(const QString &uid) const override;
-    void ReleaseDisplays() override;
-    void ReleaseAll() override;
+    void startOrStop() override;
+    bool isRunning() const override { return m_loop.isRunning(); }
+    QWidget *chartWindowFor(const QString &uid) const override;
+    void releaseDisplays() override;
+    void releaseAll() override;
 
     // MonitorView
-    void CentreOnScreen() override;
-    int TagRowCount() const override;
-    QList<SelectedRow> SelectedRows() const override;
-    void ShowMessage(const QString &text) override;
-    void OpenReaderList() override;
-    void OpenTagWindow() override;
-    void ShowRunning(bool running) override;
-    void SetCommandsEnabled(bool enabled) override;
-    void SetLimitBarsEnabled(bool enabled) override;
-    void ResetAlarms() override;
-    void ClearAlarms() override;
-    void SpreadLimitBars() override;
-    void RaiseAlarm(Quantity quantity, LimitSide side) override;
-    bool IsAlarmed(Quantity quantity, LimitSide side) const override;
-    void WriteGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
+    void centreOnScreen() override;
+    int tagRowCount() const override;
+    QList<SelectedRow> selectedRows() const override;
+    void showMessage(const QString &text) override;
+    void openReaderList() override;
+    void openTagWindow() override;
+    void showRunning(bool running) override;
+    void setCommandsEnabled(bool enabled) override;
+    void setLimitBarsEnabled(bool enabled) override;
+    void resetAlarms() override;
+    void clearAlarms() override;
+    void spreadLimitBars() override;
+    void raiseAlarm(Quantity quantity, LimitSide side) override;
+    bool isAlarmed(Quantity quantity, LimitSide side) const override;
+    void writeGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
                       const QString &humidityText) override;
-    std::unique_ptr<TagChartWindow> CreateTagChartWindow(const QString &name, const QString &uid) override;
-    void ShowTagChartWindow(const QString &uid) override;
+    std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) override;
+    void showTagChartWindow(const QString &uid) override;
 
-    MonitorLoop &Loop() { return m_loop; }
+    MonitorLoop &loop() { return m_loop; }
     // Pushes the live chart models to the charts; only the visible ones
     // unless all are asked for.
-    void SyncCharts(bool all);
+    void syncCharts(bool all);
 
 private:
-    int GridRowOf(const QString &uid);
+    int gridRowOf(const QString &uid);
 
-    TfrmMain &m_window;
+    MainWindow &m_window;
     QtPump m_qtPump;
     MonitorLoop m_loop;
     std::array<std::unique_ptr<ChartBinder>, 2> m_charts;

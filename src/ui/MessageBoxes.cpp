@@ -7,29 +7,29 @@ namespace plova {
 
 namespace {
 
-QMessageBox::StandardButton RunBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+QMessageBox::StandardButton runBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                    QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, QStringLiteral("Message"), text, buttons, parent);
     box.setWindowModality(Qt::ApplicationModal);
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
-    BringToFront(parent);
+    bringToFront(parent);
     return answer;
 }
 
 } // namespace
 
-void ShowMessage(QWidget *parent, const QString &text)
+void showMessage(QWidget *parent, const QString &text)
 {
-    RunBox(parent, QMessageBox::Information, text, QMessageBox::Ok);
+    runBox(parent, QMessageBox::Information, text, QMessageBox::Ok);
 }
 
-bool AskYesNo(QWidget *parent, const QString &text)
+bool askYesNo(QWidget *parent, const QString &text)
 {
-    return RunBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return runBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void BringToFront(QWidget *parent)
+void bringToFront(QWidget *parent)
 {
     if (!parent)
         return;

@@ -8,12 +8,12 @@ namespace plova {
 
 // The program's message boxes: application-modal, caption "Message". After
 // the box closes the application's active window comes back to the front.
-void ShowMessage(QWidget *parent, const QString &text);
+void showMessage(QWidget *parent, const QString &text);
 // Yes and No buttons; true for Yes.
-bool AskYesNo(QWidget *parent, const QString &text);
+bool askYesNo(QWidget *parent, const QString &text);
 
 // Brings the window that owns parent back to the front after a modal box or
 // a modal window.
-void BringToFront(QWidget *parent);
+void bringToFront(QWidget *parent);
 
 } // namespace plova

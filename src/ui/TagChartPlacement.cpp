@@ -10,7 +10,7 @@ constexpr int kSideBySideMargin = 780;
 
 } // namespace
 
-TagChartPlacement PlaceTagChartWindow(const QRect &screen, const QRect &main, MainWindowState state)
+TagChartPlacement placeTagChartWindow(const QRect &screen, const QRect &main, MainWindowState state)
 {
     const int w = screen.width();
     const int h = screen.height();

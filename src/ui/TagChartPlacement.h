@@ -16,6 +16,6 @@ struct TagChartPlacement
 };
 
 // screen: the screen's rectangle; main: the main window's outer rectangle.
-TagChartPlacement PlaceTagChartWindow(const QRect &screen, const QRect &main, MainWindowState state);
+TagChartPlacement placeTagChartWindow(const QRect &screen, const QRect &main, MainWindowState state);
 
 } // namespace plova

@@ -23,7 +23,7 @@ struct HeardTag
 
 // A 31- or 35-character report, whatever its kind, whose fields are all
 // hexadecimal; nullopt for every other reply.
-std::optional<HeardTag> HearTag(const QByteArray &reply, int length);
+std::optional<HeardTag> hearTag(const QByteArray &reply, int length);
 
 struct DiscoveryFilter
 {
@@ -34,6 +34,6 @@ struct DiscoveryFilter
 };
 
 // The name a newly heard tag gets: "Tag" + its row number in four digits.
-QString DiscoveredTagName(int rowNumber);
+QString discoveredTagName(int rowNumber);
 
 } // namespace plova

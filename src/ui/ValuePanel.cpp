@@ -4,7 +4,7 @@
 
 namespace plova {
 
-QLabel *MakeValuePanel(const QString &name, const QColor &digits, const ValuePanelLook &look, QWidget *parent)
+QLabel *makeValuePanel(const QString &name, const QColor &digits, const ValuePanelLook &look, QWidget *parent)
 {
     auto *panel = new QLabel(QStringLiteral("0"), parent);
     panel->setObjectName(name);
@@ -26,7 +26,7 @@ QLabel *MakeValuePanel(const QString &name, const QColor &digits, const ValuePan
     return panel;
 }
 
-void SetDigitColour(QLabel *panel, const QColor &colour)
+void setDigitColour(QLabel *panel, const QColor &colour)
 {
     QPalette palette = panel->palette();
     palette.setColor(QPalette::WindowText, colour);

@@ -18,9 +18,9 @@ struct ValuePanelLook
 };
 
 // A sunken panel showing "0" in big digits of the given colour.
-QLabel *MakeValuePanel(const QString &name, const QColor &digits, const ValuePanelLook &look,
+QLabel *makeValuePanel(const QString &name, const QColor &digits, const ValuePanelLook &look,
                        QWidget *parent = nullptr);
 
-void SetDigitColour(QLabel *panel, const QColor &colour);
+void setDigitColour(QLabel *panel, const QColor &colour);
 
 } // namespace plova

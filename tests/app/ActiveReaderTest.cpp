@@ -42,13 +42,13 @@ TEST(ActiveReaderTest, LoadsTheStoredReaderField)
         SCOPED_TRACE(c.stored);
         ASSERT_TRUE(settings.writeString("MAIN", "READER", c.stored));
         ActiveReader reader{"NAME009", "stale", TcpMode, "old", "1"};
-        EXPECT_EQ(LoadActiveReader(settings, reader), c.loaded);
+        EXPECT_EQ(loadActiveReader(settings, reader), c.loaded);
         EXPECT_EQ(reader.key, c.key);
         EXPECT_EQ(reader.name, c.name);
         EXPECT_EQ(reader.linkMode, c.linkMode);
         EXPECT_EQ(reader.address, c.address);
         EXPECT_EQ(reader.parameter, c.parameter);
-        EXPECT_EQ(ActiveReaderText(reader), c.text);
+        EXPECT_EQ(activeReaderText(reader), c.text);
     }
 }
 
@@ -56,12 +56,12 @@ TEST(ActiveReaderTest, MissingSettingsFileIsCreatedEmptyAndGivesNoReader)
 {
     const IniFile settings(test::freshFolder() + QStringLiteral("/ORMX530.ini"));
     ActiveReader reader{"NAME001", "stale", TcpMode, "host", "5001"};
-    EXPECT_FALSE(LoadActiveReader(settings, reader));
+    EXPECT_FALSE(loadActiveReader(settings, reader));
     EXPECT_FALSE(reader.isSet());
     EXPECT_TRUE(settings.exists());
 
     const IniFile unusable(test::freshFolder() + QStringLiteral("/missing/ORMX530.ini"));
-    EXPECT_FALSE(LoadActiveReader(unusable, reader));
+    EXPECT_FALSE(loadActiveReader(unusable, reader));
     EXPECT_FALSE(unusable.exists());
 }
 

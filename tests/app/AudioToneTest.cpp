@@ -11,7 +11,7 @@ using namespace plova;
 
 namespace {
 
-QAudioFormat Format(int rate, int channels, QAudioFormat::SampleFormat sampleFormat)
+QAudioFormat makeFormat(int rate, int channels, QAudioFormat::SampleFormat sampleFormat)
 {
     QAudioFormat format;
     format.setSampleRate(rate);
@@ -21,7 +21,7 @@ QAudioFormat Format(int rate, int channels, QAudioFormat::SampleFormat sampleFor
 }
 
 // The first channel of every frame, as a level from -1 to 1.
-std::vector<double> FirstChannel(const QByteArray &samples, const QAudioFormat &format)
+std::vector<double> firstChannel(const QByteArray &samples, const QAudioFormat &format)
 {
     std::vector<double> levels;
     for (qsizetype at = 0; at + format.bytesPerFrame() <= samples.size(); at += format.bytesPerFrame())
@@ -29,7 +29,7 @@ std::vector<double> FirstChannel(const QByteArray &samples, const QAudioFormat &
     return levels;
 }
 
-int SignChanges(const std::vector<double> &levels)
+int signChanges(const std::vector<double> &levels)
 {
     int changes = 0;
     for (size_t i = 1; i < levels.size(); ++i)
@@ -40,18 +40,18 @@ int SignChanges(const std::vector<double> &levels)
 TEST(SineSamplesTest, GivesTheFrequencyAndLengthInEverySampleFormat)
 {
     const QAudioFormat formats[] = {
-        Format(8000, 1, QAudioFormat::Int16),
-        Format(44100, 2, QAudioFormat::Float),
-        Format(48000, 2, QAudioFormat::Int32),
-        Format(22050, 1, QAudioFormat::UInt8),
+        makeFormat(8000, 1, QAudioFormat::Int16),
+        makeFormat(44100, 2, QAudioFormat::Float),
+        makeFormat(48000, 2, QAudioFormat::Int32),
+        makeFormat(22050, 1, QAudioFormat::UInt8),
     };
     for (const QAudioFormat &format : formats) {
         SCOPED_TRACE(format.sampleRate());
-        const QByteArray samples = SineSamples(format, 1000, 300);
+        const QByteArray samples = sineSamples(format, 1000, 300);
         ASSERT_EQ(samples.size(), format.sampleRate() * 3 / 10 * format.bytesPerFrame());
-        const std::vector<double> levels = FirstChannel(samples, format);
+        const std::vector<double> levels = firstChannel(samples, format);
         // 300 periods cross zero twice each.
-        EXPECT_NEAR(SignChanges(levels), 600, 2);
+        EXPECT_NEAR(signChanges(levels), 600, 2);
         const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
         EXPECT_NEAR(*high, 0.5, 0.02);
         EXPECT_NEAR(*low, -0.5, 0.02);
@@ -65,11 +65,11 @@ TEST(SineSamplesTest, GivesTheFrequencyAndLengthInEverySampleFormat)
 
 TEST(SineSamplesTest, NothingForInvalidInput)
 {
-    const QAudioFormat format = Format(8000, 1, QAudioFormat::Int16);
-    EXPECT_TRUE(SineSamples(format, 0, 300).isEmpty());
-    EXPECT_TRUE(SineSamples(format, 1000, 0).isEmpty());
-    EXPECT_TRUE(SineSamples(format, -5, -5).isEmpty());
-    EXPECT_TRUE(SineSamples(QAudioFormat(), 1000, 300).isEmpty());
+    const QAudioFormat format = makeFormat(8000, 1, QAudioFormat::Int16);
+    EXPECT_TRUE(sineSamples(format, 0, 300).isEmpty());
+    EXPECT_TRUE(sineSamples(format, 1000, 0).isEmpty());
+    EXPECT_TRUE(sineSamples(format, -5, -5).isEmpty());
+    EXPECT_TRUE(sineSamples(QAudioFormat(), 1000, 300).isEmpty());
 }
 
 TEST(AudioToneTest, PlayingReturnsAndNeverFailsWhateverTheDevice)

@@ -13,13 +13,13 @@ using namespace plova;
 
 namespace {
 
-QByteArray FileBytes(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes)
+void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -35,7 +35,7 @@ protected:
 
     IniFile withContent(const QByteArray &bytes)
     {
-        WriteBytes(path, bytes);
+        writeBytes(path, bytes);
         return ini;
     }
 };
@@ -91,7 +91,7 @@ TEST_F(IniFileTest, MissingFileReadsAsEmptyAndIsNotCreatedByReading)
     EXPECT_FALSE(ini.exists());
     EXPECT_TRUE(ini.createIfMissing());
     EXPECT_TRUE(ini.exists());
-    EXPECT_EQ(FileBytes(path), "");
+    EXPECT_EQ(fileBytes(path), "");
 }
 
 TEST_F(IniFileTest, KeysMergeSectionsOfTheSameNameInFileOrder)
@@ -143,9 +143,9 @@ TEST_F(IniFileTest, ChangesRewriteOnlyWhatTheyTouch)
         SCOPED_TRACE(c.what);
         QFile::remove(path);
         if (!c.before.isEmpty())
-            WriteBytes(path, c.before);
+            writeBytes(path, c.before);
         EXPECT_TRUE(c.change(ini));
-        EXPECT_EQ(FileBytes(path), c.after);
+        EXPECT_EQ(fileBytes(path), c.after);
     }
 }
 
@@ -165,12 +165,12 @@ TEST_F(IniFileTest, UpdateAppliesManyChangesAtOnceOrNone)
         doc.removeKey("Tag", "0001");
         return false;
     }));
-    EXPECT_EQ(FileBytes(path), "[Tag]\n0001=a\n");
+    EXPECT_EQ(fileBytes(path), "[Tag]\n0001=a\n");
     EXPECT_TRUE(ini.update([](IniDocument &doc) {
         doc.removeKey("Tag", "0001");
         return doc.setValue("Tag", "0002", "b") && doc.setValue("MAIN", "TAG", "u,n");
     }));
-    EXPECT_EQ(FileBytes(path), "[Tag]\n0002=b\n[MAIN]\nTAG=u,n\n");
+    EXPECT_EQ(fileBytes(path), "[Tag]\n0002=b\n[MAIN]\nTAG=u,n\n");
 }
 
 TEST_F(IniFileTest, WritesFailWithoutTouchingAnythingWhenThePathIsUnusable)
@@ -189,9 +189,9 @@ TEST_F(IniFileTest, WritesFailWithoutTouchingAnythingWhenThePathIsUnusable)
 
 TEST(SplitFieldsTest, SplitsAtCommasOnlyKeepingBlanks)
 {
-    EXPECT_EQ(SplitFields(" a , b,,c "), QStringList({" a ", " b", "", "c "}));
-    EXPECT_EQ(SplitFields(""), QStringList({""}));
-    EXPECT_EQ(SplitFields(","), QStringList({"", ""}));
+    EXPECT_EQ(splitFields(" a , b,,c "), QStringList({" a ", " b", "", "c "}));
+    EXPECT_EQ(splitFields(""), QStringList({""}));
+    EXPECT_EQ(splitFields(","), QStringList({"", ""}));
 }
 
 } // namespace

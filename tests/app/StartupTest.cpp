@@ -38,14 +38,14 @@ TEST(StartupTest, FirstStartCreatesTheDataFolderAndTheDataLog)
     ASSERT_TRUE(documents.startsWith(test::testHome()));
     ASSERT_FALSE(QFileInfo::exists(documents + "/ORVEN"));
 
-    const AppPaths paths = RunStartup();
+    const AppPaths paths = runStartup();
     EXPECT_EQ(paths.dataFolder, documents + "/ORVEN/Temperature/");
     EXPECT_TRUE(QFileInfo(paths.dataFolder).isDir());
     EXPECT_TRUE(QFileInfo(paths.dataLogFile).isFile());
 
     // A second start keeps what is there.
     const QDateTime created = QFileInfo(paths.dataLogFile).lastModified();
-    RunStartup();
+    runStartup();
     EXPECT_EQ(QFileInfo(paths.dataLogFile).lastModified(), created);
 }
 
@@ -59,7 +59,7 @@ TEST(StartupTest, UnusableDocumentsFolderIsSwallowed)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const AppPaths paths = AppPaths::under(blocker);
-    PrepareDataFolder(paths);
+    prepareDataFolder(paths);
     EXPECT_FALSE(QFileInfo::exists(paths.dataFolder));
     EXPECT_FALSE(QFileInfo::exists(paths.dataLogFile));
     EXPECT_TRUE(QFileInfo(blocker).isFile());

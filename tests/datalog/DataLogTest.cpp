@@ -64,9 +64,9 @@ protected:
 TEST_F(DataLogTest, FreshFileHasExactlyTheColumnsTheIndexAndNothingElse)
 {
     DataLog log(path);
-    EXPECT_FALSE(log.Exists());
-    log.CreateIfMissing();
-    ASSERT_TRUE(log.Exists());
+    EXPECT_FALSE(log.exists());
+    log.createIfMissing();
+    ASSERT_TRUE(log.exists());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("ORMX530.db")});
 
     SqliteConnection reader(path, Mode::ReadOnly);
@@ -95,10 +95,10 @@ TEST_F(DataLogTest, FreshFileHasExactlyTheColumnsTheIndexAndNothingElse)
 TEST_F(DataLogTest, AppendsWhileASecondConnectionReads)
 {
     DataLog log(path);
-    log.CreateIfMissing();
-    ASSERT_TRUE(log.OpenAppend());
-    ASSERT_TRUE(log.IsAppendOpen());
-    log.Append(record(QStringLiteral("08:30:00"), 25.5, 0, 1));
+    log.createIfMissing();
+    ASSERT_TRUE(log.openAppend());
+    ASSERT_TRUE(log.isAppendOpen());
+    log.append(record(QStringLiteral("08:30:00"), 25.5, 0, 1));
 
     // A reader in the middle of its result must not block the appender.
     SqliteConnection reader(path, Mode::ReadOnly);
@@ -107,23 +107,23 @@ TEST_F(DataLogTest, AppendsWhileASecondConnectionReads)
     ASSERT_TRUE(open.exec(QStringLiteral("SELECT RFIDUid FROM RFIDIOData")));
     ASSERT_TRUE(open.next());
 
-    log.Append(record(QStringLiteral("08:30:01"), -5, 61.25, 2));
+    log.append(record(QStringLiteral("08:30:01"), -5, 61.25, 2));
     EXPECT_EQ(rowsOf(path),
               (QStringList{"Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:00|25.5|0|||1",
                            "Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:01|-5|61.25|||2"}));
     open.finish();
-    log.CloseAppend();
-    EXPECT_FALSE(log.IsAppendOpen());
+    log.closeAppend();
+    EXPECT_FALSE(log.isAppendOpen());
 }
 
 TEST_F(DataLogTest, TwoReadingsInTheSameSecondAreTwoRows)
 {
     DataLog log(path);
-    log.CreateIfMissing();
-    ASSERT_TRUE(log.OpenAppend());
-    log.Append(record(QStringLiteral("12:00:00"), 21));
-    log.Append(record(QStringLiteral("12:00:00"), 22));
-    log.CloseAppend();
+    log.createIfMissing();
+    ASSERT_TRUE(log.openAppend());
+    log.append(record(QStringLiteral("12:00:00"), 21));
+    log.append(record(QStringLiteral("12:00:00"), 22));
+    log.closeAppend();
 
     SqliteConnection reader(path, Mode::ReadOnly);
     QSqlQuery query(reader.database());
@@ -142,15 +142,15 @@ TEST_F(DataLogTest, TwoReadingsInTheSameSecondAreTwoRows)
 TEST_F(DataLogTest, AppendedRowsSurviveACrashOfTheAppender)
 {
     DataLog log(path);
-    log.CreateIfMissing();
+    log.createIfMissing();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         DataLog appender(path);
-        if (!appender.OpenAppend())
+        if (!appender.openAppend())
             _exit(3);
         for (int i = 0; i < 3; ++i)
-            appender.Append(record(QStringLiteral("10:00:0%1").arg(i), 20 + i));
+            appender.append(record(QStringLiteral("10:00:0%1").arg(i), 20 + i));
         _exit(0); // no CloseAppend, no destructors: as if the program died
     }
     int status = 0;
@@ -163,20 +163,20 @@ TEST_F(DataLogTest, AppendedRowsSurviveACrashOfTheAppender)
 TEST_F(DataLogTest, DeleteAllEmptiesTheTableAndNeverCreatesAFile)
 {
     DataLog log(path);
-    log.DeleteAll();
-    EXPECT_FALSE(log.Exists());
+    log.deleteAll();
+    EXPECT_FALSE(log.exists());
 
-    log.CreateIfMissing();
-    log.DeleteAll();
+    log.createIfMissing();
+    log.deleteAll();
     EXPECT_TRUE(rowsOf(path).isEmpty());
     EXPECT_TRUE(hasTable(path));
 
-    ASSERT_TRUE(log.OpenAppend());
-    log.Append(record(QStringLiteral("09:00:00"), 1));
-    log.Append(record(QStringLiteral("09:00:01"), 2));
-    log.CloseAppend();
+    ASSERT_TRUE(log.openAppend());
+    log.append(record(QStringLiteral("09:00:00"), 1));
+    log.append(record(QStringLiteral("09:00:01"), 2));
+    log.closeAppend();
     ASSERT_EQ(rowsOf(path).size(), 2);
-    log.DeleteAll();
+    log.deleteAll();
     EXPECT_TRUE(rowsOf(path).isEmpty());
     EXPECT_TRUE(hasTable(path));
 }
@@ -184,10 +184,10 @@ TEST_F(DataLogTest, DeleteAllEmptiesTheTableAndNeverCreatesAFile)
 TEST_F(DataLogTest, MissingFileLeavesTheCursorClosedAndCreatesNothing)
 {
     DataLog log(path);
-    EXPECT_TRUE(log.OpenAppend());
-    EXPECT_FALSE(log.IsAppendOpen());
-    log.Append(record(QStringLiteral("09:00:00"), 1));
-    EXPECT_FALSE(log.Exists());
+    EXPECT_TRUE(log.openAppend());
+    EXPECT_FALSE(log.isAppendOpen());
+    log.append(record(QStringLiteral("09:00:00"), 1));
+    EXPECT_FALSE(log.exists());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
@@ -222,11 +222,11 @@ TEST_F(DataLogTest, FileWithoutTheTableFailsToOpenAndIsNeverRepaired)
         const QByteArray before = contentsOf(path);
 
         DataLog log(path);
-        log.CreateIfMissing();
-        EXPECT_FALSE(log.OpenAppend());
-        EXPECT_FALSE(log.IsAppendOpen());
-        log.Append(record(QStringLiteral("09:00:00"), 1));
-        log.DeleteAll();
+        log.createIfMissing();
+        EXPECT_FALSE(log.openAppend());
+        EXPECT_FALSE(log.isAppendOpen());
+        log.append(record(QStringLiteral("09:00:00"), 1));
+        log.deleteAll();
         EXPECT_EQ(contentsOf(path), before);
     }
 }
@@ -234,19 +234,19 @@ TEST_F(DataLogTest, FileWithoutTheTableFailsToOpenAndIsNeverRepaired)
 TEST_F(DataLogTest, DeletedFileIsCreatedAgain)
 {
     DataLog log(path);
-    log.CreateIfMissing();
-    ASSERT_TRUE(log.OpenAppend());
-    log.Append(record(QStringLiteral("09:00:00"), 1));
-    log.CloseAppend();
+    log.createIfMissing();
+    ASSERT_TRUE(log.openAppend());
+    log.append(record(QStringLiteral("09:00:00"), 1));
+    log.closeAppend();
 
     ASSERT_TRUE(QFile::remove(path));
-    EXPECT_FALSE(log.Exists());
-    log.CreateIfMissing();
-    ASSERT_TRUE(log.Exists());
+    EXPECT_FALSE(log.exists());
+    log.createIfMissing();
+    ASSERT_TRUE(log.exists());
     EXPECT_TRUE(rowsOf(path).isEmpty());
-    ASSERT_TRUE(log.OpenAppend());
-    log.Append(record(QStringLiteral("09:00:01"), 2));
-    log.CloseAppend();
+    ASSERT_TRUE(log.openAppend());
+    log.append(record(QStringLiteral("09:00:01"), 2));
+    log.closeAppend();
     EXPECT_EQ(rowsOf(path).size(), 1);
 }
 
@@ -264,7 +264,7 @@ TEST(DataLogNumberText, ShortestTextWithAPointWhateverTheLocale)
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     for (const auto &c : cases)
-        EXPECT_EQ(DataLog::NumberText(c.value), QLatin1String(c.text)) << c.value;
+        EXPECT_EQ(DataLog::numberText(c.value), QLatin1String(c.text)) << c.value;
     QLocale::setDefault(before);
 }
 

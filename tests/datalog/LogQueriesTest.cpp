@@ -23,14 +23,14 @@ class LogQueriesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        log.CreateIfMissing();
-        ASSERT_TRUE(log.OpenAppend());
+        log.createIfMissing();
+        ASSERT_TRUE(log.openAppend());
     }
 
     void add(const QString &uid, QDate date, const char *time, double temperature, double humidity = 50,
              const QString &name = QStringLiteral("Freezer"))
     {
-        log.Append({name, uid, date, QString::fromLatin1(time), temperature, humidity, 2});
+        log.append({name, uid, date, QString::fromLatin1(time), temperature, humidity, 2});
     }
 
     // Rows the program itself would never write.
@@ -65,12 +65,12 @@ TEST_F(LogQueriesTest, EmptyMissingOrTablelessLogGivesNothing)
 {
     const QStringList connections = QSqlDatabase::connectionNames();
     const RangeRequest all{kUid, kDay1, kDay3, QStringLiteral("00:00"), QStringLiteral("23:59")};
-    EXPECT_TRUE(LoadTagList(path).isEmpty());
-    EXPECT_TRUE(QueryRange(path, all).isEmpty());
+    EXPECT_TRUE(loadTagList(path).isEmpty());
+    EXPECT_TRUE(queryRange(path, all).isEmpty());
 
     const QString missing = test::freshFolder(QStringLiteral("missing")) + QStringLiteral("/ORMX530.db");
-    EXPECT_TRUE(LoadTagList(missing).isEmpty());
-    EXPECT_TRUE(QueryRange(missing, all).isEmpty());
+    EXPECT_TRUE(loadTagList(missing).isEmpty());
+    EXPECT_TRUE(queryRange(missing, all).isEmpty());
     EXPECT_FALSE(QFile::exists(missing));
 
     const QString tableless = test::freshFolder(QStringLiteral("tableless")) + QStringLiteral("/ORMX530.db");
@@ -78,8 +78,8 @@ TEST_F(LogQueriesTest, EmptyMissingOrTablelessLogGivesNothing)
         SqliteConnection other(tableless, SqliteConnection::Mode::Create);
         other.exec(QStringLiteral("CREATE TABLE Other (x INTEGER)"));
     }
-    EXPECT_TRUE(LoadTagList(tableless).isEmpty());
-    EXPECT_TRUE(QueryRange(tableless, all).isEmpty());
+    EXPECT_TRUE(loadTagList(tableless).isEmpty());
+    EXPECT_TRUE(queryRange(tableless, all).isEmpty());
     // Every connection the queries opened is gone again.
     EXPECT_EQ(QSqlDatabase::connectionNames(), connections);
 }
@@ -92,7 +92,7 @@ TEST_F(LogQueriesTest, TagListHasEachUidOnceNamedAfterItsLatestRow)
     // Written later but dated earlier: the latest row is the last appended.
     add(kUid, kDay1, "07:00:00", 20, 50, QStringLiteral("New name"));
     const QList<TagListEntry> expected{{QStringLiteral("New name"), kUid}, {QStringLiteral("Cold room"), kOther}};
-    EXPECT_EQ(LoadTagList(path), expected);
+    EXPECT_EQ(loadTagList(path), expected);
 }
 
 TEST_F(LogQueriesTest, RangeTakesWholeDaysBetweenAndMinutesAtTheEnds)
@@ -136,9 +136,9 @@ TEST_F(LogQueriesTest, RangeTakesWholeDaysBetweenAndMinutesAtTheEnds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(rowsOf(QueryRange(path, c.request)), c.rows);
+        EXPECT_EQ(rowsOf(queryRange(path, c.request)), c.rows);
     }
-    EXPECT_EQ(LoadTagList(path).size(), 2);
+    EXPECT_EQ(loadTagList(path).size(), 2);
 }
 
 TEST_F(LogQueriesTest, UidWithAQuoteIsFoundExactly)
@@ -146,8 +146,8 @@ TEST_F(LogQueriesTest, UidWithAQuoteIsFoundExactly)
     const QString quoted = QStringLiteral("AB'CD");
     add(quoted, kDay1, "10:00:00", 11, 50, QStringLiteral("O'Brien's"));
     add(kUid, kDay1, "10:00:01", 12);
-    EXPECT_EQ(LoadTagList(path).first(), (TagListEntry{QStringLiteral("O'Brien's"), quoted}));
-    EXPECT_EQ(rowsOf(QueryRange(path, {quoted, kDay1, kDay1, "00:00", "23:59"})),
+    EXPECT_EQ(loadTagList(path).first(), (TagListEntry{QStringLiteral("O'Brien's"), quoted}));
+    EXPECT_EQ(rowsOf(queryRange(path, {quoted, kDay1, kDay1, "00:00", "23:59"})),
               QStringList{"2024-03-05 10:00:00 11"});
 }
 
@@ -159,7 +159,7 @@ TEST_F(LogQueriesTest, ValuesExtremesAndTimePoints)
     addRaw(QStringLiteral("2024-03-05"), QStringLiteral("10:0x:00"), QStringLiteral("-3"), QStringLiteral("0"));
 
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    const LogRange range = QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"});
+    const LogRange range = queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"});
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     ASSERT_EQ(range.size(), 4);
     EXPECT_EQ(range.temperatures(), (std::vector<double>{-12.25, -0.5, 0, -3}));
@@ -183,7 +183,7 @@ TEST(LogRangeTexts, ReadingValuesAxesAndTitles)
     } readings[] = {{"25.5", 25.5}, {"-5", -5}, {" 7 ", 7}, {"+3.25", 3.25}, {"", 0},
                     {"25,5", 0},    {"abc", 0}, {"1e2", 100}, {"inf", 0},   {"12abc", 0}};
     for (const auto &r : readings)
-        EXPECT_EQ(LogRange::ReadingValue(r.text), r.value) << r.text;
+        EXPECT_EQ(LogRange::readingValue(r.text), r.value) << r.text;
 
     const struct
     {
@@ -191,25 +191,25 @@ TEST(LogRangeTexts, ReadingValuesAxesAndTitles)
         int low, high;
     } axes[] = {{20.4, 25.5, 19, 27}, {20.5, 25.4, 19, 26}, {-12.25, 0, -13, 1}, {0, 0, -1, 1}, {-0.5, 0.49, -1, 1}};
     for (const auto &a : axes)
-        EXPECT_EQ(ValueAxisRange(a.minimum, a.maximum), std::make_pair(a.low, a.high)) << a.minimum << " " << a.maximum;
+        EXPECT_EQ(valueAxisRange(a.minimum, a.maximum), std::make_pair(a.low, a.high)) << a.minimum << " " << a.maximum;
 
     const RangeRequest request{kUid, kDay1, kDay3, QStringLiteral("08:30"), QStringLiteral("17:15")};
-    const QString range = RangeText(QStringLiteral("Freezer"), request);
+    const QString range = rangeCaption(QStringLiteral("Freezer"), request);
     EXPECT_EQ(range, QStringLiteral("Freezer 2024/03/05 08:30 ~ 2024/03/07 17:15"));
-    EXPECT_EQ(ChartTitle(range, -12.25, 0),
+    EXPECT_EQ(chartTitle(range, -12.25, 0),
               QStringLiteral("Freezer 2024/03/05 08:30 ~ 2024/03/07 17:15  Min : [-12.25]  Max : [0]"));
 }
 
 TEST_F(LogQueriesTest, ReadsWhileTheAppendCursorIsOpen)
 {
     add(kUid, kDay1, "10:00:00", 1);
-    EXPECT_EQ(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 1);
+    EXPECT_EQ(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 1);
     add(kUid, kDay1, "10:00:01", 2);
-    EXPECT_EQ(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 2);
-    EXPECT_EQ(LoadTagList(path).size(), 1);
-    log.CloseAppend();
+    EXPECT_EQ(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 2);
+    EXPECT_EQ(loadTagList(path).size(), 1);
+    log.closeAppend();
     // With the appender gone, the read-only viewer still opens the file.
-    EXPECT_EQ(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 2);
+    EXPECT_EQ(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 2);
 }
 
 TEST_F(LogQueriesTest, SortAlternatesDescendingAndAscendingOverAllRows)
@@ -219,7 +219,7 @@ TEST_F(LogQueriesTest, SortAlternatesDescendingAndAscendingOverAllRows)
     for (int i = 0; i < 5; ++i)
         add(kUid, kDay1, times[i], temperatures[i], 60 - i);
     LogRangeModel model;
-    model.setRange(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
+    model.setRange(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
     ASSERT_EQ(model.rowCount(), 5);
 
     const auto column = [&](int c) {
@@ -231,22 +231,22 @@ TEST_F(LogQueriesTest, SortAlternatesDescendingAndAscendingOverAllRows)
     EXPECT_EQ(column(LogRange::IODate), QStringList(5, QStringLiteral("2024/03/05")));
     EXPECT_EQ(model.headerData(LogRange::No1, Qt::Horizontal).toString(), QStringLiteral("Temperature"));
 
-    model.SortByColumn(LogRange::No1);
+    model.sortByColumn(LogRange::No1);
     EXPECT_TRUE(model.sortedDescending());
     EXPECT_EQ(column(LogRange::No1), (QStringList{"10", "9.5", "9.5", "-5", "-10"}));
     EXPECT_EQ(column(LogRange::IOTime)[1], QStringLiteral("10:00:00")); // ties stay in time order
 
-    model.SortByColumn(LogRange::IOTime);
+    model.sortByColumn(LogRange::IOTime);
     EXPECT_FALSE(model.sortedDescending());
     EXPECT_EQ(column(LogRange::IOTime), (QStringList{times, times + 5}));
 
-    model.SortByColumn(LogRange::No2);
+    model.sortByColumn(LogRange::No2);
     EXPECT_TRUE(model.sortedDescending());
     EXPECT_EQ(column(LogRange::No2), (QStringList{"60", "59", "58", "57", "56"}));
 
     // A new range starts unsorted again: the next click sorts descending.
-    model.setRange(QueryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
-    model.SortByColumn(LogRange::No1);
+    model.setRange(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
+    model.sortByColumn(LogRange::No1);
     EXPECT_TRUE(model.sortedDescending());
 }
 
@@ -257,7 +257,7 @@ TEST(DecimateTest, KeepsTheEnvelopeOfEveryColumn)
         x.push_back(i);
         y.push_back((i * 7919) % 1000 - 500.0 + (i == 51234 ? 5000 : 0));
     }
-    const QList<QPointF> thin = Decimate(x, y, 100);
+    const QList<QPointF> thin = decimate(x, y, 100);
     ASSERT_LE(thin.size(), 400);
     EXPECT_EQ(thin.first(), QPointF(0, y[0]));
     EXPECT_EQ(thin.last(), QPointF(99999, y[99999]));
@@ -274,7 +274,7 @@ TEST(DecimateTest, KeepsTheEnvelopeOfEveryColumn)
         };
         EXPECT_TRUE(has(*low) && has(*high)) << slice;
     }
-    EXPECT_EQ(Decimate({1, 2, 3}, {4, 5, 6}, 100), (QList<QPointF>{{1, 4}, {2, 5}, {3, 6}}));
+    EXPECT_EQ(decimate({1, 2, 3}, {4, 5, 6}, 100), (QList<QPointF>{{1, 4}, {2, 5}, {3, 6}}));
 }
 
 } // namespace

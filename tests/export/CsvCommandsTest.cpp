@@ -14,20 +14,20 @@ namespace {
 
 const QStringList kGridTitles{"NO", "Name", "UID", "Date", "Time", "Temperature", "Humidity", "Selected"};
 
-QByteArray ReadAll(const QString &path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void WriteAll(const QString &path, const QByteArray &bytes)
+void writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-QStringList RowText(const QTableWidget &grid, int row)
+QStringList rowText(const QTableWidget &grid, int row)
 {
     QStringList cells;
     for (int c = 0; c < grid.columnCount(); ++c)
@@ -35,7 +35,7 @@ QStringList RowText(const QTableWidget &grid, int row)
     return cells;
 }
 
-QStringList Titles(const QTableWidget &grid)
+QStringList titles(const QTableWidget &grid)
 {
     QStringList titles;
     for (int c = 0; c < grid.columnCount(); ++c)
@@ -107,13 +107,13 @@ TEST_F(CsvCommandsTest, SaveWritesFiveFieldsPerTagUnderFixedName)
     answer = folder + "readings";
     ASSERT_TRUE(save());
     EXPECT_EQ(commands->currentFile(), folder + "readings.CSV");
-    EXPECT_EQ(ReadAll(folder + "readings.CSV"), kThreeTagLines);
+    EXPECT_EQ(readAll(folder + "readings.CSV"), kThreeTagLines);
     EXPECT_TRUE(questions.isEmpty());
 
     answer = folder + "my_csv_data";
     ASSERT_TRUE(save());
     EXPECT_EQ(commands->currentFile(), folder + "my_csv_data");
-    EXPECT_EQ(ReadAll(folder + "my_csv_data"), kThreeTagLines);
+    EXPECT_EQ(readAll(folder + "my_csv_data"), kThreeTagLines);
 }
 
 TEST_F(CsvCommandsTest, SaveDialogProposesReaderAndDayOnlyWhenCurrentFileExists)
@@ -138,17 +138,17 @@ TEST_F(CsvCommandsTest, SaveAsksBeforeOverwritingAndNoLeavesFileUntouched)
 {
     addThreeTags();
     const QString path = folder + "existing.csv";
-    WriteAll(path, "old content\r\n");
+    writeAll(path, "old content\r\n");
     answer = path;
 
     overwrite = false;
     EXPECT_FALSE(save());
-    EXPECT_EQ(ReadAll(path), QByteArray("old content\r\n"));
+    EXPECT_EQ(readAll(path), QByteArray("old content\r\n"));
     EXPECT_EQ(questions, QStringList{"File Exists , cover it ?"});
 
     overwrite = true;
     EXPECT_TRUE(save());
-    EXPECT_EQ(ReadAll(path), kThreeTagLines);
+    EXPECT_EQ(readAll(path), kThreeTagLines);
 }
 
 TEST_F(CsvCommandsTest, SaveWithoutTagRowsOrCancelledDoesNothing)
@@ -169,7 +169,7 @@ TEST_F(CsvCommandsTest, LoadAppendsAfterTagsWithFourDigitNumbers)
     addTag({"1", "Kept", "E004010000000009", "", "", "", "", ""});
     addTag({"2", "Kept too", "E00401000000000A", "", "", "", "", ""});
     const QString path = folder + "in.csv";
-    WriteAll(path, "1,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n"
+    writeAll(path, "1,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n"
                    "2,Four,Fields,Only\r\n"
                    "3,Freezer,E004010000000002,2008/05/23,00:00:01\r\n");
     answer = path;
@@ -177,13 +177,13 @@ TEST_F(CsvCommandsTest, LoadAppendsAfterTagsWithFourDigitNumbers)
     const CsvAppended appended = commands->load(grid);
     EXPECT_EQ(appended.first, 3);
     EXPECT_EQ(appended.last, 4);
-    EXPECT_EQ(Titles(grid), kGridTitles);
+    EXPECT_EQ(titles(grid), kGridTitles);
     ASSERT_EQ(grid.rowCount(), 4);
-    EXPECT_EQ(RowText(grid, 0)[0], "1");
-    EXPECT_EQ(RowText(grid, 1)[0], "2");
-    EXPECT_EQ(RowText(grid, 2),
+    EXPECT_EQ(rowText(grid, 0)[0], "1");
+    EXPECT_EQ(rowText(grid, 1)[0], "2");
+    EXPECT_EQ(rowText(grid, 2),
               QStringList({"0003", "Cold Room", "E004010000000001", "2008/05/22", "10:11:12", "", "", ""}));
-    EXPECT_EQ(RowText(grid, 3),
+    EXPECT_EQ(rowText(grid, 3),
               QStringList({"0004", "Freezer", "E004010000000002", "2008/05/23", "00:00:01", "", "", ""}));
     EXPECT_EQ(grid.currentRow(), 0);
     EXPECT_EQ(grid.currentColumn(), 1);
@@ -193,15 +193,15 @@ TEST_F(CsvCommandsTest, LoadIntoEmptyGridUsesSixColumnTitles)
 {
     grid.setColumnCount(0);
     const QString path = folder + "in.csv";
-    WriteAll(path, "7,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n");
+    writeAll(path, "7,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n");
     answer = path;
 
     const CsvAppended appended = commands->load(grid);
     EXPECT_EQ(appended.first, 1);
     EXPECT_EQ(appended.last, 1);
-    EXPECT_EQ(Titles(grid), QStringList({"NO", "UID", "Date", "Time", "Temperature", "Humidity"}));
+    EXPECT_EQ(titles(grid), QStringList({"NO", "UID", "Date", "Time", "Temperature", "Humidity"}));
     ASSERT_EQ(grid.rowCount(), 1);
-    EXPECT_EQ(RowText(grid, 0), QStringList({"0001", "Cold Room", "E004010000000001", "2008/05/22", "10:11:12", ""}));
+    EXPECT_EQ(rowText(grid, 0), QStringList({"0001", "Cold Room", "E004010000000001", "2008/05/22", "10:11:12", ""}));
 }
 
 TEST_F(CsvCommandsTest, LoadOfMissingOrEmptyFileChangesNothing)
@@ -211,7 +211,7 @@ TEST_F(CsvCommandsTest, LoadOfMissingOrEmptyFileChangesNothing)
     EXPECT_EQ(commands->load(grid).first, 0);
     EXPECT_EQ(commands->currentFile(), folder + "absent.CSV");
 
-    WriteAll(folder + "empty.csv", "");
+    writeAll(folder + "empty.csv", "");
     answer = folder + "empty.csv";
     EXPECT_EQ(commands->load(grid).first, 0);
     EXPECT_EQ(grid.rowCount(), 3);
@@ -225,7 +225,7 @@ TEST_F(CsvCommandsTest, LoadDialogProposesCurrentNameWithoutFolderAndExtension)
         const char *proposed;
     } cases[] = {{"Plova.csv", "Plova"}, {"my_csv_data", ""}};
     for (const auto &c : cases) {
-        WriteAll(folder + c.current, "");
+        writeAll(folder + c.current, "");
         answer = folder + c.current;
         commands->load(grid);
         commands->load(grid);
@@ -245,8 +245,8 @@ TEST_F(CsvCommandsTest, SavedGridLoadsBackUnderItsOwnTitles)
     EXPECT_EQ(appended.first, 4);
     EXPECT_EQ(appended.last, 6);
     for (int r = 0; r < 3; ++r) {
-        const QStringList saved = RowText(grid, r);
-        const QStringList loaded = RowText(grid, r + 3);
+        const QStringList saved = rowText(grid, r);
+        const QStringList loaded = rowText(grid, r + 3);
         EXPECT_EQ(loaded[0], QString("%1").arg(r + 4, 4, 10, QChar('0')));
         EXPECT_EQ(loaded.mid(1, 4), saved.mid(1, 4));
         EXPECT_EQ(loaded.mid(5), QStringList({"", "", ""}));

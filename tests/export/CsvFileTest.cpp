@@ -13,13 +13,13 @@ using namespace plova;
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void WriteAll(const QString &path, const QByteArray &bytes)
+void writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -42,13 +42,13 @@ TEST(CsvNames, FileNameFixAppendsExtensionOnlyWithoutCsvAnywhere)
         {"/d/CsV", "/d/CsV"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FixCsvFileName(c.chosen), QString(c.fixed)) << c.chosen;
+        EXPECT_EQ(fixCsvFileName(c.chosen), QString(c.fixed)) << c.chosen;
 }
 
 TEST(CsvNames, ProposedSaveNameIsReaderAndDay)
 {
-    EXPECT_EQ(ProposedSaveName("Reader001", QDate(2008, 5, 22)), "Reader001_20080522");
-    EXPECT_EQ(ProposedSaveName("Cold Room", QDate(2024, 12, 1)), "Cold Room_20241201");
+    EXPECT_EQ(proposedSaveName("Reader001", QDate(2008, 5, 22)), "Reader001_20080522");
+    EXPECT_EQ(proposedSaveName("Cold Room", QDate(2024, 12, 1)), "Cold Room_20241201");
 }
 
 TEST(CsvNames, ProposedLoadNameCutsBeforeFirstOccurrenceOfExtension)
@@ -66,24 +66,24 @@ TEST(CsvNames, ProposedLoadNameCutsBeforeFirstOccurrenceOfExtension)
         {"/data/x.b.c", "x.b"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ProposedLoadName(c.path), QString(c.proposed)) << c.path;
+        EXPECT_EQ(proposedLoadName(c.path), QString(c.proposed)) << c.path;
 }
 
 TEST(CsvLines, LineHoldsFirstFiveCellsAsTheyStand)
 {
-    EXPECT_EQ(CsvLine({"1", "Cold Room", "E0040100000A0B0C", "2008/05/22", "10:11:12", "21.50", "55.00", "      v"}),
+    EXPECT_EQ(csvLine({"1", "Cold Room", "E0040100000A0B0C", "2008/05/22", "10:11:12", "21.50", "55.00", "      v"}),
               "1,Cold Room,E0040100000A0B0C,2008/05/22,10:11:12");
-    EXPECT_EQ(CsvLine({"2", "Freezer", "E0040100000A0B0D"}), "2,Freezer,E0040100000A0B0D,,");
+    EXPECT_EQ(csvLine({"2", "Freezer", "E0040100000A0B0D"}), "2,Freezer,E0040100000A0B0D,,");
 }
 
 TEST(CsvLines, ReadSplitsAtEveryKindOfLineEnd)
 {
     const QString path = test::freshFolder("csv") + "/lines.csv";
-    WriteAll(path, "a\r\nb\nc\rd\r\n\r\ne");
-    EXPECT_EQ(ReadCsvLines(path), QStringList({"a", "b", "c", "d", "", "e"}));
-    WriteAll(path, "");
-    EXPECT_EQ(ReadCsvLines(path), QStringList());
-    EXPECT_FALSE(ReadCsvLines(path + ".missing").has_value());
+    writeAll(path, "a\r\nb\nc\rd\r\n\r\ne");
+    EXPECT_EQ(readCsvLines(path), QStringList({"a", "b", "c", "d", "", "e"}));
+    writeAll(path, "");
+    EXPECT_EQ(readCsvLines(path), QStringList());
+    EXPECT_FALSE(readCsvLines(path + ".missing").has_value());
 }
 
 TEST(CsvLines, RowsSkipShortLinesAndNumberWithFourDigits)
@@ -100,14 +100,14 @@ TEST(CsvLines, RowsSkipShortLinesAndNumberWithFourDigits)
         {"0005", "Extra", "E0040100000A0B0E", "2008/05/23", "08:00:00"},
         {"0006", " padded ", "UID", "", ""},
     };
-    EXPECT_EQ(RowsFromCsvLines(lines, 4), expected);
+    EXPECT_EQ(rowsFromCsvLines(lines, 4), expected);
 }
 
 TEST(CsvWrite, WritesCrLfLinesWithoutTitleAndCreatesFolders)
 {
     const QString path = test::freshFolder("csv") + "/sub/deeper/out.csv";
-    ASSERT_TRUE(WriteCsvFile(path, {{"1", "A", "U1", "D", "T", "20.00", "50.00"}, {"2", "B", "U2", "", ""}}));
-    EXPECT_EQ(ReadAll(path), QByteArray("1,A,U1,D,T\r\n2,B,U2,,\r\n"));
+    ASSERT_TRUE(writeCsvFile(path, {{"1", "A", "U1", "D", "T", "20.00", "50.00"}, {"2", "B", "U2", "", ""}}));
+    EXPECT_EQ(readAll(path), QByteArray("1,A,U1,D,T\r\n2,B,U2,,\r\n"));
 }
 
 // A write that fails half way must leave the previous file exactly as it was:
@@ -115,7 +115,7 @@ TEST(CsvWrite, WritesCrLfLinesWithoutTitleAndCreatesFolders)
 TEST(CsvWrite, FailedWriteLeavesOldFileIntact)
 {
     const QString path = test::freshFolder("csv") + "/keep.csv";
-    WriteAll(path, "1,old,U,D,T\r\n");
+    writeAll(path, "1,old,U,D,T\r\n");
 
     QList<QStringList> rows;
     for (int i = 0; i < 2000; ++i)
@@ -127,18 +127,18 @@ TEST(CsvWrite, FailedWriteLeavesOldFileIntact)
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteCsvFile(path, rows);
+    const bool written = writeCsvFile(path, rows);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(ReadAll(path), QByteArray("1,old,U,D,T\r\n"));
+    EXPECT_EQ(readAll(path), QByteArray("1,old,U,D,T\r\n"));
 }
 
 TEST(CsvWrite, FolderThatCannotBeCreatedFails)
 {
     const QString blocker = test::freshFolder("csv") + "/plainfile";
-    WriteAll(blocker, "x");
-    EXPECT_FALSE(WriteCsvFile(blocker + "/inside/out.csv", {{"1", "A", "U", "D", "T"}}));
-    EXPECT_EQ(ReadAll(blocker), QByteArray("x"));
+    writeAll(blocker, "x");
+    EXPECT_FALSE(writeCsvFile(blocker + "/inside/out.csv", {{"1", "A", "U", "D", "T"}}));
+    EXPECT_EQ(readAll(blocker), QByteArray("x"));
 }

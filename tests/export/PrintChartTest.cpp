@@ -64,7 +64,7 @@ TEST_F(PrintChartTest, OneLandscapePageWithTheTitleWhateverTheOrientationBefore)
         printer.setPageOrientation(orientation);
         const QRectF chartBefore = chart->geometry();
 
-        ASSERT_TRUE(PrintChartOn(printer, *chart, QStringLiteral("Freezer 2024/03/05")));
+        ASSERT_TRUE(printChartOn(printer, *chart, QStringLiteral("Freezer 2024/03/05")));
         EXPECT_EQ(printer.pageLayout().orientation(), orientation);
         EXPECT_EQ(chart->geometry(), chartBefore);
 
@@ -90,13 +90,13 @@ TEST_F(PrintChartTest, FailedJobIsReportedAndTheOrientationRestored)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QStringLiteral("/nonexistent-folder/chart.pdf"));
     printer.setPageOrientation(QPageLayout::Portrait);
-    EXPECT_FALSE(PrintChartOn(printer, *chart, QStringLiteral("x")));
+    EXPECT_FALSE(printChartOn(printer, *chart, QStringLiteral("x")));
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
 }
 
 TEST_F(PrintChartTest, CancelledDialogChangesNothing)
 {
-    QPrinter &printer = ChartPrinter();
+    QPrinter &printer = chartPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     printer.setPageOrientation(QPageLayout::Portrait);
@@ -104,7 +104,7 @@ TEST_F(PrintChartTest, CancelledDialogChangesNothing)
         if (QWidget *dialog = QApplication::activeModalWidget())
             dialog->close();
     });
-    PrintChart(*chart, QStringLiteral("x"));
+    printChart(*chart, QStringLiteral("x"));
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_FALSE(QFile::exists(pdf));
 }

@@ -1,4 +1,4 @@
-#include "qrptReportU.h"
+#include "TagListReport.h"
 
 #include "TestEnv.h"
 
@@ -14,7 +14,7 @@ using namespace plova;
 
 namespace {
 
-QString Run(const QString &program, const QStringList &args)
+QString run(const QString &program, const QStringList &args)
 {
     QProcess process;
     process.start(program, args);
@@ -23,31 +23,31 @@ QString Run(const QString &program, const QStringList &args)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QString PdfText(const QString &pdf, int page)
+QString pdfText(const QString &pdf, int page)
 {
     const QString n = QString::number(page);
-    return Run("pdftotext", {"-layout", "-f", n, "-l", n, pdf, "-"});
+    return run("pdftotext", {"-layout", "-f", n, "-l", n, pdf, "-"});
 }
 
-QString PdfInfo(const QString &pdf, const QString &field)
+QString pdfInfo(const QString &pdf, const QString &field)
 {
     const QRegularExpression line("^" + field + ":\\s*(.*)$", QRegularExpression::MultilineOption);
-    return line.match(Run("pdfinfo", {pdf})).captured(1).trimmed();
+    return line.match(run("pdfinfo", {pdf})).captured(1).trimmed();
 }
 
 // Prints the report the way the preview does, but into a PDF file.
-QString PrintToPdf(const TqrptReport &report)
+QString printToPdf(const TagListReport &report)
 {
     const QString path = test::freshFolder("report") + "/report.pdf";
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    TqrptReport::setupPage(printer);
+    TagListReport::setupPage(printer);
     report.print(printer);
     return path;
 }
 
-void AddRow(QTableWidget &grid, const QStringList &cells)
+void addRow(QTableWidget &grid, const QStringList &cells)
 {
     const int r = grid.rowCount();
     grid.insertRow(r);
@@ -62,11 +62,11 @@ class TagReportTest : public ::testing::Test
 protected:
     void SetUp() override { grid.setColumnCount(8); }
 
-    TagReportCommand command{[this](const TqrptReport &report) {
+    TagReportCommand command{[this](const TagListReport &report) {
         ++previews;
         windowEnabledDuringPreview = window.isEnabled();
         rows = report.rows();
-        pdf = PrintToPdf(report);
+        pdf = printToPdf(report);
         if (nested)
             nested();
     }};
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(TagReportTest, TagNotYetReadGivesOneRowOnAnA4PortraitPage)
 {
-    AddRow(grid, {"1", "Cold Room", "E004010000000001", "", "", "", "", "      v"});
+    addRow(grid, {"1", "Cold Room", "E004010000000001", "", "", "", "", "      v"});
     command.run(window, true, grid, QString());
 
     ASSERT_EQ(previews, 1);
@@ -96,14 +96,14 @@ TEST_F(TagReportTest, TagNotYetReadGivesOneRowOnAnA4PortraitPage)
     EXPECT_EQ(rows[0].DateTime, " ");
     EXPECT_EQ(rows[0].Temperature, "");
 
-    EXPECT_EQ(PdfInfo(pdf, "Pages"), "1");
+    EXPECT_EQ(pdfInfo(pdf, "Pages"), "1");
     // A4 in points, portrait: 595.3 wide, 841.9 high.
     const QRegularExpressionMatch size =
-        QRegularExpression("^([\\d.]+) x ([\\d.]+) pts").match(PdfInfo(pdf, "Page size"));
-    ASSERT_TRUE(size.hasMatch()) << PdfInfo(pdf, "Page size").toStdString();
+        QRegularExpression("^([\\d.]+) x ([\\d.]+) pts").match(pdfInfo(pdf, "Page size"));
+    ASSERT_TRUE(size.hasMatch()) << pdfInfo(pdf, "Page size").toStdString();
     EXPECT_NEAR(size.captured(1).toDouble(), 595.3, 1.0);
     EXPECT_NEAR(size.captured(2).toDouble(), 841.9, 1.0);
-    const QString text = PdfText(pdf, 1);
+    const QString text = pdfText(pdf, 1);
     for (const char *expected : {"No", "Name", "DateTime", "Temperature", "Total:", "Cold Room"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     EXPECT_TRUE(QRegularExpression("Total:\\s+1\\s*$").match(text.trimmed()).hasMatch()) << text.toStdString();
@@ -111,8 +111,8 @@ TEST_F(TagReportTest, TagNotYetReadGivesOneRowOnAnA4PortraitPage)
 
 TEST_F(TagReportTest, DetailRowsCarryGridColumnsCutToFieldSizes)
 {
-    AddRow(grid, {"12", QString(60, 'n'), "E004010000000001", "2008/05/22", "10:11:12", "21.50", "55.00", ""});
-    AddRow(grid, {"13", "Freezer", "E004010000000002", "2008/05/22", "10:11:13", "-18.2512345", "", ""});
+    addRow(grid, {"12", QString(60, 'n'), "E004010000000001", "2008/05/22", "10:11:12", "21.50", "55.00", ""});
+    addRow(grid, {"13", "Freezer", "E004010000000002", "2008/05/22", "10:11:13", "-18.2512345", "", ""});
     command.run(window, true, grid, QString());
 
     ASSERT_EQ(rows.size(), 2);
@@ -120,7 +120,7 @@ TEST_F(TagReportTest, DetailRowsCarryGridColumnsCutToFieldSizes)
     EXPECT_EQ(rows[0].DateTime, "2008/05/22 10:11:12");
     EXPECT_EQ(rows[0].Temperature, "21.50");
     EXPECT_EQ(rows[1].Temperature, "-18.251234");
-    const QString text = PdfText(pdf, 1);
+    const QString text = pdfText(pdf, 1);
     EXPECT_TRUE(text.contains("2008/05/22 10:11:13")) << text.toStdString();
     EXPECT_TRUE(text.contains("-18.251234")) << text.toStdString();
 }
@@ -135,7 +135,7 @@ TEST(TagReportPaging, RowsBeyondAPageGoOnNextPagesUnderThePageHeader)
         int pages;
     } cases[] = {{45, 1}, {46, 2}, {92, 2}, {93, 3}, {100, 3}};
     for (const auto &c : cases) {
-        TqrptReport report;
+        TagListReport report;
         report.qlbl00 = "Plova Tags";
         report.qlbl01 = "No";
         report.qlbl02 = "Name";
@@ -144,10 +144,10 @@ TEST(TagReportPaging, RowsBeyondAPageGoOnNextPagesUnderThePageHeader)
         report.qlbl05 = "Total:";
         for (int i = 1; i <= c.rows; ++i)
             report.appendRow(QString::number(i), QStringLiteral("Tag%1").arg(i), "2008/05/22 10:11:12", "21.50");
-        const QString pdf = PrintToPdf(report);
+        const QString pdf = printToPdf(report);
 
-        ASSERT_EQ(PdfInfo(pdf, "Pages"), QString::number(c.pages)) << c.rows;
-        const QString last = PdfText(pdf, c.pages);
+        ASSERT_EQ(pdfInfo(pdf, "Pages"), QString::number(c.pages)) << c.rows;
+        const QString last = pdfText(pdf, c.pages);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("Total:\\s+%1\\s*$").arg(c.rows)).match(last.trimmed()).hasMatch())
             << c.rows << "\n" << last.toStdString();
         EXPECT_TRUE(last.contains("Plova Tags")) << c.rows;
@@ -155,16 +155,16 @@ TEST(TagReportPaging, RowsBeyondAPageGoOnNextPagesUnderThePageHeader)
             EXPECT_FALSE(last.contains("DateTime")) << "headings only once, rows " << c.rows;
         }
         if (c.rows > 46) {
-            EXPECT_TRUE(PdfText(pdf, 1).contains("Tag46")) << c.rows;
-            EXPECT_FALSE(PdfText(pdf, 1).contains("Tag47")) << c.rows;
-            EXPECT_TRUE(PdfText(pdf, 2).contains("Tag47")) << c.rows;
+            EXPECT_TRUE(pdfText(pdf, 1).contains("Tag46")) << c.rows;
+            EXPECT_FALSE(pdfText(pdf, 1).contains("Tag47")) << c.rows;
+            EXPECT_TRUE(pdfText(pdf, 2).contains("Tag47")) << c.rows;
         }
     }
 }
 
 TEST_F(TagReportTest, GuardsKeepASecondReportFromStarting)
 {
-    AddRow(grid, {"1", "Cold Room", "E004010000000001", "", "", "", "", ""});
+    addRow(grid, {"1", "Cold Room", "E004010000000001", "", "", "", "", ""});
     command.run(window, false, grid, QString());
     EXPECT_EQ(previews, 0);
 
@@ -184,7 +184,7 @@ TEST_F(TagReportTest, GuardsKeepASecondReportFromStarting)
 
 TEST_F(TagReportTest, FailedPreviewStillEnablesTheWindow)
 {
-    AddRow(grid, {"1", "Cold Room", "E004010000000001", "", "", "", "", ""});
+    addRow(grid, {"1", "Cold Room", "E004010000000001", "", "", "", "", ""});
     nested = [] { throw std::runtime_error("printer gone"); };
     command.run(window, true, grid, QString());
     EXPECT_EQ(previews, 1);

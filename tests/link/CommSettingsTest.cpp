@@ -16,7 +16,7 @@ TEST(CommSettings, ParsesEveryLineSettingOfTheSetupList)
         {" 19200 , s , 6 , 1 ", 19200, Parity::Space, 6, StopBits::One},
     };
     for (const auto &c : cases) {
-        const std::optional<CommSettings> settings = ParseCommDefinition(QString::fromLatin1(c.text));
+        const std::optional<CommSettings> settings = parseCommDefinition(QString::fromLatin1(c.text));
         ASSERT_TRUE(settings) << c.text;
         EXPECT_EQ(settings->baudRate, c.baud) << c.text;
         EXPECT_EQ(settings->parity, c.parity) << c.text;
@@ -27,7 +27,7 @@ TEST(CommSettings, ParsesEveryLineSettingOfTheSetupList)
 
 TEST(CommSettings, LeftOutFieldsKeepThePortsValues)
 {
-    const std::optional<CommSettings> settings = ParseCommDefinition(QStringLiteral("9600,e"));
+    const std::optional<CommSettings> settings = parseCommDefinition(QStringLiteral("9600,e"));
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->baudRate, 9600);
     EXPECT_EQ(settings->parity, Parity::Even);
@@ -39,7 +39,7 @@ TEST(CommSettings, RefusesWhatIsNotALineSetting)
 {
     for (const char *text : {"", "abc", "0,n,8,1", "-9600,n,8,1", "9600,x,8,1", "9600,n,9,1", "9600,n,4,1",
                              "9600,n,8,3", "9600,n,8,1,x,y", "9600,,8,1", "9600,no,8,1"})
-        EXPECT_FALSE(ParseCommDefinition(QString::fromLatin1(text))) << text;
+        EXPECT_FALSE(parseCommDefinition(QString::fromLatin1(text))) << text;
 }
 
 } // namespace

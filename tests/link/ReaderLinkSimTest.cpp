@@ -16,7 +16,7 @@ namespace {
 
 using test::ReaderSimProcess;
 
-ActiveReader Reader(int linkMode, const QString &address, const QString &parameter)
+ActiveReader makeReader(int linkMode, const QString &address, const QString &parameter)
 {
     ActiveReader reader;
     reader.key = QStringLiteral("NAME001");
@@ -28,7 +28,7 @@ ActiveReader Reader(int linkMode, const QString &address, const QString &paramet
 }
 
 // A loopback port nobody listens on (free a moment ago).
-quint16 UnusedPort()
+quint16 unusedPort()
 {
     QTcpServer server;
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
@@ -44,10 +44,10 @@ protected:
     }
 
     // Polls until one exchange succeeds; at most tries exchanges.
-    bool ExchangeWithin(int tries, const QByteArray &command = "C")
+    bool exchangeWithin(int tries, const QByteArray &command = "C")
     {
         for (int i = 0; i < tries; ++i) {
-            if (link.Exchange(command))
+            if (link.exchange(command))
                 return true;
         }
         return false;
@@ -57,11 +57,11 @@ protected:
     ReaderLink link{pump};
 };
 
-void ExpectReplyFrame(const ReplyAssembler &reply)
+void expectReplyFrame(const ReplyAssembler &reply)
 {
-    const QByteArray &text = reply.Text();
+    const QByteArray &text = reply.text();
     ASSERT_GE(text.size(), 4);
-    EXPECT_EQ(text.size(), reply.Length());
+    EXPECT_EQ(text.size(), reply.length());
     EXPECT_EQ(text.front(), kStx);
     EXPECT_EQ(text.back(), kCr);
 }
@@ -70,21 +70,21 @@ TEST_F(ReaderLinkSim, TcpExchangesOverLoopback)
 {
     ReaderSimProcess sim;
     ASSERT_TRUE(sim.start({"--tcp", "127.0.0.1:0", "--tags", "2"})) << qPrintable(sim.errorOutput());
-    const ActiveReader reader = Reader(TcpMode, sim.tcpHost(), QString::number(sim.tcpPort()));
-    ASSERT_TRUE(link.Open(reader));
-    ASSERT_TRUE(link.Exchange("A0"));
-    EXPECT_EQ(link.Reply().Length(), 22); // the start command's acknowledgement
+    const ActiveReader reader = makeReader(TcpMode, sim.tcpHost(), QString::number(sim.tcpPort()));
+    ASSERT_TRUE(link.open(reader));
+    ASSERT_TRUE(link.exchange("A0"));
+    EXPECT_EQ(link.reply().length(), 22); // the start command's acknowledgement
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(link.Exchange("C")) << i;
-        ExpectReplyFrame(link.Reply());
+        ASSERT_TRUE(link.exchange("C")) << i;
+        expectReplyFrame(link.reply());
     }
-    link.Close();
+    link.close();
     EXPECT_TRUE(sim.stop());
 }
 
 TEST_F(ReaderLinkSim, TcpParameterThatIsNoNumberUsesPort4001)
 {
-    if (UnusedPort() == 0)
+    if (unusedPort() == 0)
         GTEST_SKIP() << "no loopback";
     {
         QTcpServer probe;
@@ -93,20 +93,20 @@ TEST_F(ReaderLinkSim, TcpParameterThatIsNoNumberUsesPort4001)
     }
     ReaderSimProcess sim;
     ASSERT_TRUE(sim.start({"--tcp", "127.0.0.1:4001"})) << qPrintable(sim.errorOutput());
-    const ActiveReader reader = Reader(TcpMode, QStringLiteral("127.0.0.1"), QStringLiteral("abc"));
-    ASSERT_TRUE(link.Open(reader));
-    EXPECT_TRUE(link.Exchange("A0"));
+    const ActiveReader reader = makeReader(TcpMode, QStringLiteral("127.0.0.1"), QStringLiteral("abc"));
+    ASSERT_TRUE(link.open(reader));
+    EXPECT_TRUE(link.exchange("A0"));
 }
 
 TEST_F(ReaderLinkSim, RefusedTcpPortFailsAfterTheTimeLimit)
 {
-    const quint16 port = UnusedPort();
+    const quint16 port = unusedPort();
     ASSERT_NE(port, 0);
-    const ActiveReader reader = Reader(TcpMode, QStringLiteral("127.0.0.1"), QString::number(port));
-    ASSERT_TRUE(link.Open(reader));
+    const ActiveReader reader = makeReader(TcpMode, QStringLiteral("127.0.0.1"), QString::number(port));
+    ASSERT_TRUE(link.open(reader));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(link.Exchange("C"));
+    EXPECT_FALSE(link.exchange("C"));
     EXPECT_GE(clock.elapsed(), ReaderLink::kTcpTimeLimit);
     EXPECT_LT(clock.elapsed(), ReaderLink::kTcpTimeLimit + 1500);
 }
@@ -116,16 +116,16 @@ TEST_F(ReaderLinkSim, DroppedTcpConnectionComesBackByItself)
     ReaderSimProcess first;
     ASSERT_TRUE(first.start({"--tcp", "127.0.0.1:0"})) << qPrintable(first.errorOutput());
     const quint16 port = first.tcpPort();
-    const ActiveReader reader = Reader(TcpMode, QStringLiteral("127.0.0.1"), QString::number(port));
-    ASSERT_TRUE(link.Open(reader));
-    ASSERT_TRUE(link.Exchange("A0"));
+    const ActiveReader reader = makeReader(TcpMode, QStringLiteral("127.0.0.1"), QString::number(port));
+    ASSERT_TRUE(link.open(reader));
+    ASSERT_TRUE(link.exchange("A0"));
     ASSERT_TRUE(first.stop());
 
     // The reader comes back on the same port; the link is not opened again,
     // and the next exchange connects within its time limit.
     ReaderSimProcess second;
     ASSERT_TRUE(second.start({"--tcp", QStringLiteral("127.0.0.1:%1").arg(port)})) << qPrintable(second.errorOutput());
-    EXPECT_TRUE(link.Exchange("C"));
+    EXPECT_TRUE(link.exchange("C"));
 }
 
 TEST_F(ReaderLinkSim, SerialExchangesOverAPseudoTerminal)
@@ -133,22 +133,22 @@ TEST_F(ReaderLinkSim, SerialExchangesOverAPseudoTerminal)
     ReaderSimProcess sim;
     ASSERT_TRUE(sim.start({"--pty", "--tags", "2"})) << qPrintable(sim.errorOutput());
     ASSERT_FALSE(sim.ptyDevice().isEmpty());
-    const ActiveReader reader = Reader(SerialMode, sim.ptyDevice(), QStringLiteral("115200,n,8,1"));
-    ASSERT_TRUE(link.Open(reader));
-    ASSERT_TRUE(link.Exchange("A0"));
-    EXPECT_EQ(link.Reply().Length(), 22);
+    const ActiveReader reader = makeReader(SerialMode, sim.ptyDevice(), QStringLiteral("115200,n,8,1"));
+    ASSERT_TRUE(link.open(reader));
+    ASSERT_TRUE(link.exchange("A0"));
+    EXPECT_EQ(link.reply().length(), 22);
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(link.Exchange("C")) << i;
-        ExpectReplyFrame(link.Reply());
+        ASSERT_TRUE(link.exchange("C")) << i;
+        expectReplyFrame(link.reply());
     }
 }
 
 TEST_F(ReaderLinkSim, SerialPortThatDoesNotExistCannotBeOpened)
 {
     const QString missing = test::freshFolder(QStringLiteral("dev")) + QStringLiteral("/ttyUSB9");
-    const ActiveReader reader = Reader(SerialMode, missing, QStringLiteral("115200,n,8,1"));
-    EXPECT_FALSE(link.Open(reader));
-    EXPECT_FALSE(link.Exchange("C"));
+    const ActiveReader reader = makeReader(SerialMode, missing, QStringLiteral("115200,n,8,1"));
+    EXPECT_FALSE(link.open(reader));
+    EXPECT_FALSE(link.exchange("C"));
 }
 
 TEST_F(ReaderLinkSim, SerialReaderThatRestartsIsReadAgain)
@@ -157,15 +157,15 @@ TEST_F(ReaderLinkSim, SerialReaderThatRestartsIsReadAgain)
     ReaderSimProcess sim;
     ASSERT_TRUE(sim.start({"--pty", "--link", path, "--restart", "1:1"})) << qPrintable(sim.errorOutput());
     const QString before = sim.ptyDevice();
-    const ActiveReader reader = Reader(SerialMode, path, QStringLiteral("115200,n,8,1"));
-    ASSERT_TRUE(link.Open(reader));
-    ASSERT_TRUE(link.Exchange("A0"));
+    const ActiveReader reader = makeReader(SerialMode, path, QStringLiteral("115200,n,8,1"));
+    ASSERT_TRUE(link.open(reader));
+    ASSERT_TRUE(link.exchange("A0"));
 
     // Down for a second; the pty comes back as a new device behind the path.
     const std::optional<QString> after = sim.waitForLine(QStringLiteral("pty: "));
     ASSERT_TRUE(after);
     ASSERT_NE(*after, before);
-    EXPECT_TRUE(ExchangeWithin(8));
+    EXPECT_TRUE(exchangeWithin(8));
 }
 
 } // namespace

@@ -12,16 +12,16 @@ namespace {
 using test::FakePump;
 using test::FakeReaderLine;
 
-const QByteArray kReport = BuildReply("0E00400000000001AA87CFE0320");
-const QByteArray kOtherReport = BuildReply("0E00400000000002AA87CFE0321");
+const QByteArray kReport = buildReply("0E00400000000001AA87CFE0320");
+const QByteArray kOtherReport = buildReply("0E00400000000002AA87CFE0321");
 
-QByteArray WrongCheck(QByteArray frame)
+QByteArray wrongCheck(QByteArray frame)
 {
     frame[frame.size() - 2] = frame[frame.size() - 2] == '0' ? '1' : '0';
     return frame;
 }
 
-ActiveReader Reader(int linkMode, const QString &address, const QString &parameter)
+ActiveReader makeReader(int linkMode, const QString &address, const QString &parameter)
 {
     ActiveReader reader;
     reader.key = QStringLiteral("NAME001");
@@ -32,8 +32,8 @@ ActiveReader Reader(int linkMode, const QString &address, const QString &paramet
     return reader;
 }
 
-const ActiveReader kSerialReader = Reader(SerialMode, QStringLiteral("ttyUSB0"), QStringLiteral("115200,n,8,1"));
-const ActiveReader kTcpReader = Reader(TcpMode, QStringLiteral("127.0.0.1"), QStringLiteral("5001"));
+const ActiveReader kSerialReader = makeReader(SerialMode, QStringLiteral("ttyUSB0"), QStringLiteral("115200,n,8,1"));
+const ActiveReader kTcpReader = makeReader(TcpMode, QStringLiteral("127.0.0.1"), QStringLiteral("5001"));
 
 struct LinkFixture : ::testing::TestWithParam<int>
 {
@@ -47,7 +47,7 @@ struct LinkFixture : ::testing::TestWithParam<int>
 
     void open()
     {
-        ASSERT_TRUE(link.Open(reader));
+        ASSERT_TRUE(link.open(reader));
         pump.sleep(1); // the connection settles
     }
 
@@ -55,7 +55,7 @@ struct LinkFixture : ::testing::TestWithParam<int>
     std::pair<bool, qint64> exchange(const QByteArray &command = "C")
     {
         const qint64 start = pump.now();
-        const bool ok = link.Exchange(command);
+        const bool ok = link.exchange(command);
         return {ok, pump.now() - start};
     }
 
@@ -76,9 +76,9 @@ TEST_P(BothModes, SendsTheRequestFrameAndReadsTheReply)
     const auto [ok, took] = exchange("A0");
     ASSERT_TRUE(ok);
     ASSERT_EQ(line.requests().size(), 1);
-    EXPECT_EQ(line.requests().front().bytes, BuildRequest("A0"));
-    EXPECT_EQ(link.Reply().Text(), kReport);
-    EXPECT_EQ(link.Reply().Length(), 31);
+    EXPECT_EQ(line.requests().front().bytes, buildRequest("A0"));
+    EXPECT_EQ(link.reply().text(), kReport);
+    EXPECT_EQ(link.reply().length(), 31);
     EXPECT_EQ(took, ReaderLink::kInitialPacingDelay);
 }
 
@@ -93,7 +93,7 @@ TEST_P(BothModes, SilentReaderFailsJustAfterTheLimitAndRaisesThePacingToItsCap)
     const qint64 overLimit = pump.now() - limitStart - timeLimit();
     EXPECT_GT(overLimit, 0);
     EXPECT_LE(overLimit, ReaderLink::kMaxPacingDelay / 2);
-    EXPECT_EQ(link.PacingDelay(), ReaderLink::kMaxPacingDelay);
+    EXPECT_EQ(link.pacingDelay(), ReaderLink::kMaxPacingDelay);
 }
 
 TEST_P(BothModes, PacingRisesFromTheFifthEmptyPoll)
@@ -104,11 +104,11 @@ TEST_P(BothModes, PacingRisesFromTheFifthEmptyPoll)
         FakePump freshPump;
         FakeReaderLine freshLine(freshPump);
         ReaderLink freshLink(freshPump, freshLine.ports());
-        ASSERT_TRUE(freshLink.Open(reader));
+        ASSERT_TRUE(freshLink.open(reader));
         freshPump.sleep(1);
         freshLine.answerRequests([](const QByteArray &) { return kReport; }, c.replyDelay);
-        EXPECT_TRUE(freshLink.Exchange("C")) << c.replyDelay;
-        EXPECT_EQ(freshLink.PacingDelay(), c.pacing) << c.replyDelay;
+        EXPECT_TRUE(freshLink.exchange("C")) << c.replyDelay;
+        EXPECT_EQ(freshLink.pacingDelay(), c.pacing) << c.replyDelay;
     }
 }
 
@@ -118,7 +118,7 @@ TEST_P(BothModes, RepliesWaitingAtTheFirstPollLowerThePacingToItsFloor)
     answerEveryPoll(0);
     for (int i = 1; i <= 25; ++i) {
         ASSERT_TRUE(exchange().first) << i;
-        EXPECT_EQ(link.PacingDelay(), std::max(ReaderLink::kMinPacingDelay, ReaderLink::kInitialPacingDelay - i)) << i;
+        EXPECT_EQ(link.pacingDelay(), std::max(ReaderLink::kMinPacingDelay, ReaderLink::kInitialPacingDelay - i)) << i;
     }
     EXPECT_EQ(exchange().second, ReaderLink::kMinPacingDelay);
 }
@@ -126,8 +126,8 @@ TEST_P(BothModes, RepliesWaitingAtTheFirstPollLowerThePacingToItsFloor)
 TEST_P(BothModes, WaitsPastInvalidFramesAndNoise)
 {
     const struct { const char *name; QList<QPair<QByteArray, int>> arrivals; } cases[] = {
-        {"invalid then valid", {{WrongCheck(kOtherReport), 10}, {kReport, 60}}},
-        {"lowercase check then valid", {{BuildReply("X").replace("5A", "5a"), 10}, {kReport, 60}}},
+        {"invalid then valid", {{wrongCheck(kOtherReport), 10}, {kReport, 60}}},
+        {"lowercase check then valid", {{buildReply("X").replace("5A", "5a"), 10}, {kReport, 60}}},
         {"noise before STX", {{"\x05zz\r" + kReport, 10}}},
         {"frame in pieces", {{kReport.left(9), 10}, {kReport.mid(9), 45}}},
         {"earlier tail then frame", {{kOtherReport.mid(12), 5}, {kReport, 40}}},
@@ -136,15 +136,15 @@ TEST_P(BothModes, WaitsPastInvalidFramesAndNoise)
         FakePump freshPump;
         FakeReaderLine freshLine(freshPump);
         ReaderLink freshLink(freshPump, freshLine.ports());
-        ASSERT_TRUE(freshLink.Open(reader));
+        ASSERT_TRUE(freshLink.open(reader));
         freshPump.sleep(1);
         freshLine.answerRequests([&](const QByteArray &) {
             for (const auto &[bytes, after] : c.arrivals)
                 freshLine.arrive(bytes, after);
             return QByteArray();
         });
-        EXPECT_TRUE(freshLink.Exchange("C")) << c.name;
-        EXPECT_EQ(freshLink.Reply().Text(), kReport) << c.name;
+        EXPECT_TRUE(freshLink.exchange("C")) << c.name;
+        EXPECT_EQ(freshLink.reply().text(), kReport) << c.name;
     }
 }
 
@@ -153,10 +153,10 @@ TEST_P(BothModes, FeedingStopsAtTheFirstCompleteFrame)
     open();
     line.answerRequests([](const QByteArray &) { return kReport + kOtherReport; });
     EXPECT_TRUE(exchange().first);
-    EXPECT_EQ(link.Reply().Text(), kReport);
+    EXPECT_EQ(link.reply().text(), kReport);
 
     // A bad frame ends what was read with it, so the good one behind it is lost.
-    line.answerRequests([](const QByteArray &) { return WrongCheck(kOtherReport) + kReport; });
+    line.answerRequests([](const QByteArray &) { return wrongCheck(kOtherReport) + kReport; });
     const auto [ok, took] = exchange();
     EXPECT_FALSE(ok);
     EXPECT_GT(took, timeLimit());
@@ -164,7 +164,7 @@ TEST_P(BothModes, FeedingStopsAtTheFirstCompleteFrame)
 
 TEST_P(BothModes, ExchangeNeedsAnOpenLinkOfTheReadersMode)
 {
-    EXPECT_FALSE(link.Exchange("C")); // never opened
+    EXPECT_FALSE(link.exchange("C")); // never opened
     open();
     answerEveryPoll(0);
     const auto expectRefusedAtOnce = [this](const char *when) {
@@ -178,16 +178,16 @@ TEST_P(BothModes, ExchangeNeedsAnOpenLinkOfTheReadersMode)
     reader.linkMode = 7;
     expectRefusedAtOnce("unknown mode");
     reader.linkMode = GetParam();
-    link.Close();
+    link.close();
     expectRefusedAtOnce("closed");
-    reader = Reader(7, QStringLiteral("x"), QString());
-    EXPECT_FALSE(link.Open(reader));
+    reader = makeReader(7, QStringLiteral("x"), QString());
+    EXPECT_FALSE(link.open(reader));
 }
 
 TEST_P(BothModes, CloseFromAHandlerDuringTheWaitsEndsTheExchange)
 {
     open();
-    pump.after(100, [this] { link.Close(); });
+    pump.after(100, [this] { link.close(); });
     const auto [ok, took] = exchange();
     EXPECT_FALSE(ok);
     EXPECT_LT(took, 150);
@@ -196,13 +196,13 @@ TEST_P(BothModes, CloseFromAHandlerDuringTheWaitsEndsTheExchange)
 
 TEST_P(BothModes, OpenTwiceKeepsOnePortAndCloseReleasesIt)
 {
-    link.Close(); // never opened: nothing happens
+    link.close(); // never opened: nothing happens
     EXPECT_EQ(line.livePorts(), 0);
-    ASSERT_TRUE(link.Open(reader));
-    ASSERT_TRUE(link.Open(reader));
+    ASSERT_TRUE(link.open(reader));
+    ASSERT_TRUE(link.open(reader));
     EXPECT_EQ(line.livePorts(), 1);
-    link.Close();
-    link.Close();
+    link.close();
+    link.close();
     EXPECT_EQ(line.livePorts(), 0);
 }
 
@@ -211,11 +211,11 @@ TEST_P(BothModes, PacingAndReplySurviveCloseAndOpen)
     open();
     answerEveryPoll(0);
     ASSERT_TRUE(exchange().first);
-    link.Close();
-    EXPECT_EQ(link.PacingDelay(), ReaderLink::kInitialPacingDelay - 1);
-    EXPECT_EQ(link.Reply().Text(), kReport);
+    link.close();
+    EXPECT_EQ(link.pacingDelay(), ReaderLink::kInitialPacingDelay - 1);
+    EXPECT_EQ(link.reply().text(), kReport);
     open();
-    EXPECT_EQ(link.PacingDelay(), ReaderLink::kInitialPacingDelay - 1);
+    EXPECT_EQ(link.pacingDelay(), ReaderLink::kInitialPacingDelay - 1);
 }
 
 TEST_P(BothModes, WaitsLetEventsRun)
@@ -244,9 +244,9 @@ TEST_P(SerialLink, OpensTheNamedPortWithItsLineSettings)
 TEST_P(SerialLink, MissingDeviceGivesFalseAndKeepsNoPort)
 {
     line.deviceExists = false;
-    EXPECT_FALSE(link.Open(reader));
+    EXPECT_FALSE(link.open(reader));
     EXPECT_EQ(line.livePorts(), 0);
-    EXPECT_FALSE(link.Exchange("C"));
+    EXPECT_FALSE(link.exchange("C"));
     EXPECT_EQ(pump.now(), 0);
 }
 
@@ -260,7 +260,7 @@ TEST_P(SerialLink, MoreThanABufferOfWaitingBytesIsDiscarded)
         return QByteArray();
     });
     ASSERT_TRUE(exchange().first);
-    EXPECT_EQ(link.Reply().Text(), kReport);
+    EXPECT_EQ(link.reply().text(), kReport);
     EXPECT_EQ(line.inputPurges(), 1);
 }
 
@@ -273,7 +273,7 @@ TEST_P(SerialLink, UnreadableStatusWaitsTenMillisecondsUntilTheLimit)
     const std::vector<int> waits(pump.sleeps().begin() + long(before) + 1, pump.sleeps().end());
     EXPECT_EQ(waits.size(), 51u); // 10 ms each until more than 500 ms passed
     EXPECT_TRUE(std::all_of(waits.begin(), waits.end(), [](int ms) { return ms == 10; }));
-    EXPECT_EQ(link.PacingDelay(), ReaderLink::kInitialPacingDelay);
+    EXPECT_EQ(link.pacingDelay(), ReaderLink::kInitialPacingDelay);
 }
 
 TEST_P(SerialLink, HungUpPortIsReopenedAtMostOnceASecond)
@@ -284,7 +284,7 @@ TEST_P(SerialLink, HungUpPortIsReopenedAtMostOnceASecond)
     int exchanges = 0;
     while (!exchange().first && exchanges < 10)
         ++exchanges;
-    EXPECT_EQ(link.Reply().Text(), kReport);
+    EXPECT_EQ(link.reply().text(), kReport);
     EXPECT_EQ(line.serialOpens(), 2);
     EXPECT_GE(pump.now(), ReaderLink::kRecoveryInterval);
 
@@ -311,7 +311,7 @@ TEST_P(TcpLink, PortComesFromTheParameterElse4001)
     };
     for (const auto &c : cases) {
         reader.parameter = QString::fromLatin1(c.parameter);
-        ASSERT_TRUE(link.Open(reader));
+        ASSERT_TRUE(link.open(reader));
         EXPECT_EQ(line.lastTcpPort(), c.port) << c.parameter;
         EXPECT_EQ(line.lastHost(), QStringLiteral("127.0.0.1"));
     }
@@ -320,7 +320,7 @@ TEST_P(TcpLink, PortComesFromTheParameterElse4001)
 TEST_P(TcpLink, ConnectingCountsTowardsTheFirstExchange)
 {
     line.connectDelayMs = 400;
-    ASSERT_TRUE(link.Open(reader));
+    ASSERT_TRUE(link.open(reader));
     answerEveryPoll(0);
     const auto [ok, took] = exchange();
     ASSERT_TRUE(ok);
@@ -328,7 +328,7 @@ TEST_P(TcpLink, ConnectingCountsTowardsTheFirstExchange)
 
     line.answerRequests({});
     line.connectDelayMs = 2000;
-    ASSERT_TRUE(link.Open(reader));
+    ASSERT_TRUE(link.open(reader));
     const auto [silent, tookSilent] = exchange();
     EXPECT_FALSE(silent);
     EXPECT_GT(tookSilent, ReaderLink::kTcpTimeLimit);
@@ -395,7 +395,7 @@ TEST_P(TcpLink, RequestTheSocketDidNotTakeIsSentAgain)
     line.sendsTakingNothing = 2;
     EXPECT_TRUE(exchange().first);
     EXPECT_EQ(line.requests().size(), 1);
-    EXPECT_EQ(link.PacingDelay(), ReaderLink::kInitialPacingDelay); // two empty polls on the way
+    EXPECT_EQ(link.pacingDelay(), ReaderLink::kInitialPacingDelay); // two empty polls on the way
 }
 
 } // namespace

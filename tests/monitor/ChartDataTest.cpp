@@ -22,9 +22,9 @@ TEST(ChartTextTest, FormatsNumbersAsTheChartsShowThem)
         {50.45, "50.45", "50.45"}, {99.999, "100.00", "99.999"}, {-0.001, "00.00", "-0.001"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(FixedTwo(c.value), c.fixed) << c.value;
-        EXPECT_EQ(FixedTwoPercent(c.value), QString(c.fixed) + "%") << c.value;
-        EXPECT_EQ(ShortestNumber(c.value), c.shortest) << c.value;
+        EXPECT_EQ(fixedTwo(c.value), c.fixed) << c.value;
+        EXPECT_EQ(fixedTwoPercent(c.value), QString(c.fixed) + "%") << c.value;
+        EXPECT_EQ(shortestNumber(c.value), c.shortest) << c.value;
     }
     const QDateTime dateTime(QDate(2024, 3, 1), QTime(9, 5, 7, 250));
     const Moment moment = Moment::of(dateTime);
@@ -50,7 +50,7 @@ TEST(PointSeriesTest, CapacityDropsTheOldestPoints)
     EXPECT_EQ(series.revision(), before) << "no change, no new revision";
 }
 
-std::deque<QPointF> Wave(int count)
+std::deque<QPointF> wave(int count)
 {
     std::deque<QPointF> points;
     for (int i = 0; i < count; ++i)
@@ -60,17 +60,17 @@ std::deque<QPointF> Wave(int count)
 
 TEST(DecimateTest, KeepsEveryPointThatFits)
 {
-    const auto points = Wave(300);
-    const QList<QPointF> copy = Decimate(points, 300);
+    const auto points = wave(300);
+    const QList<QPointF> copy = decimate(points, 300);
     EXPECT_EQ(copy, QList<QPointF>(points.begin(), points.end()));
-    EXPECT_TRUE(Decimate({}, 100).isEmpty());
+    EXPECT_TRUE(decimate({}, 100).isEmpty());
 }
 
 TEST(DecimateTest, KeepsFirstLowestHighestAndLastOfEveryColumn)
 {
     const int columns = 50;
-    const auto points = Wave(10000);
-    const QList<QPointF> drawn = Decimate(points, columns);
+    const auto points = wave(10000);
+    const QList<QPointF> drawn = decimate(points, columns);
     EXPECT_LE(drawn.size(), columns * 4);
     EXPECT_EQ(drawn.front(), points.front());
     EXPECT_EQ(drawn.back(), points.back());
@@ -99,7 +99,7 @@ TEST(DecimateTest, PointsAtOneMomentFormOneColumn)
     std::deque<QPointF> points;
     for (double y : {3.0, -1.0, 7.0, 2.0, 5.0})
         points.emplace_back(1000, y);
-    EXPECT_EQ(Decimate(points, 2), (QList<QPointF>{{1000, 3}, {1000, -1}, {1000, 7}, {1000, 5}}));
+    EXPECT_EQ(decimate(points, 2), (QList<QPointF>{{1000, 3}, {1000, -1}, {1000, 7}, {1000, 5}}));
 }
 
 } // namespace

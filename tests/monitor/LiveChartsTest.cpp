@@ -11,18 +11,18 @@ namespace {
 
 const QDateTime kStart(QDate(2024, 3, 1), QTime(10, 0, 0));
 
-Moment At(const QDateTime &dateTime) { return Moment::of(dateTime); }
+Moment at(const QDateTime &dateTime) { return Moment::of(dateTime); }
 
 // The main window's flags as the live charts see them.
 class AlarmFlags : public LimitAlarms
 {
 public:
-    void RaiseAlarm(Quantity quantity, LimitSide side) override
+    void raiseAlarm(Quantity quantity, LimitSide side) override
     {
         if (!acknowledged[index(quantity, side)])
             alarm[index(quantity, side)] = true;
     }
-    bool IsAlarmed(Quantity quantity, LimitSide side) const override { return alarm[index(quantity, side)]; }
+    bool isAlarmed(Quantity quantity, LimitSide side) const override { return alarm[index(quantity, side)]; }
     void acknowledge(Quantity quantity, LimitSide side)
     {
         alarm[index(quantity, side)] = false;
@@ -52,7 +52,7 @@ protected:
     // An accepted report as the loop hands it to the charts.
     void feed(const QString &uid, double temperature, double humidity, const QDateTime &when)
     {
-        const Moment now = At(when);
+        const Moment now = at(when);
         const QString name = tags.at(tags.find(uid)).name;
         charts.countReading(temperature, humidity);
         charts.update(temperature, humidity, name, now);
@@ -102,13 +102,13 @@ TEST_P(FirstReadingTest, SetsExtremesAxisAlarmAndTitles)
     EXPECT_EQ(chart.axisMin(), c.axisMin);
     EXPECT_EQ(chart.axisMax(), c.axisMax);
     EXPECT_EQ(chart.title(), "Tank1 2024/03/01 10:00:00   [" + c.titleTail);
-    EXPECT_EQ(alarms.IsAlarmed(c.quantity, LimitSide::Low), c.lowAlarm);
-    EXPECT_EQ(alarms.IsAlarmed(c.quantity, LimitSide::High), c.highAlarm);
-    const QString v = ChartNumber(c.quantity, c.value);
+    EXPECT_EQ(alarms.isAlarmed(c.quantity, LimitSide::Low), c.lowAlarm);
+    EXPECT_EQ(alarms.isAlarmed(c.quantity, LimitSide::High), c.highAlarm);
+    const QString v = chartNumber(c.quantity, c.value);
     EXPECT_EQ(line("E00401000000AB01", c.quantity).title(), "Tank1  Min:" + v + "  Max:" + v);
     EXPECT_EQ(line("E00401000000AB01", c.quantity).size(), 1u);
-    EXPECT_EQ(chart.limitLow().points().front().y(), LimitsOf(settings, c.quantity).low);
-    EXPECT_EQ(chart.limitHigh().points().front().y(), LimitsOf(settings, c.quantity).high);
+    EXPECT_EQ(chart.limitLow().points().front().y(), limitsOf(settings, c.quantity).low);
+    EXPECT_EQ(chart.limitHigh().points().front().y(), limitsOf(settings, c.quantity).high);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,7 +134,7 @@ TEST_F(LiveChartsTest, ValuesAtOrBelowZeroLeaveTheChartsAlone)
             EXPECT_EQ(table("A1", quantity).size(), 1u);
             EXPECT_EQ(charts.chart(quantity).limitLow().size(), 1u);
             EXPECT_EQ(charts.runExtremes(quantity).lowest, quantity == Quantity::Temperature ? 25 : 50);
-            EXPECT_FALSE(alarms.IsAlarmed(quantity, LimitSide::Low));
+            EXPECT_FALSE(alarms.isAlarmed(quantity, LimitSide::Low));
         }
         EXPECT_EQ(charts.chart(Quantity::Temperature).title(), temperatureTitle);
         EXPECT_EQ(tags.at(0).temperatureExtremes.lowest, 25);
@@ -148,13 +148,13 @@ TEST_F(LiveChartsTest, AxisOnlyWidensAndTitleReturnsToExtremesOnceAcknowledged)
     feed("A1", 25, 0, kStart.addSecs(1));
     const ChartModel &chart = charts.chart(Quantity::Temperature);
     EXPECT_EQ(chart.axisMax(), 36);
-    EXPECT_TRUE(alarms.IsAlarmed(Quantity::Temperature, LimitSide::High));
+    EXPECT_TRUE(alarms.isAlarmed(Quantity::Temperature, LimitSide::High));
     // The raised alarm keeps the crossed limit's title until acknowledged.
     EXPECT_EQ(chart.title(), "Tank1 2024/03/01 10:00:00   [35.50]     Max:35.50");
 
     alarms.acknowledge(Quantity::Temperature, LimitSide::High);
     feed("A1", 40, 0, kStart.addSecs(2));
-    EXPECT_FALSE(alarms.IsAlarmed(Quantity::Temperature, LimitSide::High));
+    EXPECT_FALSE(alarms.isAlarmed(Quantity::Temperature, LimitSide::High));
     EXPECT_EQ(chart.title(), "Tank1 2024/03/01 10:00:02   [40.00]     [25.00][40.00]");
     EXPECT_EQ(chart.axisMax(), 41);
     EXPECT_EQ(line("A1", Quantity::Temperature).title(), "Tank1  Min:25.00  Max:40.00");
@@ -165,7 +165,7 @@ TEST_F(LiveChartsTest, AxisOnlyWidensAndTitleReturnsToExtremesOnceAcknowledged)
     EXPECT_EQ(chart.axisMax(), 31);
     EXPECT_EQ(chart.title(), "");
     feed("A1", 40, 0, kStart.addSecs(3));
-    EXPECT_TRUE(alarms.IsAlarmed(Quantity::Temperature, LimitSide::High));
+    EXPECT_TRUE(alarms.isAlarmed(Quantity::Temperature, LimitSide::High));
 }
 
 TEST_F(LiveChartsTest, TheReadingAfterTheMaxRecordCountDropsTheOldest)

@@ -55,7 +55,7 @@ struct LoggedRow
     QString status;
 };
 
-inline std::vector<LoggedRow> ReadLog(const QString &path)
+inline std::vector<LoggedRow> readLog(const QString &path)
 {
     std::vector<LoggedRow> rows;
     const QString connection = QUuid::createUuid().toString();

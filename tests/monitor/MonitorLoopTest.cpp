@@ -25,30 +25,30 @@ const QByteArray kTank2 = "E004010000000002"; // kind 2
 const QByteArray kOther = "E004010000000003"; // registered, not selected
 const QByteArray kTank4 = "E004010000000004"; // kind 3
 
-QByteArray Hex4(int value) { return QByteArray::number(value & 0xFFFF, 16).toUpper().rightJustified(4, '0'); }
+QByteArray hex4(int value) { return QByteArray::number(value & 0xFFFF, 16).toUpper().rightJustified(4, '0'); }
 
 // A word of 1/32 degrees.
-QByteArray DegreeWord(double degrees)
+QByteArray degreeWord(double degrees)
 {
     int value = int(std::lround(degrees * 32));
-    return Hex4(value < 0 ? value + 0x4000 : value);
+    return hex4(value < 0 ? value + 0x4000 : value);
 }
 
-QByteArray Report(const QByteArray &uid, const QByteArray &words) { return BuildReply("C" + uid + "B4C8FF" + words); }
-QByteArray Kind1(const QByteArray &uid, double degrees) { return Report(uid, DegreeWord(degrees)); }
+QByteArray report(const QByteArray &uid, const QByteArray &words) { return buildReply("C" + uid + "B4C8FF" + words); }
+QByteArray kind1(const QByteArray &uid, double degrees) { return report(uid, degreeWord(degrees)); }
 // 25 degrees and 50.45 %.
-QByteArray Kind2(const QByteArray &uid) { return Report(uid, "9964" "05DC"); }
-QByteArray Kind3(const QByteArray &uid, double degrees) { return Report(uid, DegreeWord(degrees) + DegreeWord(20)); }
-const QByteArray kAcknowledgement = BuildReply("0I0000000000000000");
+QByteArray kind2(const QByteArray &uid) { return report(uid, "9964" "05DC"); }
+QByteArray kind3(const QByteArray &uid, double degrees) { return report(uid, degreeWord(degrees) + degreeWord(20)); }
+const QByteArray kAcknowledgement = buildReply("0I0000000000000000");
 
 // A tag chart window without a window.
-class ModelWindow : public TagChartWindow
+class ModelWindow : public TagChartView
 {
 public:
     ModelWindow(const QString &name, const QString &uid, int &alive) : chart(name, uid), m_alive(alive) { ++m_alive; }
     ~ModelWindow() override { --m_alive; }
-    void PrepareForLoop(const MonitorSettings &settings) override { chart.prepareForLoop(settings); }
-    bool AddReading(const TagChartReading &reading, const MonitorSettings &settings) override
+    void prepareForLoop(const MonitorSettings &settings) override { chart.prepareForLoop(settings); }
+    bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override
     {
         return chart.addReading(reading, settings);
     }
@@ -67,38 +67,38 @@ public:
         QString time, temperature, humidity;
     };
 
-    void CentreOnScreen() override {}
-    int TagRowCount() const override { return tagRows; }
-    QList<SelectedRow> SelectedRows() const override { return selected; }
-    void ShowMessage(const QString &text) override { messages.append(text); }
-    void OpenReaderList() override { ++readerListOpened; }
-    void OpenTagWindow() override { ++tagWindowOpened; }
-    void ShowRunning(bool on) override { running.push_back(on); }
-    void SetCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
-    void SetLimitBarsEnabled(bool enabled) override { barsEnabled = enabled; }
-    void ResetAlarms() override { alarms = acknowledged = {}; }
-    void ClearAlarms() override { alarms = {}; }
-    void SpreadLimitBars() override {}
-    void RaiseAlarm(Quantity quantity, LimitSide side) override
+    void centreOnScreen() override {}
+    int tagRowCount() const override { return tagRows; }
+    QList<SelectedRow> selectedRows() const override { return selected; }
+    void showMessage(const QString &text) override { messages.append(text); }
+    void openReaderList() override { ++readerListOpened; }
+    void openTagWindow() override { ++tagWindowOpened; }
+    void showRunning(bool on) override { running.push_back(on); }
+    void setCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
+    void setLimitBarsEnabled(bool enabled) override { barsEnabled = enabled; }
+    void resetAlarms() override { alarms = acknowledged = {}; }
+    void clearAlarms() override { alarms = {}; }
+    void spreadLimitBars() override {}
+    void raiseAlarm(Quantity quantity, LimitSide side) override
     {
-        if (!acknowledged[Index(quantity, side)])
-            alarms[Index(quantity, side)] = true;
+        if (!acknowledged[index(quantity, side)])
+            alarms[index(quantity, side)] = true;
     }
-    bool IsAlarmed(Quantity quantity, LimitSide side) const override { return alarms[Index(quantity, side)]; }
-    void WriteGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
+    bool isAlarmed(Quantity quantity, LimitSide side) const override { return alarms[index(quantity, side)]; }
+    void writeGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
                       const QString &humidityText) override
     {
         grid[uid] = GridRow{now.time, temperatureText, humidityText};
     }
-    std::unique_ptr<TagChartWindow> CreateTagChartWindow(const QString &name, const QString &uid) override
+    std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) override
     {
         auto window = std::make_unique<ModelWindow>(name, uid, windowsAlive);
         windows[uid] = window.get();
         return window;
     }
-    void ShowTagChartWindow(const QString &uid) override { shownWindows.append(uid); }
+    void showTagChartWindow(const QString &uid) override { shownWindows.append(uid); }
 
-    static int Index(Quantity quantity, LimitSide side) { return int(quantity) * 2 + int(side); }
+    static int index(Quantity quantity, LimitSide side) { return int(quantity) * 2 + int(side); }
 
     int tagRows = 0;
     QList<SelectedRow> selected;
@@ -147,7 +147,7 @@ protected:
     {
         pump.at(when, [this, when] {
             clickedAt = when;
-            loop.StartOrStop();
+            loop.startOrStop();
         });
     }
 
@@ -155,7 +155,7 @@ protected:
     {
         int count = 0;
         for (const auto &request : line.requests())
-            count += request.bytes == BuildRequest("A0");
+            count += request.bytes == buildRequest("A0");
         return count;
     }
 
@@ -171,12 +171,12 @@ protected:
 
 TEST_F(MonitorLoopTest, RunFeedsGridLogChartsAndWindowsUntilTheSecondClick)
 {
-    answer({Kind1(kTank1, 25), Kind2(kTank2), Report(kOther, DegreeWord(22)), Kind3(kTank4, 21.5),
-            Report(kTank1, "4320" "0000") /* 35 characters, no reading */, kAcknowledgement});
+    answer({kind1(kTank1, 25), kind2(kTank2), report(kOther, degreeWord(22)), kind3(kTank4, 21.5),
+            report(kTank1, "4320" "0000") /* 35 characters, no reading */, kAcknowledgement});
     clickAt(1000);
-    loop.StartOrStop();
+    loop.startOrStop();
 
-    EXPECT_FALSE(loop.IsRunning());
+    EXPECT_FALSE(loop.isRunning());
     EXPECT_EQ(startCommandsSent(), 5);
     EXPECT_EQ(line.livePorts(), 0) << "the link is closed at the end";
     EXPECT_EQ(view.running, (std::vector<bool>{true, false}));
@@ -184,7 +184,7 @@ TEST_F(MonitorLoopTest, RunFeedsGridLogChartsAndWindowsUntilTheSecondClick)
     EXPECT_TRUE(view.barsEnabled);
     EXPECT_TRUE(view.messages.isEmpty());
 
-    const auto rows = test::ReadLog(context.paths.dataLogFile);
+    const auto rows = test::readLog(context.paths.dataLogFile);
     std::map<QString, int> perTag;
     for (const auto &row : rows)
         ++perTag[row.uid];
@@ -211,17 +211,17 @@ TEST_F(MonitorLoopTest, RunFeedsGridLogChartsAndWindowsUntilTheSecondClick)
     EXPECT_EQ(view.grid[kTank2].temperature, "25.00");
     EXPECT_EQ(view.grid[kTank2].humidity, "50.45%");
     EXPECT_EQ(view.grid[kTank4].humidity, "");
-    EXPECT_EQ(loop.Charts().count(Quantity::Humidity), perTag[kTank2]);
+    EXPECT_EQ(loop.charts().count(Quantity::Humidity), perTag[kTank2]);
     EXPECT_EQ(view.windows[kTank2]->chart.table().size(), std::size_t(perTag[kTank2]));
-    EXPECT_EQ(loop.Tags().at(1).humidityExtremes.highest, 50.45);
-    EXPECT_EQ(loop.Charts().chart(Quantity::Temperature).series().size(), 3u);
+    EXPECT_EQ(loop.tags().at(1).humidityExtremes.highest, 50.45);
+    EXPECT_EQ(loop.charts().chart(Quantity::Temperature).series().size(), 3u);
 }
 
 TEST_F(MonitorLoopTest, StartAndStopSoundTheirTonesAndTheStopComesAHundredMillisecondsAfterTheClick)
 {
-    answer({Kind1(kTank1, 25)});
+    answer({kind1(kTank1, 25)});
     clickAt(700);
-    loop.StartOrStop();
+    loop.startOrStop();
 
     ASSERT_GE(tone.calls.size(), 3u);
     EXPECT_EQ(tone.calls.front().hz, 1000);
@@ -234,30 +234,30 @@ TEST_F(MonitorLoopTest, StartAndStopSoundTheirTonesAndTheStopComesAHundredMillis
 TEST_F(MonitorLoopTest, NegativeAndNoReadingValuesAreLoggedButNotCharted)
 {
     view.selected = {{"Tank1", kTank1}};
-    answer({Kind1(kTank1, -5)});
+    answer({kind1(kTank1, -5)});
     clickAt(300);
-    loop.StartOrStop();
+    loop.startOrStop();
 
-    const auto rows = test::ReadLog(context.paths.dataLogFile);
+    const auto rows = test::readLog(context.paths.dataLogFile);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front().no1, "-5");
     EXPECT_EQ(rows.front().status, "1");
     EXPECT_EQ(view.grid[kTank1].temperature, "-5.00");
-    EXPECT_EQ(loop.Charts().count(Quantity::Temperature), 0);
-    EXPECT_EQ(loop.Charts().runExtremes(Quantity::Temperature).lowest, Extremes::kLowestStart);
-    EXPECT_TRUE(loop.Charts().chart(Quantity::Temperature).limitLow().isEmpty());
-    EXPECT_FALSE(view.alarms[FakeView::Index(Quantity::Temperature, LimitSide::Low)]);
+    EXPECT_EQ(loop.charts().count(Quantity::Temperature), 0);
+    EXPECT_EQ(loop.charts().runExtremes(Quantity::Temperature).lowest, Extremes::kLowestStart);
+    EXPECT_TRUE(loop.charts().chart(Quantity::Temperature).limitLow().isEmpty());
+    EXPECT_FALSE(view.alarms[FakeView::index(Quantity::Temperature, LimitSide::Low)]);
     EXPECT_EQ(view.windows[kTank1]->chart.table().size(), rows.size());
 }
 
 TEST_F(MonitorLoopTest, SelectedReportsWithNonHexFieldsAreSkippedAndReadingGoesOn)
 {
     view.selected = {{"Tank1", kTank1}};
-    answer({Report(kTank1, "03G0"), Kind1(kTank1, 25)});
+    answer({report(kTank1, "03G0"), kind1(kTank1, 25)});
     clickAt(500);
-    loop.StartOrStop();
+    loop.startOrStop();
 
-    const auto rows = test::ReadLog(context.paths.dataLogFile);
+    const auto rows = test::readLog(context.paths.dataLogFile);
     ASSERT_GE(rows.size(), 3u);
     for (const auto &row : rows)
         EXPECT_EQ(row.no1, "25");
@@ -268,16 +268,16 @@ TEST_F(MonitorLoopTest, SelectedReportsWithNonHexFieldsAreSkippedAndReadingGoesO
 TEST_F(MonitorLoopTest, AnAlarmPopsTheTagsWindowOnce)
 {
     view.selected = {{"Tank1", kTank1}};
-    answer({Kind1(kTank1, 35.5)});
+    answer({kind1(kTank1, 35.5)});
     clickAt(500);
-    loop.StartOrStop();
+    loop.startOrStop();
 
     EXPECT_EQ(view.shownWindows, QStringList{kTank1});
     EXPECT_TRUE(view.windows[kTank1]->chart.blinkTimerOn());
-    EXPECT_EQ(loop.Charts().chart(Quantity::Temperature).axisMax(), 36);
+    EXPECT_EQ(loop.charts().chart(Quantity::Temperature).axisMax(), 36);
     // The loop's end drops the alarm flag; the title still names the limit.
-    EXPECT_FALSE(view.alarms[FakeView::Index(Quantity::Temperature, LimitSide::High)]);
-    EXPECT_TRUE(loop.Charts().chart(Quantity::Temperature).title().endsWith("]     Max:35.50"));
+    EXPECT_FALSE(view.alarms[FakeView::index(Quantity::Temperature, LimitSide::High)]);
+    EXPECT_TRUE(loop.charts().chart(Quantity::Temperature).title().endsWith("]     Max:35.50"));
 }
 
 TEST_F(MonitorLoopTest, RefusedStartsExplainWhyAndPollNothing)
@@ -304,14 +304,14 @@ TEST_F(MonitorLoopTest, RefusedStartsExplainWhyAndPollNothing)
             caseView.selected = {{"Tank1", kTank1}};
         caseView.commandsEnabled = false;
         MonitorLoop caseLoop(caseContext, caseView, pump, line.ports());
-        caseLoop.StartOrStop();
+        caseLoop.startOrStop();
 
         EXPECT_EQ(caseView.messages, QStringList{c.message});
         EXPECT_EQ(caseView.readerListOpened, c.readerList) << c.message;
         EXPECT_EQ(caseView.tagWindowOpened, c.tagWindow) << c.message;
         EXPECT_TRUE(caseView.commandsEnabled) << "the clean-up ran";
         EXPECT_TRUE(caseView.running.empty());
-        EXPECT_FALSE(caseLoop.IsRunning());
+        EXPECT_FALSE(caseLoop.isRunning());
     }
     EXPECT_EQ(line.connectAttempts(), 0);
     EXPECT_TRUE(tone.calls.empty());
@@ -322,10 +322,10 @@ TEST_F(MonitorLoopTest, AReaderThatCannotBeOpenedGivesTheLowToneOnly)
     context.reader = ActiveReader{"NAME001", "Bench", SerialMode, "ttyMissing", "115200,n,8,1"};
     line.deviceExists = false;
     view.commandsEnabled = false; // as a refused start would leave it if it ran the clean-up
-    loop.StartOrStop();
+    loop.startOrStop();
 
     EXPECT_EQ(tone.calls, (std::vector<RecordingTone::Call>{{300, 300, tone.calls.front().at}}));
-    EXPECT_FALSE(loop.IsRunning());
+    EXPECT_FALSE(loop.isRunning());
     EXPECT_TRUE(view.running.empty());
     EXPECT_FALSE(view.commandsEnabled) << "nothing was switched, so nothing is switched back";
     EXPECT_FALSE(QFile::exists(context.paths.dataLogFile));
@@ -337,11 +337,11 @@ TEST_F(MonitorLoopTest, ADataLogThatCannotBeOpenedClosesTheLinkAgain)
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
-    answer({Kind1(kTank1, 25)});
+    answer({kind1(kTank1, 25)});
     clickAt(1000); // ends the run should one start
-    loop.StartOrStop();
+    loop.startOrStop();
 
-    EXPECT_FALSE(loop.IsRunning());
+    EXPECT_FALSE(loop.isRunning());
     EXPECT_EQ(line.livePorts(), 0);
     EXPECT_EQ(startCommandsSent(), 0);
     EXPECT_TRUE(view.running.empty());
@@ -350,25 +350,25 @@ TEST_F(MonitorLoopTest, ADataLogThatCannotBeOpenedClosesTheLinkAgain)
 
 TEST_F(MonitorLoopTest, EachStartRebuildsTheTagsFromTheSelection)
 {
-    answer({Kind1(kTank1, 35.5)});
+    answer({kind1(kTank1, 35.5)});
     clickAt(300);
-    loop.StartOrStop();
-    ASSERT_NE(loop.ChartWindow(kTank2), nullptr);
+    loop.startOrStop();
+    ASSERT_NE(loop.chartWindow(kTank2), nullptr);
 
     view.selected = {{"Tank2 first", kTank2.toLower()}, {"Tank2 again", kTank2}, {"Tank1", kTank1}};
     clickAt(pump.now() + 300);
-    loop.StartOrStop();
-    ASSERT_EQ(loop.Tags().size(), 2);
-    EXPECT_EQ(loop.Tags().at(0).name, "Tank2 first");
-    EXPECT_EQ(loop.ChartWindow(kTank4), nullptr);
+    loop.startOrStop();
+    ASSERT_EQ(loop.tags().size(), 2);
+    EXPECT_EQ(loop.tags().at(0).name, "Tank2 first");
+    EXPECT_EQ(loop.chartWindow(kTank4), nullptr);
     EXPECT_EQ(view.windowsAlive, 2) << "the first run's windows are gone";
-    EXPECT_EQ(loop.Charts().chart(Quantity::Temperature).series().size(), 2u);
+    EXPECT_EQ(loop.charts().chart(Quantity::Temperature).series().size(), 2u);
 
-    loop.ReleaseTracks();
-    EXPECT_EQ(loop.ChartWindow(kTank1), nullptr);
+    loop.releaseTracks();
+    EXPECT_EQ(loop.chartWindow(kTank1), nullptr);
     EXPECT_EQ(view.windowsAlive, 2) << "Clear keeps the windows";
-    EXPECT_TRUE(loop.Charts().chart(Quantity::Temperature).series().empty());
-    loop.ReleaseAll();
+    EXPECT_TRUE(loop.charts().chart(Quantity::Temperature).series().empty());
+    loop.releaseAll();
     EXPECT_EQ(view.windowsAlive, 0);
 }
 

@@ -4,4 +4,4 @@
 #include <ostream>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void printTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }

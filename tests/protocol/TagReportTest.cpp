@@ -10,12 +10,12 @@ namespace {
 const QString kUid = QStringLiteral("E00400000000001A");
 
 // Reply text as the reader sends it: position 2 is filler, then the fields.
-QByteArray Report(const QByteArray &words, const QByteArray &uid = kUid.toLatin1())
+QByteArray reportFrame(const QByteArray &words, const QByteArray &uid = kUid.toLatin1())
 {
-    return BuildReply("0" + uid + "A8" + "7C" + "FE" + words);
+    return buildReply("0" + uid + "A8" + "7C" + "FE" + words);
 }
 
-std::optional<TagReport> Decode(const QByteArray &text) { return DecodeTagReport(text, int(text.size())); }
+std::optional<TagReport> decode(const QByteArray &text) { return decodeTagReport(text, int(text.size())); }
 
 TEST(HexValue, ConvertsEitherCaseAndRefusesEverythingElse)
 {
@@ -25,8 +25,8 @@ TEST(HexValue, ConvertsEitherCaseAndRefusesEverythingElse)
         {"-1", std::nullopt}, {"0x1", std::nullopt}, {"123456789", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(HexValue(QString::fromLatin1(c.text)), c.value) << c.text;
-    EXPECT_EQ(HexValue(QStringLiteral("1\u0660")), std::nullopt); // a non-Latin digit
+        EXPECT_EQ(hexValue(QString::fromLatin1(c.text)), c.value) << c.text;
+    EXPECT_EQ(hexValue(QStringLiteral("1\u0660")), std::nullopt); // a non-Latin digit
 }
 
 struct ReadingCase
@@ -47,7 +47,7 @@ class Readings : public ::testing::TestWithParam<ReadingCase>
 TEST_P(Readings, ConvertAndRoundAsShown)
 {
     const ReadingCase &c = GetParam();
-    const std::optional<TagReport> report = Decode(Report(c.words));
+    const std::optional<TagReport> report = decode(reportFrame(c.words));
     ASSERT_TRUE(report);
     EXPECT_EQ(report->Kind, c.kind);
     EXPECT_EQ(report->Layout, 27 + int(c.words.size()));
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TagReport, KindThreeKeepsTheSecondTemperature)
 {
-    const std::optional<TagReport> report = Decode(Report("03202001"));
+    const std::optional<TagReport> report = decode(reportFrame("03202001"));
     ASSERT_TRUE(report);
     EXPECT_EQ(report->Kind, 3);
     EXPECT_DOUBLE_EQ(report->SecondTemperature, -255.97);
@@ -85,7 +85,7 @@ TEST(TagReport, KindThreeKeepsTheSecondTemperature)
 
 TEST(TagReport, FieldsAreCutAtTheirPositions)
 {
-    const std::optional<TagReport> report = Decode(Report("996405DC"));
+    const std::optional<TagReport> report = decode(reportFrame("996405DC"));
     ASSERT_TRUE(report);
     EXPECT_EQ(report->Uid, kUid);
     EXPECT_EQ(report->Rssi, QStringLiteral("A8"));
@@ -94,7 +94,7 @@ TEST(TagReport, FieldsAreCutAtTheirPositions)
     EXPECT_EQ(report->Word1, QStringLiteral("9964"));
     EXPECT_EQ(report->Word2, QStringLiteral("05DC"));
 
-    const std::optional<TagReport> single = Decode(Report("0320"));
+    const std::optional<TagReport> single = decode(reportFrame("0320"));
     ASSERT_TRUE(single);
     EXPECT_EQ(single->Word1, QStringLiteral("0320"));
     EXPECT_TRUE(single->Word2.isEmpty());
@@ -103,13 +103,13 @@ TEST(TagReport, FieldsAreCutAtTheirPositions)
 TEST(TagReport, ReportsWithoutSensorWordsCutOnlyTheIdentity)
 {
     // 27 characters: UID from position 3; 28: the key report, UID from 4.
-    const std::optional<TagReport> plain = Decode(Report(""));
+    const std::optional<TagReport> plain = decode(reportFrame(""));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->Layout, 27);
     EXPECT_EQ(plain->Uid, kUid);
     EXPECT_EQ(plain->Di, QStringLiteral("FE"));
 
-    const std::optional<TagReport> key = Decode(BuildReply("0K" + kUid.toLatin1() + "A87CFE"));
+    const std::optional<TagReport> key = decode(buildReply("0K" + kUid.toLatin1() + "A87CFE"));
     ASSERT_TRUE(key);
     EXPECT_EQ(key->Layout, 28);
     EXPECT_EQ(key->Uid, kUid);
@@ -127,18 +127,18 @@ TEST(TagReport, ReportsWithoutSensorWordsCutOnlyTheIdentity)
 TEST(TagReport, AcknowledgementsAndOtherLengthsCarryNoReading)
 {
     const struct { QByteArray text; int layout; } cases[] = {
-        {BuildReply("0I" + QByteArray(16, '1')), 22},
-        {BuildReply("0H" + QByteArray(16, '1')), 0},
-        {BuildReply("0R" + QByteArray(21, '1')), 27},
-        {BuildReply(QByteArray(26, '1')), 0},
-        {BuildReply(QByteArray(28, '1')), 0},
-        {BuildReply(QByteArray(29, '1')), 0},
-        {BuildReply(QByteArray(30, '1')), 0},
-        {BuildReply(QByteArray(17, '1')), 0},
-        {BuildReply(""), 0},
+        {buildReply("0I" + QByteArray(16, '1')), 22},
+        {buildReply("0H" + QByteArray(16, '1')), 0},
+        {buildReply("0R" + QByteArray(21, '1')), 27},
+        {buildReply(QByteArray(26, '1')), 0},
+        {buildReply(QByteArray(28, '1')), 0},
+        {buildReply(QByteArray(29, '1')), 0},
+        {buildReply(QByteArray(30, '1')), 0},
+        {buildReply(QByteArray(17, '1')), 0},
+        {buildReply(""), 0},
     };
     for (const auto &c : cases) {
-        const std::optional<TagReport> report = Decode(c.text);
+        const std::optional<TagReport> report = decode(c.text);
         ASSERT_TRUE(report) << c.text.size();
         EXPECT_EQ(report->Layout, c.layout) << c.text.size();
         EXPECT_EQ(report->Kind, 0) << c.text.size();
@@ -149,18 +149,18 @@ TEST(TagReport, AcknowledgementsAndOtherLengthsCarryNoReading)
 
 TEST(TagReport, NonHexWordsFailButUnconvertedFieldsDoNot)
 {
-    EXPECT_FALSE(Decode(Report("00G0")));
-    EXPECT_FALSE(Decode(Report("0320zz00")));
-    EXPECT_FALSE(Decode(Report("4320 280"))); // converted before the pattern is looked at
-    EXPECT_TRUE(Decode(Report("0320", "NOT-HEX-UID-----")));
-    EXPECT_TRUE(Decode(Report("", "NOT-HEX-UID-----")));
+    EXPECT_FALSE(decode(reportFrame("00G0")));
+    EXPECT_FALSE(decode(reportFrame("0320zz00")));
+    EXPECT_FALSE(decode(reportFrame("4320 280"))); // converted before the pattern is looked at
+    EXPECT_TRUE(decode(reportFrame("0320", "NOT-HEX-UID-----")));
+    EXPECT_TRUE(decode(reportFrame("", "NOT-HEX-UID-----")));
 }
 
 TEST(TagReport, TextsUseAPointWhateverTheLocale)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const std::optional<TagReport> report = Decode(Report("996405DC"));
+    const std::optional<TagReport> report = decode(reportFrame("996405DC"));
     QLocale::setDefault(saved);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->TemperatureText, QStringLiteral("25.00"));
@@ -175,7 +175,7 @@ TEST(StatusText, ListsTheFlagsInOrder)
         {0x0F, "[BAT=00]"}, {0xFD, "[SENSOR]"}, {0xF7, "[START]"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(StatusText(c.status), QString::fromLatin1(c.text)) << c.status;
+        EXPECT_EQ(statusText(c.status), QString::fromLatin1(c.text)) << c.status;
 }
 
 } // namespace

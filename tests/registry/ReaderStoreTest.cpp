@@ -17,7 +17,7 @@ protected:
 
     void storeRaw(int number, const char *value)
     {
-        ASSERT_TRUE(settings.writeString("MX530", ReaderStore::KeyFor(number), value));
+        ASSERT_TRUE(settings.writeString("MX530", ReaderStore::keyFor(number), value));
     }
 
     QList<int> listedNumbers() const
@@ -57,7 +57,7 @@ TEST(ReaderEntryTest, ReadsStoredValues)
     };
     for (const EntryCase &c : cases) {
         SCOPED_TRACE(c.stored);
-        const std::optional<ReaderEntry> entry = ReaderEntry::FromValue(c.stored);
+        const std::optional<ReaderEntry> entry = ReaderEntry::fromValue(c.stored);
         EXPECT_EQ(entry, c.entry);
         if (entry) {
             EXPECT_EQ(entry->displayText(), c.display);
@@ -81,7 +81,7 @@ TEST_F(ReaderStoreTest, WrittenEntriesReadBackInTheStoredForm)
 TEST_F(ReaderStoreTest, ListsNumberedEntriesSkippingGapsAndShortValues)
 {
     EXPECT_TRUE(store.loadList().isEmpty());
-    EXPECT_EQ(ReaderStore::NextNumber(store.loadList()), 1);
+    EXPECT_EQ(ReaderStore::nextNumber(store.loadList()), 1);
 
     storeRaw(3, "Reader003,0,COM3,9600,e,8,1");
     storeRaw(5, "Short,1,host,5001");
@@ -91,7 +91,7 @@ TEST_F(ReaderStoreTest, ListsNumberedEntriesSkippingGapsAndShortValues)
     EXPECT_EQ(rows.at(0).key, "NAME003");
     EXPECT_EQ(rows.at(1).key, "NAME007");
     EXPECT_EQ(rows.at(1).entry.displayText(), "192.168.1.7:5001");
-    EXPECT_EQ(ReaderStore::NextNumber(rows), 8);
+    EXPECT_EQ(ReaderStore::nextNumber(rows), 8);
 }
 
 TEST_F(ReaderStoreTest, FreedNumbersAreReusedOnlyAtTheTop)
@@ -100,19 +100,19 @@ TEST_F(ReaderStoreTest, FreedNumbersAreReusedOnlyAtTheTop)
     storeRaw(7, "Reader007,0,COM7,9600,e,8,1");
     storeRaw(8, "Reader008,0,COM8,9600,e,8,1");
     ASSERT_TRUE(store.remove("NAME008"));
-    EXPECT_EQ(ReaderStore::NextNumber(store.loadList()), 8);
+    EXPECT_EQ(ReaderStore::nextNumber(store.loadList()), 8);
     ASSERT_TRUE(store.remove("NAME003"));
     EXPECT_EQ(listedNumbers(), QList<int>({7}));
-    EXPECT_EQ(ReaderStore::NextNumber(store.loadList()), 8);
+    EXPECT_EQ(ReaderStore::nextNumber(store.loadList()), 8);
 }
 
 TEST_F(ReaderStoreTest, TellsWhenTheLastNumberIsTaken)
 {
     storeRaw(99, "Reader099,0,COM1,9600,n,8,1");
-    EXPECT_FALSE(ReaderStore::IsFull(store.loadList()));
-    EXPECT_EQ(ReaderStore::NextNumber(store.loadList()), 100);
+    EXPECT_FALSE(ReaderStore::isFull(store.loadList()));
+    EXPECT_EQ(ReaderStore::nextNumber(store.loadList()), 100);
     storeRaw(100, "Reader100,0,COM1,9600,n,8,1");
-    EXPECT_TRUE(ReaderStore::IsFull(store.loadList()));
+    EXPECT_TRUE(ReaderStore::isFull(store.loadList()));
     EXPECT_FALSE(store.write("NAME101", {"Reader101", SerialMode, "COM1", "9600,n,8,1"}));
     EXPECT_FALSE(settings.read().contains("MX530", "NAME101"));
 }
@@ -176,11 +176,11 @@ TEST_F(ReaderStoreTest, SelectSetsTheReaderFromTheStoredLinkMode)
         EXPECT_EQ(reader.address, c.expected.address);
         EXPECT_EQ(reader.parameter, c.expected.parameter);
         EXPECT_EQ(settings.readString("MAIN", "READER"), c.mainReader);
-        EXPECT_EQ(ReaderListStatusText(reader), c.status);
+        EXPECT_EQ(readerListStatusText(reader), c.status);
 
         // What start-up loads back is the reader just selected.
         ActiveReader loaded;
-        ASSERT_TRUE(LoadActiveReader(settings, loaded));
+        ASSERT_TRUE(loadActiveReader(settings, loaded));
         EXPECT_EQ(loaded.key, reader.key);
         EXPECT_EQ(loaded.name, reader.name);
         EXPECT_EQ(loaded.linkMode, reader.linkMode);
@@ -204,19 +204,19 @@ TEST_F(ReaderStoreTest, DeletingTheOnlyEntryClearsTheActiveReader)
     EXPECT_FALSE(reader.isSet());
     EXPECT_TRUE(reader.key.isEmpty());
     EXPECT_FALSE(settings.read().contains("MAIN", "READER"));
-    EXPECT_EQ(ReaderListStatusText(reader), "");
+    EXPECT_EQ(readerListStatusText(reader), "");
 }
 
 TEST(ReaderStoreNamesTest, KeysNamesAndChoices)
 {
-    EXPECT_EQ(ReaderStore::KeyFor(1), "NAME001");
-    EXPECT_EQ(ReaderStore::KeyFor(100), "NAME100");
-    EXPECT_EQ(ReaderStore::KeyFor(101), "");
+    EXPECT_EQ(ReaderStore::keyFor(1), "NAME001");
+    EXPECT_EQ(ReaderStore::keyFor(100), "NAME100");
+    EXPECT_EQ(ReaderStore::keyFor(101), "");
     const std::pair<const char *, int> numbers[] = {
         {"NAME007", 7}, {"name100", 100}, {"NAME101", 0}, {"NAME000", 0}, {"NAME1", 0}, {"NAME0071", 0}, {"", 0},
     };
     for (const auto &[key, number] : numbers)
-        EXPECT_EQ(ReaderStore::NumberOf(key), number) << key;
+        EXPECT_EQ(ReaderStore::numberOf(key), number) << key;
 
     const std::tuple<const char *, int, const char *> names[] = {
         {"  Lab reader 2 \t", 3, "Lab reader 2"},
@@ -224,10 +224,10 @@ TEST(ReaderStoreNamesTest, KeysNamesAndChoices)
         {" \x01\r\n ", 1, "Reader001"},
     };
     for (const auto &[typed, fallback, saved] : names)
-        EXPECT_EQ(ReaderStore::NameForSave(typed, fallback), saved) << typed;
+        EXPECT_EQ(ReaderStore::nameForSave(typed, fallback), saved) << typed;
 
-    ASSERT_EQ(ReaderStore::LineSettingsChoices().size(), 16);
-    EXPECT_EQ(ReaderStore::LineSettingsChoices().at(ReaderStore::kDefaultLineSettings), "115200,n,8,1");
+    ASSERT_EQ(ReaderStore::lineSettingsChoices().size(), 16);
+    EXPECT_EQ(ReaderStore::lineSettingsChoices().at(ReaderStore::kDefaultLineSettings), "115200,n,8,1");
 }
 
 } // namespace

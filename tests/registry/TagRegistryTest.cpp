@@ -19,7 +19,7 @@ protected:
     void store(std::initializer_list<std::pair<int, const char *>> entries)
     {
         for (const auto &[number, value] : entries)
-            ASSERT_TRUE(settings.writeString("Tag", TagRegistry::KeyFor(number), value));
+            ASSERT_TRUE(settings.writeString("Tag", TagRegistry::keyFor(number), value));
     }
 
     QByteArray fileBytes() const
@@ -85,7 +85,7 @@ TEST_F(TagRegistryTest, LoadsForMonitoringAndForEditing)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(settings.eraseSection("Tag"));
         for (const auto &[number, value] : c.stored)
-            ASSERT_TRUE(settings.writeString("Tag", TagRegistry::KeyFor(number), value));
+            ASSERT_TRUE(settings.writeString("Tag", TagRegistry::keyFor(number), value));
         EXPECT_EQ(registry.loadForMonitoring(), c.forMonitoring);
         const TagEditList list = loadForEditing();
         EXPECT_EQ(list.rows, c.forEditing);
@@ -163,8 +163,8 @@ TEST_F(TagRegistryTest, SaveRefusesWhatWouldNotReadBackAndWritesNothing)
         EXPECT_FALSE(registry.save(c.rows, c.current, 1, "NAME001"));
         EXPECT_EQ(fileBytes(), before);
     }
-    EXPECT_FALSE(TagRegistry::IsStorableName("a,b"));
-    EXPECT_TRUE(TagRegistry::IsStorableName("Freezer 2 left"));
+    EXPECT_FALSE(TagRegistry::isStorableName("a,b"));
+    EXPECT_TRUE(TagRegistry::isStorableName("Freezer 2 left"));
 }
 
 TEST_F(TagRegistryTest, ClearForEditingDeletesUpToHAndClearAllEverything)

@@ -7,18 +7,18 @@ namespace plova::test {
 void FakePump::sleep(int ms)
 {
     m_sleeps.push_back(ms);
-    RunDue(m_now + std::max(ms, 0));
+    runDue(m_now + std::max(ms, 0));
 }
 
 void FakePump::runPending()
 {
     ++m_runPendingCalls;
-    RunDue(m_now);
+    runDue(m_now);
 }
 
 void FakePump::at(qint64 when, std::function<void()> job) { m_jobs.emplace(when, std::move(job)); }
 
-void FakePump::RunDue(qint64 until)
+void FakePump::runDue(qint64 until)
 {
     // A job may schedule more jobs, so take them one at a time.
     while (!m_jobs.empty() && m_jobs.begin()->first <= until) {

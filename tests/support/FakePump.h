@@ -27,7 +27,7 @@ public:
     int runPendingCalls() const { return m_runPendingCalls; }
 
 private:
-    void RunDue(qint64 until);
+    void runDue(qint64 until);
 
     qint64 m_now = 0;
     std::multimap<qint64, std::function<void()>> m_jobs;

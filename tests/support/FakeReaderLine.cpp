@@ -25,11 +25,11 @@ public:
             return std::nullopt;
         return m_line.m_arrived.size();
     }
-    std::optional<QByteArray> read(qint64 count) override { return m_line.Take(count); }
+    std::optional<QByteArray> read(qint64 count) override { return m_line.take(count); }
     void write(const QByteArray &bytes) override
     {
         if (m_line.m_serialOpen)
-            m_line.Receive(bytes);
+            m_line.receive(bytes);
     }
     void purgeInput() override
     {
@@ -80,11 +80,11 @@ public:
             --m_line.sendsTakingNothing;
             return 0;
         }
-        m_line.Receive(bytes);
+        m_line.receive(bytes);
         return bytes.size();
     }
     qint64 bytesWaiting() override { return m_line.m_arrived.size(); }
-    QByteArray readAll() override { return m_line.Take(m_line.m_arrived.size()); }
+    QByteArray readAll() override { return m_line.take(m_line.m_arrived.size()); }
 
 private:
     FakeReaderLine &m_line;
@@ -114,7 +114,7 @@ void FakeReaderLine::dropConnection()
     m_arrived.clear();
 }
 
-void FakeReaderLine::Receive(const QByteArray &bytes)
+void FakeReaderLine::receive(const QByteArray &bytes)
 {
     m_requests.append({m_pump.now(), bytes});
     if (!m_answer)
@@ -125,7 +125,7 @@ void FakeReaderLine::Receive(const QByteArray &bytes)
         arrive(answer, m_answerDelay);
 }
 
-QByteArray FakeReaderLine::Take(qint64 count)
+QByteArray FakeReaderLine::take(qint64 count)
 {
     const QByteArray taken = m_arrived.left(count);
     m_arrived.remove(0, taken.size());

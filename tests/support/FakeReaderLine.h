@@ -63,8 +63,8 @@ private:
     friend class FakeSerialPort;
     friend class FakeTcpClient;
 
-    void Receive(const QByteArray &bytes);
-    QByteArray Take(qint64 count);
+    void receive(const QByteArray &bytes);
+    QByteArray take(qint64 count);
 
     FakePump &m_pump;
     std::function<QByteArray(const QByteArray &)> m_answer;

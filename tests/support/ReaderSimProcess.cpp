@@ -35,7 +35,7 @@ bool ReaderSimProcess::stop(int timeoutMs)
         m_process.kill();
         m_process.waitForFinished(timeoutMs);
     }
-    ReadLines(0);
+    readLines(0);
     return exited && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
@@ -48,7 +48,7 @@ std::optional<QString> ReaderSimProcess::waitForLine(const QString &prefix, int 
             if (line.startsWith(prefix))
                 return line.mid(prefix.size()).trimmed();
         }
-        if (deadline.hasExpired() || !ReadLines(int(deadline.remainingTime())))
+        if (deadline.hasExpired() || !readLines(int(deadline.remainingTime())))
             return std::nullopt;
     }
 }
@@ -57,20 +57,20 @@ QString ReaderSimProcess::errorOutput() { return QString::fromLocal8Bit(m_proces
 
 // Takes what arrived, waiting up to timeoutMs for something; false when
 // nothing can come any more or nothing came.
-bool ReaderSimProcess::ReadLines(int timeoutMs)
+bool ReaderSimProcess::readLines(int timeoutMs)
 {
     if (m_process.bytesAvailable() == 0 && !m_process.waitForReadyRead(timeoutMs))
         return false;
     m_partial += m_process.readAllStandardOutput();
     qsizetype end;
     while ((end = m_partial.indexOf('\n')) >= 0) {
-        Note(QString::fromLocal8Bit(m_partial.left(end)).trimmed());
+        note(QString::fromLocal8Bit(m_partial.left(end)).trimmed());
         m_partial.remove(0, end + 1);
     }
     return true;
 }
 
-void ReaderSimProcess::Note(const QString &line)
+void ReaderSimProcess::note(const QString &line)
 {
     m_lines.append(line);
     if (line.startsWith(QLatin1String("tcp: "))) {

@@ -41,8 +41,8 @@ public:
     QString errorOutput();
 
 private:
-    bool ReadLines(int timeoutMs);
-    void Note(const QString &line);
+    bool readLines(int timeoutMs);
+    void note(const QString &line);
 
     QProcess m_process;
     QStringList m_lines;

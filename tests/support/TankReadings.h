@@ -6,7 +6,7 @@
 
 #include "ChartText.h"
 #include "Extremes.h"
-#include "TagChartWindow.h"
+#include "TagChartView.h"
 
 #include <QDateTime>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "MainWindowMonitor.h"
 #include "ReaderSimProcess.h"
 #include "TestEnv.h"
-#include "frmMainU.h"
+#include "MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +58,7 @@ protected:
 
     // Starts the simulator with the tags, registers them and the reader in
     // the settings file, then opens the main window on them.
-    void Open(const QStringList &faults)
+    void open(const QStringList &faults)
     {
         QStringList arguments{"--tcp", "127.0.0.1:0", "--seed", "7", "--count-file", countFile};
         for (const SimTag &tag : kTags)
@@ -73,20 +73,20 @@ protected:
             settings.writeString("Tag", QStringLiteral("%1").arg(++key, 4, 10, QLatin1Char('0')),
                                  QStringLiteral("NAME001,%1,%2").arg(tag.name, tag.uid));
 
-        window = std::make_unique<TfrmMain>(context);
+        window = std::make_unique<MainWindow>(context);
         auto installed = std::make_unique<MainWindowMonitor>(*window);
         monitor = installed.get();
-        window->SetMonitor(std::move(installed));
+        window->setMonitor(std::move(installed));
         window->show();
-        ASSERT_EQ(window->TagRowCount(), int(std::size(kTags)));
-        for (int row = 0; row < window->TagRowCount(); ++row)
+        ASSERT_EQ(window->tagRowCount(), int(std::size(kTags)));
+        for (int row = 0; row < window->tagRowCount(); ++row)
             if (kTags[row].selected)
-                window->SetCellText(row, ColSelected, QString::fromLatin1(TfrmMain::kSelectedMark));
+                window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
     }
 
     // Clicks "Read TAG"; a timer clicks it again once stop() holds or after
     // the bound. Returns when the loop has ended.
-    void RunUntil(std::function<bool()> stop, int boundMs = 30000)
+    void runUntil(std::function<bool()> stop, int boundMs = 30000)
     {
         QTimer secondClick;
         secondClick.setInterval(20);
@@ -103,7 +103,7 @@ protected:
 
     int accepted() const { return tone.count(1000, 5); }
 
-    std::map<QString, int> SimCounts()
+    std::map<QString, int> simCounts()
     {
         EXPECT_TRUE(sim.stop());
         QFile file(countFile);
@@ -117,9 +117,9 @@ protected:
 
     // Every row holds what its tag reports; the number of rows per UID
     // matches what the simulator delivered to the selected tags.
-    void ExpectLogMatchesDeliveries()
+    void expectLogMatchesDeliveries()
     {
-        const std::vector<LoggedRow> rows = test::ReadLog(context.paths.dataLogFile);
+        const std::vector<LoggedRow> rows = test::readLog(context.paths.dataLogFile);
         std::map<QString, int> logged;
         for (const LoggedRow &row : rows) {
             ++logged[row.uid];
@@ -142,7 +142,7 @@ protected:
         }
         EXPECT_EQ(int(rows.size()), accepted()) << "one row per accepted report";
 
-        std::map<QString, int> delivered = SimCounts();
+        std::map<QString, int> delivered = simCounts();
         for (const SimTag &tag : kTags) {
             if (!tag.selected)
                 continue;
@@ -151,14 +151,14 @@ protected:
         EXPECT_GT(delivered["E004015000000004"], 0) << "the unselected tag did report";
     }
 
-    void ExpectIdle()
+    void expectIdle()
     {
         EXPECT_FALSE(window->findChild<QWidget *>("ShapeImage")->isVisible());
         EXPECT_EQ(window->findChild<QPushButton *>("btnRead")->text(), "Read TAG");
         for (const char *name : {"btnReader", "btnTag", "btnClear", "btnExit"})
             EXPECT_TRUE(window->findChild<QPushButton *>(name)->isEnabled()) << name;
         for (Limit limit : {Limit::TemperatureLow, Limit::TemperatureHigh, Limit::HumidityLow, Limit::HumidityHigh})
-            EXPECT_TRUE(window->LimitBar(limit)->isEnabled());
+            EXPECT_TRUE(window->limitBar(limit)->isEnabled());
     }
 
     QtPump clock;
@@ -166,51 +166,51 @@ protected:
     AppContext context;
     ReaderSimProcess sim;
     QString countFile;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<MainWindow> window;
     MainWindowMonitor *monitor = nullptr;
 };
 
 TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondClick)
 {
-    Open({});
+    open({});
     bool stopTitle = false;
-    RunUntil([&] {
+    runUntil([&] {
         stopTitle = stopTitle || window->findChild<QPushButton *>("btnRead")->text() == "Stop Read";
         return accepted() >= 60;
     });
     EXPECT_TRUE(stopTitle);
-    ExpectIdle();
+    expectIdle();
 
-    EXPECT_EQ(window->CellText(0, ColTemperature), "-5.00");
-    EXPECT_EQ(window->CellText(1, ColHumidity).right(1), "%");
-    EXPECT_EQ(window->CellText(2, ColHumidity), "");
-    EXPECT_EQ(window->CellText(2, ColTemperature), "35.00");
-    EXPECT_EQ(window->CellText(3, ColDate), "") << "not selected";
-    EXPECT_EQ(window->CellText(4, ColDate), "") << "no reading";
-    EXPECT_EQ(window->CellText(1, ColTime).size(), 8);
-    ExpectLogMatchesDeliveries();
+    EXPECT_EQ(window->cellText(0, ColTemperature), "-5.00");
+    EXPECT_EQ(window->cellText(1, ColHumidity).right(1), "%");
+    EXPECT_EQ(window->cellText(2, ColHumidity), "");
+    EXPECT_EQ(window->cellText(2, ColTemperature), "35.00");
+    EXPECT_EQ(window->cellText(3, ColDate), "") << "not selected";
+    EXPECT_EQ(window->cellText(4, ColDate), "") << "no reading";
+    EXPECT_EQ(window->cellText(1, ColTime).size(), 8);
+    expectLogMatchesDeliveries();
 
     EXPECT_EQ(tone.count(1000, 300), 2);
 
     // The tag chart window of a read tag opens from the grid, showing it.
-    QWidget *chart = monitor->ChartWindowFor("E004015000000002");
+    QWidget *chart = monitor->chartWindowFor("E004015000000002");
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->isVisible());
-    window->Grid()->setCurrentCell(1, ColName);
+    window->grid()->setCurrentCell(1, ColName);
     window->grdUIDDblClick();
     EXPECT_TRUE(chart->isVisible());
-    EXPECT_EQ(monitor->ChartWindowFor("E004015000000004"), nullptr) << "not selected";
+    EXPECT_EQ(monitor->chartWindowFor("E004015000000004"), nullptr) << "not selected";
 
     // The oven crossed the high temperature limit: its acknowledge button
     // covers the limit bar and its own window came up by itself.
     EXPECT_FALSE(window->findChild<QPushButton *>("btnConfirmT2")->isHidden());
     EXPECT_TRUE(window->findChild<QPushButton *>("btnConfirmT1")->isHidden());
-    EXPECT_TRUE(monitor->ChartWindowFor("E004015000000003")->isVisible());
+    EXPECT_TRUE(monitor->chartWindowFor("E004015000000003")->isVisible());
 }
 
 TEST_F(MonitorLoopWindowTest, ClosingTheWindowDuringARunStopsItThenCloses)
 {
-    Open({});
+    open({});
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -223,27 +223,27 @@ TEST_F(MonitorLoopWindowTest, ClosingTheWindowDuringARunStopsItThenCloses)
     closer.start();
     window->btnReadClick();
 
-    EXPECT_FALSE(monitor->IsRunning());
+    EXPECT_FALSE(monitor->isRunning());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(monitor->ChartWindowFor("E004015000000002"), nullptr) << "released on closing";
-    ExpectLogMatchesDeliveries();
+    EXPECT_EQ(monitor->chartWindowFor("E004015000000002"), nullptr) << "released on closing";
+    expectLogMatchesDeliveries();
 }
 
 TEST_F(MonitorLoopWindowTest, LogsOnlyValidReadingsAmongFaultyReplies)
 {
     // A reply with a bad check costs the exchange its whole time limit, so
     // those faults stay rare.
-    Open({"--bad-check", "0.02", "--lower-check", "0.02", "--burst", "0.02", "--bad-hex", "0.1", "--noise", "0.1",
+    open({"--bad-check", "0.02", "--lower-check", "0.02", "--burst", "0.02", "--bad-hex", "0.1", "--noise", "0.1",
           "--split", "0.2"});
-    RunUntil([&] { return accepted() >= 25; }, 60000);
+    runUntil([&] { return accepted() >= 25; }, 60000);
     EXPECT_GE(accepted(), 25);
-    ExpectIdle();
-    ExpectLogMatchesDeliveries();
+    expectIdle();
+    expectLogMatchesDeliveries();
 }
 
 TEST_F(MonitorLoopWindowTest, ReadsAgainAfterTheConnectionWasRefused)
 {
-    Open({"--refuse", "1:1", "--noise", "0.1"});
+    open({"--refuse", "1:1", "--noise", "0.1"});
     // The longest pause between two readings, and the readings after it.
     const auto gapAndAfter = [&] {
         qint64 longest = 0;
@@ -261,15 +261,15 @@ TEST_F(MonitorLoopWindowTest, ReadsAgainAfterTheConnectionWasRefused)
         }
         return std::pair{longest, after};
     };
-    RunUntil([&] {
+    runUntil([&] {
         const auto [gap, after] = gapAndAfter();
         return gap >= 800 && after >= 40;
     });
     const auto [gap, after] = gapAndAfter();
     EXPECT_GE(gap, 800);
     EXPECT_GE(after, 40);
-    ExpectIdle();
-    ExpectLogMatchesDeliveries();
+    expectIdle();
+    expectLogMatchesDeliveries();
 }
 
 } // namespace

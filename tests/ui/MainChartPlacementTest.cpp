@@ -24,7 +24,7 @@ class TagChartPlacementTest : public ::testing::TestWithParam<PlacementCase>
 TEST_P(TagChartPlacementTest, PlacesBothWindows)
 {
     const PlacementCase &c = GetParam();
-    const TagChartPlacement p = PlaceTagChartWindow(c.screen, c.main, c.state);
+    const TagChartPlacement p = placeTagChartWindow(c.screen, c.main, c.state);
     EXPECT_EQ(p.main, c.expectedMain);
     EXPECT_EQ(p.chart, c.expectedChart);
     EXPECT_EQ(p.restoreMain, c.restoreMain);

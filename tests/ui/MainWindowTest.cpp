@@ -5,10 +5,10 @@
 #include "ModalDriver.h"
 #include "Startup.h"
 #include "TestEnv.h"
-#include "frmDataBaseU.h"
-#include "frmMainU.h"
-#include "frmReaderListU.h"
-#include "frmReaderU.h"
+#include "DataLogViewer.h"
+#include "MainWindow.h"
+#include "ReaderListWindow.h"
+#include "ReaderDialog.h"
 
 #include <QChart>
 #include <QFile>
@@ -35,7 +35,7 @@ namespace {
 const QString kReaderValue = QStringLiteral("NAME001,Reader001,0,/dev/ttyS0,115200,n,8,1");
 const QString kReaderText = QStringLiteral("        Reader001[/dev/ttyS0:115200,n,8,1]");
 
-int CountReadings(const QString &path)
+int countReadings(const QString &path)
 {
     int count = -1;
     {
@@ -58,11 +58,11 @@ public:
     std::function<void()> duringRun; // what happens while a run pumps events
     bool running = false;
     int stopRequests = 0;
-    int releaseDisplays = 0;
-    int releaseAll = 0;
+    int releaseDisplaysCalls = 0;
+    int releaseAllCalls = 0;
     QHash<QString, QWidget *> chartWindows;
 
-    void StartOrStop() override
+    void startOrStop() override
     {
         if (running) {
             running = false;
@@ -73,10 +73,10 @@ public:
         if (duringRun)
             duringRun();
     }
-    bool IsRunning() const override { return running; }
-    QWidget *ChartWindowFor(const QString &uid) const override { return chartWindows.value(uid); }
-    void ReleaseDisplays() override { ++releaseDisplays; }
-    void ReleaseAll() override { ++releaseAll; }
+    bool isRunning() const override { return running; }
+    QWidget *chartWindowFor(const QString &uid) const override { return chartWindows.value(uid); }
+    void releaseDisplays() override { ++releaseDisplaysCalls; }
+    void releaseAll() override { ++releaseAllCalls; }
 };
 
 class MainWindowTest : public ::testing::Test
@@ -85,41 +85,41 @@ protected:
     void SetUp() override
     {
         context.paths = AppPaths::under(freshFolder(QStringLiteral("docs")));
-        PrepareDataFolder(context.paths);
+        prepareDataFolder(context.paths);
     }
 
-    IniFile Settings() const { return IniFile(context.paths.settingsFile); }
-    void StoreReader() const
+    IniFile settings() const { return IniFile(context.paths.settingsFile); }
+    void storeReader() const
     {
-        Settings().writeString(QStringLiteral("MX530"), QStringLiteral("NAME001"),
+        settings().writeString(QStringLiteral("MX530"), QStringLiteral("NAME001"),
                                QStringLiteral("Reader001,0,/dev/ttyS0,115200,n,8,1"));
-        Settings().writeString(QStringLiteral("MAIN"), QStringLiteral("READER"), kReaderValue);
+        settings().writeString(QStringLiteral("MAIN"), QStringLiteral("READER"), kReaderValue);
     }
-    void StoreTag(const char *key, const char *name, const char *uid) const
+    void storeTag(const char *key, const char *name, const char *uid) const
     {
-        Settings().writeString(QStringLiteral("Tag"), QString::fromLatin1(key),
+        settings().writeString(QStringLiteral("Tag"), QString::fromLatin1(key),
                                QStringLiteral("NAME001,%1,%2").arg(QLatin1String(name), QLatin1String(uid)));
     }
     // The window as the program shows it, with a reader set up so that the
     // reader list stays closed.
-    std::unique_ptr<TfrmMain> ShownWindow()
+    std::unique_ptr<MainWindow> shownWindow()
     {
-        auto window = std::make_unique<TfrmMain>(context);
+        auto window = std::make_unique<MainWindow>(context);
         window->show();
         return window;
     }
     template <class T>
-    T *Child(const TfrmMain &window, const char *name)
+    T *child(const MainWindow &window, const char *name)
     {
         T *child = window.findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
-    QStringList Row(const TfrmMain &window, int row)
+    QStringList row(const MainWindow &window, int row)
     {
         QStringList cells;
         for (int c = 0; c < GridColumnCount; ++c)
-            cells << window.CellText(row, c);
+            cells << window.cellText(row, c);
         return cells;
     }
 
@@ -128,12 +128,12 @@ protected:
 
 TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
 {
-    StoreReader();
-    auto window = ShownWindow();
+    storeReader();
+    auto window = shownWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Plova Temperature [2008-05-22]"));
     EXPECT_EQ(window->size(), QSize(760, 580));
 
-    auto *grid = Child<QTableWidget>(*window, "grdUID");
+    auto *grid = child<QTableWidget>(*window, "grdUID");
     ASSERT_NE(grid, nullptr);
     const QStringList titles = {"NO", "Name", "UID", "Date", "Time", "Temperature", "Humidity", "Selected"};
     const int widths[] = {30, 63, 135, 81, 62, 92, 64, 68};
@@ -158,17 +158,17 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
         {"btnPrintT", "Print", false},    {"btnPrintH", "Print", false},
     };
     for (const auto &b : buttons) {
-        auto *button = Child<QPushButton>(*window, b.name);
+        auto *button = child<QPushButton>(*window, b.name);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), QString::fromLatin1(b.text)) << b.name;
         EXPECT_EQ(button->isVisibleTo(window.get()), b.visible) << b.name;
     }
     for (const char *hidden : {"edFile", "Edit1", "UpMin", "Edit2", "UpMax", "cbx3DT", "cbx3DH"}) {
-        auto *widget = Child<QWidget>(*window, hidden);
+        auto *widget = child<QWidget>(*window, hidden);
         ASSERT_NE(widget, nullptr);
         EXPECT_FALSE(widget->isVisibleTo(window.get())) << hidden;
     }
-    EXPECT_EQ(Child<QLineEdit>(*window, "edFile")->text(), context.paths.defaultCsv);
+    EXPECT_EQ(child<QLineEdit>(*window, "edFile")->text(), context.paths.defaultCsv);
 
     const struct
     {
@@ -177,20 +177,20 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
     } bars[] = {{"sbRecord", 50, 500, 100}, {"sbMinT", 1, 99, 20}, {"sbMaxT", 2, 100, 30},
                 {"sbMinH", 1, 99, 40},      {"sbMaxH", 2, 100, 60}};
     for (const auto &b : bars) {
-        auto *bar = Child<QScrollBar>(*window, b.name);
+        auto *bar = child<QScrollBar>(*window, b.name);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->minimum(), b.minimum) << b.name;
         EXPECT_EQ(bar->maximum(), b.maximum) << b.name;
         EXPECT_EQ(bar->value(), b.value) << b.name;
     }
-    EXPECT_EQ(Child<QLabel>(*window, "pnlRecord")->text(), QStringLiteral("100"));
-    EXPECT_EQ(Child<QLabel>(*window, "pnlMaxH")->text(), QStringLiteral("60"));
+    EXPECT_EQ(child<QLabel>(*window, "pnlRecord")->text(), QStringLiteral("100"));
+    EXPECT_EQ(child<QLabel>(*window, "pnlMaxH")->text(), QStringLiteral("60"));
 
-    const LiveChart &temperature = window->TemperatureChart();
+    const LiveChart &temperature = window->temperatureChart();
     EXPECT_EQ(temperature.axisY->min(), 19);
     EXPECT_EQ(temperature.axisY->max(), 31);
-    EXPECT_EQ(window->HumidityChart().axisY->min(), 39);
-    EXPECT_EQ(window->HumidityChart().axisY->max(), 61);
+    EXPECT_EQ(window->humidityChart().axisY->min(), 39);
+    EXPECT_EQ(window->humidityChart().axisY->max(), 61);
     EXPECT_EQ(temperature.seriesMax->name(), QStringLiteral("Max"));
     EXPECT_EQ(temperature.seriesMin->name(), QStringLiteral("Min"));
 
@@ -201,80 +201,80 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
             visibleMenus << action->text();
     }
     EXPECT_EQ(visibleMenus, QStringList({"Reader ", "Clear", "&Exit"}));
-    EXPECT_EQ(window->StatusText(), kReaderText);
+    EXPECT_EQ(window->statusText(), kReaderText);
 }
 
 TEST_F(MainWindowTest, FirstStartOpensReaderListAndDefaultReaderBecomesActive)
 {
-    const QString firstPort = SerialPortChoices().first();
+    const QString firstPort = serialPortChoices().first();
     bool listClosed = false;
     QString setupCaption;
     int listedRows = -1;
-    WhenModal<TfrmReader>([&](TfrmReader *setup) {
+    whenModal<ReaderDialog>([&](ReaderDialog *setup) {
         setupCaption = setup->windowTitle();
-        WhenModal<TfrmReaderList>([&](TfrmReaderList *list) {
+        whenModal<ReaderListWindow>([&](ReaderListWindow *list) {
             listedRows = int(list->rows().size());
-            Click(list, "btnExit");
+            click(list, "btnExit");
             listClosed = true;
         });
-        Click(setup, "btnOk");
+        click(setup, "btnOk");
     });
-    auto window = std::make_unique<TfrmMain>(context);
+    auto window = std::make_unique<MainWindow>(context);
     window->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return listClosed; }, 10000));
 
     EXPECT_EQ(setupCaption, QStringLiteral("Reader Setup [ADD MODE]"));
     EXPECT_EQ(listedRows, 1);
-    EXPECT_EQ(Settings().readString("MX530", "NAME001"), "Reader001,0," + firstPort + ",115200,n,8,1");
-    EXPECT_EQ(Settings().readString("MAIN", "READER"), "NAME001,Reader001,0," + firstPort + ",115200,n,8,1");
-    EXPECT_EQ(window->StatusText(), "        Reader001[" + firstPort + ":115200,n,8,1]");
+    EXPECT_EQ(settings().readString("MX530", "NAME001"), "Reader001,0," + firstPort + ",115200,n,8,1");
+    EXPECT_EQ(settings().readString("MAIN", "READER"), "NAME001,Reader001,0," + firstPort + ",115200,n,8,1");
+    EXPECT_EQ(window->statusText(), "        Reader001[" + firstPort + ":115200,n,8,1]");
     EXPECT_EQ(context.reader.key, QStringLiteral("NAME001"));
 }
 
 TEST_F(MainWindowTest, FirstStartCancelledLeavesEmptyStatusBar)
 {
     bool listClosed = false;
-    WhenModal<TfrmReader>([&](TfrmReader *setup) {
-        WhenModal<TfrmReaderList>([&](TfrmReaderList *list) {
-            Click(list, "btnExit");
+    whenModal<ReaderDialog>([&](ReaderDialog *setup) {
+        whenModal<ReaderListWindow>([&](ReaderListWindow *list) {
+            click(list, "btnExit");
             listClosed = true;
         });
-        Click(setup, "btnCancel");
+        click(setup, "btnCancel");
     });
-    auto window = ShownWindow();
+    auto window = shownWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return listClosed; }, 10000));
-    EXPECT_EQ(window->StatusText(), QString());
+    EXPECT_EQ(window->statusText(), QString());
     EXPECT_FALSE(context.reader.isSet());
-    EXPECT_TRUE(Settings().readString("MAIN", "READER").isEmpty());
+    EXPECT_TRUE(settings().readString("MAIN", "READER").isEmpty());
 }
 
 TEST_F(MainWindowTest, ReloadListsEachUidOnceAndStopsAtTheFirstGap)
 {
-    StoreReader();
-    StoreTag("0001", "Tank 1", "0000000000000001");
-    StoreTag("0002", "Copy", "0000000000000001");
-    StoreTag("0003", "Freezer", "00000000000000AB");
-    StoreTag("0005", "Beyond gap", "0000000000000005");
-    auto window = ShownWindow();
+    storeReader();
+    storeTag("0001", "Tank 1", "0000000000000001");
+    storeTag("0002", "Copy", "0000000000000001");
+    storeTag("0003", "Freezer", "00000000000000AB");
+    storeTag("0005", "Beyond gap", "0000000000000005");
+    auto window = shownWindow();
 
-    ASSERT_EQ(window->TagRowCount(), 2);
-    EXPECT_EQ(Row(*window, 0), QStringList({"1", "Tank 1", "0000000000000001", "", "", "", "", ""}));
-    EXPECT_EQ(Row(*window, 1), QStringList({"2", "Freezer", "00000000000000AB", "", "", "", "", ""}));
-    EXPECT_EQ(window->Grid()->currentRow(), 0);
-    EXPECT_EQ(Child<QTabWidget>(*window, "pcMain")->currentWidget()->objectName(), QStringLiteral("tsLog"));
+    ASSERT_EQ(window->tagRowCount(), 2);
+    EXPECT_EQ(row(*window, 0), QStringList({"1", "Tank 1", "0000000000000001", "", "", "", "", ""}));
+    EXPECT_EQ(row(*window, 1), QStringList({"2", "Freezer", "00000000000000AB", "", "", "", "", ""}));
+    EXPECT_EQ(window->grid()->currentRow(), 0);
+    EXPECT_EQ(child<QTabWidget>(*window, "pcMain")->currentWidget()->objectName(), QStringLiteral("tsLog"));
 
     // A reload rebuilds the grid: values written since are gone.
-    window->SetCellText(0, ColTemperature, QStringLiteral("25.00"));
-    StoreTag("0004", "Filled", "0000000000000004");
-    window->Reload();
-    ASSERT_EQ(window->TagRowCount(), 4);
-    EXPECT_EQ(window->CellText(0, ColTemperature), QString());
-    EXPECT_EQ(window->CellText(3, ColName), QStringLiteral("Beyond gap"));
+    window->setCellText(0, ColTemperature, QStringLiteral("25.00"));
+    storeTag("0004", "Filled", "0000000000000004");
+    window->reload();
+    ASSERT_EQ(window->tagRowCount(), 4);
+    EXPECT_EQ(window->cellText(0, ColTemperature), QString());
+    EXPECT_EQ(window->cellText(3, ColName), QStringLiteral("Beyond gap"));
 }
 
 TEST_F(MainWindowTest, LimitBarsPushTheirPartnerAndSetTheAxis)
 {
-    StoreReader();
+    storeReader();
     const struct
     {
         const char *bar;
@@ -291,20 +291,20 @@ TEST_F(MainWindowTest, LimitBarsPushTheirPartnerAndSetTheAxis)
     };
     for (const auto &c : cases) {
         context.monitor = MonitorSettings();
-        auto window = ShownWindow();
-        window->TemperatureChart().chart->setTitle(QStringLiteral("reading"));
-        window->HumidityChart().chart->setTitle(QStringLiteral("reading"));
-        auto *bar = Child<QScrollBar>(*window, c.bar);
+        auto window = shownWindow();
+        window->temperatureChart().chart->setTitle(QStringLiteral("reading"));
+        window->humidityChart().chart->setTitle(QStringLiteral("reading"));
+        auto *bar = child<QScrollBar>(*window, c.bar);
         QTest::keyClick(bar, c.key);
 
-        EXPECT_EQ(Child<QScrollBar>(*window, c.partner)->value(), c.partnerValue) << c.bar;
-        const LiveChart &live = c.chart == 0 ? window->TemperatureChart() : window->HumidityChart();
+        EXPECT_EQ(child<QScrollBar>(*window, c.partner)->value(), c.partnerValue) << c.bar;
+        const LiveChart &live = c.chart == 0 ? window->temperatureChart() : window->humidityChart();
         EXPECT_EQ(live.axisY->min(), c.axisMin) << c.bar;
         EXPECT_EQ(live.axisY->max(), c.axisMax) << c.bar;
         // Moving a temperature bar empties the temperature title; the
         // humidity title names the last reading and stays.
-        EXPECT_EQ(window->TemperatureChart().chart->title(), c.chart == 0 ? QString() : QStringLiteral("reading"));
-        EXPECT_EQ(window->HumidityChart().chart->title(), QStringLiteral("reading")) << c.bar;
+        EXPECT_EQ(window->temperatureChart().chart->title(), c.chart == 0 ? QString() : QStringLiteral("reading"));
+        EXPECT_EQ(window->humidityChart().chart->title(), QStringLiteral("reading")) << c.bar;
         const int low = c.chart == 0 ? context.monitor.temperatureLow : context.monitor.humidityLow;
         const int high = c.chart == 0 ? context.monitor.temperatureHigh : context.monitor.humidityHigh;
         EXPECT_EQ(high - low, 1) << c.bar;
@@ -314,12 +314,12 @@ TEST_F(MainWindowTest, LimitBarsPushTheirPartnerAndSetTheAxis)
 
 TEST_F(MainWindowTest, RecordBarSetsTheMaxRecordCount)
 {
-    StoreReader();
-    auto window = ShownWindow();
-    auto *bar = Child<QScrollBar>(*window, "sbRecord");
+    storeReader();
+    auto window = shownWindow();
+    auto *bar = child<QScrollBar>(*window, "sbRecord");
     QTest::keyClick(bar, Qt::Key_End);
     EXPECT_EQ(context.monitor.maxRecordCount, 500);
-    EXPECT_EQ(Child<QLabel>(*window, "pnlRecord")->text(), QStringLiteral("500"));
+    EXPECT_EQ(child<QLabel>(*window, "pnlRecord")->text(), QStringLiteral("500"));
 }
 
 class MainWindowClearTest : public MainWindowTest
@@ -328,90 +328,90 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        StoreReader();
-        StoreTag("0001", "A", "000000000000000A");
-        StoreTag("0002", "B", "000000000000000B");
-        StoreTag("0003", "C", "000000000000000C");
-        StoreTag("0009", "Stale", "0000000000000009");
+        storeReader();
+        storeTag("0001", "A", "000000000000000A");
+        storeTag("0002", "B", "000000000000000B");
+        storeTag("0003", "C", "000000000000000C");
+        storeTag("0009", "Stale", "0000000000000009");
         DataLog log(context.paths.dataLogFile);
-        ASSERT_TRUE(log.OpenAppend());
-        log.Append(LogRecord{QStringLiteral("A"), QStringLiteral("000000000000000A"), QDate::currentDate(),
+        ASSERT_TRUE(log.openAppend());
+        log.append(LogRecord{QStringLiteral("A"), QStringLiteral("000000000000000A"), QDate::currentDate(),
                              QStringLiteral("10:00:00"), 25.5, 0, 1});
-        log.CloseAppend();
-        ASSERT_EQ(CountReadings(context.paths.dataLogFile), 1);
-        window = ShownWindow();
+        log.closeAppend();
+        ASSERT_EQ(countReadings(context.paths.dataLogFile), 1);
+        window = shownWindow();
         monitor = new FakeMonitor;
-        window->SetMonitor(std::unique_ptr<TagMonitor>(monitor));
-        ASSERT_EQ(window->TagRowCount(), 3);
+        window->setMonitor(std::unique_ptr<TagMonitor>(monitor));
+        ASSERT_EQ(window->tagRowCount(), 3);
     }
 
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<MainWindow> window;
     FakeMonitor *monitor = nullptr;
 };
 
 TEST_F(MainWindowClearTest, YesDeletesReadingsAndEveryTagKey)
 {
-    auto message = AnswerMessage(QMessageBox::Yes);
-    Child<QPushButton>(*window, "btnClear")->click();
+    auto message = answerMessage(QMessageBox::Yes);
+    child<QPushButton>(*window, "btnClear")->click();
 
     ASSERT_TRUE(message->seen);
     EXPECT_EQ(message->caption, QStringLiteral("Message"));
     EXPECT_EQ(message->text, QStringLiteral("Clear ?  [ It Will Delete All Data Log!! ]  "));
-    EXPECT_EQ(window->TagRowCount(), 0);
-    EXPECT_EQ(window->Grid()->columnCount(), 8);
-    EXPECT_TRUE(Settings().keys("Tag").isEmpty());
-    EXPECT_EQ(CountReadings(context.paths.dataLogFile), 0);
-    EXPECT_EQ(monitor->releaseDisplays, 1);
-    EXPECT_EQ(Settings().readString("MAIN", "READER"), kReaderValue);
+    EXPECT_EQ(window->tagRowCount(), 0);
+    EXPECT_EQ(window->grid()->columnCount(), 8);
+    EXPECT_TRUE(settings().keys("Tag").isEmpty());
+    EXPECT_EQ(countReadings(context.paths.dataLogFile), 0);
+    EXPECT_EQ(monitor->releaseDisplaysCalls, 1);
+    EXPECT_EQ(settings().readString("MAIN", "READER"), kReaderValue);
 }
 
 TEST_F(MainWindowClearTest, NoKeepsEverything)
 {
-    auto message = AnswerMessage(QMessageBox::No);
+    auto message = answerMessage(QMessageBox::No);
     window->btnClearClick();
 
     ASSERT_TRUE(message->seen);
-    EXPECT_EQ(window->TagRowCount(), 3);
-    EXPECT_EQ(Settings().keys("Tag").size(), 4);
-    EXPECT_EQ(CountReadings(context.paths.dataLogFile), 1);
-    EXPECT_EQ(monitor->releaseDisplays, 0);
+    EXPECT_EQ(window->tagRowCount(), 3);
+    EXPECT_EQ(settings().keys("Tag").size(), 4);
+    EXPECT_EQ(countReadings(context.paths.dataLogFile), 1);
+    EXPECT_EQ(monitor->releaseDisplaysCalls, 0);
 }
 
 TEST_F(MainWindowClearTest, RefusedWhileTheLoopRuns)
 {
-    window->SetCommandsEnabled(false);
+    window->setCommandsEnabled(false);
     window->btnClearClick(); // the menu entry; a message box here would hang
-    EXPECT_EQ(window->TagRowCount(), 3);
-    EXPECT_EQ(Settings().keys("Tag").size(), 4);
+    EXPECT_EQ(window->tagRowCount(), 3);
+    EXPECT_EQ(settings().keys("Tag").size(), 4);
 }
 
 TEST_F(MainWindowClearTest, GridClicksToggleTheMarkOnlyWhenIdle)
 {
-    QTableWidget *grid = window->Grid();
+    QTableWidget *grid = window->grid();
     const auto clickRow = [&](int row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, ColName));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     };
     clickRow(1);
-    EXPECT_EQ(window->CellText(1, ColSelected), QStringLiteral("      v"));
-    EXPECT_TRUE(window->IsRowSelected(1));
-    EXPECT_FALSE(window->IsRowSelected(0));
+    EXPECT_EQ(window->cellText(1, ColSelected), QStringLiteral("      v"));
+    EXPECT_TRUE(window->isRowSelected(1));
+    EXPECT_FALSE(window->isRowSelected(0));
     clickRow(1);
-    EXPECT_EQ(window->CellText(1, ColSelected), QString());
+    EXPECT_EQ(window->cellText(1, ColSelected), QString());
 
-    window->SetCommandsEnabled(false);
+    window->setCommandsEnabled(false);
     clickRow(2);
-    EXPECT_EQ(window->CellText(2, ColSelected), QString());
-    window->SetCommandsEnabled(true);
+    EXPECT_EQ(window->cellText(2, ColSelected), QString());
+    window->setCommandsEnabled(true);
     clickRow(2);
-    EXPECT_EQ(window->CellText(2, ColSelected), QStringLiteral("      v"));
+    EXPECT_EQ(window->cellText(2, ColSelected), QStringLiteral("      v"));
 }
 
 TEST_F(MainWindowClearTest, DoubleClickShowsOnlyAnExistingChartWindow)
 {
     QWidget chart;
     monitor->chartWindows.insert(QStringLiteral("000000000000000B"), &chart);
-    QTableWidget *grid = window->Grid();
+    QTableWidget *grid = window->grid();
     const auto doubleClickRow = [&](int row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, ColUid));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -425,15 +425,15 @@ TEST_F(MainWindowClearTest, DoubleClickShowsOnlyAnExistingChartWindow)
 
 TEST_F(MainWindowTest, AddTagWithoutReaderAsksForOneFirst)
 {
-    auto window = std::make_unique<TfrmMain>(context); // not shown: no reader list of its own
+    auto window = std::make_unique<MainWindow>(context); // not shown: no reader list of its own
     bool listClosed = false;
-    auto message = AnswerMessage(QMessageBox::Ok, [&] {
-        WhenModal<TfrmReader>([&](TfrmReader *setup) {
-            WhenModal<TfrmReaderList>([&](TfrmReaderList *list) {
-                Click(list, "btnExit");
+    auto message = answerMessage(QMessageBox::Ok, [&] {
+        whenModal<ReaderDialog>([&](ReaderDialog *setup) {
+            whenModal<ReaderListWindow>([&](ReaderListWindow *list) {
+                click(list, "btnExit");
                 listClosed = true;
             });
-            Click(setup, "btnCancel");
+            click(setup, "btnCancel");
         });
     });
     window->findChild<QPushButton *>(QStringLiteral("btnTag"))->click();
@@ -444,25 +444,25 @@ TEST_F(MainWindowTest, AddTagWithoutReaderAsksForOneFirst)
 
 TEST_F(MainWindowTest, ReaderListStaysClosedWhileTheLoopRuns)
 {
-    StoreReader();
-    auto window = ShownWindow();
-    window->SetCommandsEnabled(false);
+    storeReader();
+    auto window = shownWindow();
+    window->setCommandsEnabled(false);
     window->btnReaderClick(); // a list opening here would never return
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(MainWindowTest, AlarmsBlinkUntilAcknowledged)
 {
-    StoreReader();
-    auto window = ShownWindow();
-    auto *button = Child<QPushButton>(*window, "btnConfirmT2");
-    auto *panel = Child<QLabel>(*window, "pnlMaxT");
-    auto *bar = Child<QScrollBar>(*window, "sbMaxT");
+    storeReader();
+    auto window = shownWindow();
+    auto *button = child<QPushButton>(*window, "btnConfirmT2");
+    auto *panel = child<QLabel>(*window, "pnlMaxT");
+    auto *bar = child<QScrollBar>(*window, "sbMaxT");
     const auto digits = [&] { return panel->palette().color(QPalette::WindowText); };
 
-    window->ShowBusyLamp(true);
-    ASSERT_TRUE(window->RaiseAlarm(Limit::TemperatureHigh));
-    EXPECT_TRUE(window->IsAlarmed(Limit::TemperatureHigh));
+    window->showBusyLamp(true);
+    ASSERT_TRUE(window->raiseAlarm(Limit::TemperatureHigh));
+    EXPECT_TRUE(window->isAlarmed(Limit::TemperatureHigh));
     EXPECT_TRUE(button->isVisibleTo(bar->parentWidget()));
     EXPECT_EQ(button->geometry(), bar->geometry());
 
@@ -474,28 +474,28 @@ TEST_F(MainWindowTest, AlarmsBlinkUntilAcknowledged)
     window->tmrBusyTimer();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(button->isVisibleTo(bar->parentWidget()));
-    EXPECT_FALSE(window->IsAlarmed(Limit::TemperatureHigh));
-    EXPECT_TRUE(window->IsAcknowledged(Limit::TemperatureHigh));
+    EXPECT_FALSE(window->isAlarmed(Limit::TemperatureHigh));
+    EXPECT_TRUE(window->isAcknowledged(Limit::TemperatureHigh));
     EXPECT_EQ(digits(), QColor(Qt::red));
-    EXPECT_FALSE(window->RaiseAlarm(Limit::TemperatureHigh));
+    EXPECT_FALSE(window->raiseAlarm(Limit::TemperatureHigh));
     EXPECT_FALSE(button->isVisibleTo(bar->parentWidget()));
 
     // The next loop start forgets the acknowledgement.
-    window->ResetAlarms();
-    EXPECT_FALSE(window->IsAcknowledged(Limit::TemperatureHigh));
-    EXPECT_TRUE(window->RaiseAlarm(Limit::TemperatureHigh));
+    window->resetAlarms();
+    EXPECT_FALSE(window->isAcknowledged(Limit::TemperatureHigh));
+    EXPECT_TRUE(window->raiseAlarm(Limit::TemperatureHigh));
 }
 
 TEST_F(MainWindowTest, BusyLampSitsInTheStatusBarAndBlinksRedFirst)
 {
-    StoreReader();
-    auto window = ShownWindow();
-    auto *lamp = Child<BusyLamp>(*window, "ShapeImage");
-    auto *timer = Child<QTimer>(*window, "tmrBusy");
-    auto *statusBar = Child<QStatusBar>(*window, "sbMain");
+    storeReader();
+    auto window = shownWindow();
+    auto *lamp = child<BusyLamp>(*window, "ShapeImage");
+    auto *timer = child<QTimer>(*window, "tmrBusy");
+    auto *statusBar = child<QStatusBar>(*window, "sbMain");
     EXPECT_FALSE(lamp->isVisible());
 
-    window->ShowBusyLamp(true);
+    window->showBusyLamp(true);
     const int side = statusBar->height() - 6;
     EXPECT_TRUE(lamp->isVisible());
     EXPECT_TRUE(timer->isActive());
@@ -505,23 +505,23 @@ TEST_F(MainWindowTest, BusyLampSitsInTheStatusBarAndBlinksRedFirst)
     window->tmrBusyTimer();
     EXPECT_EQ(lamp->colour(), QColor(Qt::yellow));
 
-    window->ShowBusyLamp(false);
+    window->showBusyLamp(false);
     EXPECT_FALSE(lamp->isVisible());
     EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(MainWindowTest, ClosingDuringALoopWaitsForItToEnd)
 {
-    StoreReader();
-    auto window = ShownWindow();
+    storeReader();
+    auto window = shownWindow();
     auto *monitor = new FakeMonitor;
-    window->SetMonitor(std::unique_ptr<TagMonitor>(monitor));
+    window->setMonitor(std::unique_ptr<TagMonitor>(monitor));
     bool stillOpenAfterClose = false;
     int releasedDuringRun = -1;
     monitor->duringRun = [&] {
         window->close(); // arrives while the loop lets events run
         stillOpenAfterClose = window->isVisible();
-        releasedDuringRun = monitor->releaseAll;
+        releasedDuringRun = monitor->releaseAllCalls;
     };
 
     window->btnReadClick();
@@ -530,42 +530,42 @@ TEST_F(MainWindowTest, ClosingDuringALoopWaitsForItToEnd)
     EXPECT_EQ(releasedDuringRun, 0);
     EXPECT_EQ(monitor->stopRequests, 1);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(monitor->releaseAll, 1);
+    EXPECT_EQ(monitor->releaseAllCalls, 1);
 }
 
 TEST_F(MainWindowTest, LoopStateControlsFollowTheLoop)
 {
-    StoreReader();
-    auto window = ShownWindow();
-    window->SetReadCaption(true);
-    window->SetCommandsEnabled(false);
-    window->SetLimitBarsEnabled(false);
-    EXPECT_EQ(Child<QPushButton>(*window, "btnRead")->text(), QStringLiteral("Stop Read"));
+    storeReader();
+    auto window = shownWindow();
+    window->setReadCaption(true);
+    window->setCommandsEnabled(false);
+    window->setLimitBarsEnabled(false);
+    EXPECT_EQ(child<QPushButton>(*window, "btnRead")->text(), QStringLiteral("Stop Read"));
     for (const char *name : {"btnReader", "btnTag", "btnClear", "btnExit"})
-        EXPECT_FALSE(Child<QPushButton>(*window, name)->isEnabled()) << name;
-    EXPECT_TRUE(Child<QPushButton>(*window, "btnDataBase")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*window, name)->isEnabled()) << name;
+    EXPECT_TRUE(child<QPushButton>(*window, "btnDataBase")->isEnabled());
     for (const char *name : {"sbMinT", "sbMaxT", "sbMinH", "sbMaxH"})
-        EXPECT_FALSE(Child<QScrollBar>(*window, name)->isEnabled()) << name;
-    EXPECT_TRUE(Child<QScrollBar>(*window, "sbRecord")->isEnabled());
+        EXPECT_FALSE(child<QScrollBar>(*window, name)->isEnabled()) << name;
+    EXPECT_TRUE(child<QScrollBar>(*window, "sbRecord")->isEnabled());
 
-    window->SetReadCaption(false);
-    window->SetCommandsEnabled(true);
-    window->SetLimitBarsEnabled(true);
-    EXPECT_EQ(Child<QPushButton>(*window, "btnRead")->text(), QStringLiteral("Read TAG"));
-    EXPECT_TRUE(Child<QPushButton>(*window, "btnExit")->isEnabled());
-    EXPECT_TRUE(Child<QScrollBar>(*window, "sbMinT")->isEnabled());
+    window->setReadCaption(false);
+    window->setCommandsEnabled(true);
+    window->setLimitBarsEnabled(true);
+    EXPECT_EQ(child<QPushButton>(*window, "btnRead")->text(), QStringLiteral("Read TAG"));
+    EXPECT_TRUE(child<QPushButton>(*window, "btnExit")->isEnabled());
+    EXPECT_TRUE(child<QScrollBar>(*window, "sbMinT")->isEnabled());
 }
 
 TEST_F(MainWindowTest, RecordControlsKeepToTheRightOfTheTopBar)
 {
-    StoreReader();
-    auto window = ShownWindow();
+    storeReader();
+    auto window = shownWindow();
     for (int width : {760, 1200}) {
         window->resize(width, 580);
-        auto *bar = Child<QWidget>(*window, "pnlFun1");
-        auto *label = Child<QLabel>(*window, "lblRecord");
-        auto *panel = Child<QLabel>(*window, "pnlRecord");
-        auto *record = Child<QScrollBar>(*window, "sbRecord");
+        auto *bar = child<QWidget>(*window, "pnlFun1");
+        auto *label = child<QLabel>(*window, "lblRecord");
+        auto *panel = child<QLabel>(*window, "pnlRecord");
+        auto *record = child<QScrollBar>(*window, "sbRecord");
         ASSERT_TRUE(QTest::qWaitFor([&] { return label->x() == bar->width() - 410; }, 1000)) << width;
         EXPECT_EQ(panel->x(), label->geometry().right() + 1);
         EXPECT_EQ(record->x(), panel->geometry().right() + 1);
@@ -577,22 +577,22 @@ TEST_F(MainWindowTest, RecordControlsKeepToTheRightOfTheTopBar)
 
 TEST_F(MainWindowTest, DataLogOpensOneViewerOnlyWhenTheFileExists)
 {
-    StoreReader();
+    storeReader();
     QFile::remove(context.paths.dataLogFile);
-    auto window = ShownWindow();
-    auto *button = Child<QPushButton>(*window, "btnDataBase");
+    auto window = shownWindow();
+    auto *button = child<QPushButton>(*window, "btnDataBase");
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(window->findChild<TfrmDataBase *>(), nullptr);
+    EXPECT_EQ(window->findChild<DataLogViewer *>(), nullptr);
 
-    DataLog(context.paths.dataLogFile).CreateIfMissing();
+    DataLog(context.paths.dataLogFile).createIfMissing();
     QTest::mouseClick(button, Qt::LeftButton);
-    auto *viewer = window->findChild<TfrmDataBase *>();
+    auto *viewer = window->findChild<DataLogViewer *>();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_TRUE(viewer->isWindow());
 
     viewer->close();
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(window->findChildren<TfrmDataBase *>().size(), 1);
+    EXPECT_EQ(window->findChildren<DataLogViewer *>().size(), 1);
     EXPECT_TRUE(viewer->isVisible());
 }

@@ -14,15 +14,15 @@
 #include <ostream>
 
 // Readable values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QColor &colour, std::ostream *os) { *os << colour.name().toStdString(); }
+inline void printTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void printTo(const QColor &colour, std::ostream *os) { *os << colour.name().toStdString(); }
 
 namespace plova::test {
 
 // Runs action on the modal window of type T once it is the active modal
 // window; the test fails when none shows up within the bound.
 template <class T>
-void WhenModal(std::function<void(T *)> action, int maxPolls = 2000)
+void whenModal(std::function<void(T *)> action, int maxPolls = 2000)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
@@ -51,11 +51,11 @@ struct SeenMessage
 };
 
 // Answers the next message box with the given button and records it.
-inline std::shared_ptr<SeenMessage> AnswerMessage(QMessageBox::StandardButton answer,
+inline std::shared_ptr<SeenMessage> answerMessage(QMessageBox::StandardButton answer,
                                                   std::function<void()> then = {})
 {
     auto seen = std::make_shared<SeenMessage>();
-    WhenModal<QMessageBox>([seen, answer, then](QMessageBox *box) {
+    whenModal<QMessageBox>([seen, answer, then](QMessageBox *box) {
         seen->caption = box->windowTitle();
         seen->text = box->text();
         seen->seen = true;
@@ -71,7 +71,7 @@ inline std::shared_ptr<SeenMessage> AnswerMessage(QMessageBox::StandardButton an
 
 // Clicks the child button of the given object name.
 template <class W>
-void Click(W *window, const char *buttonName)
+void click(W *window, const char *buttonName)
 {
     auto *button = window->template findChild<QPushButton *>(QString::fromLatin1(buttonName));
     ASSERT_NE(button, nullptr) << buttonName;

@@ -3,8 +3,8 @@
 #include "ModalDriver.h"
 #include "Startup.h"
 #include "TestEnv.h"
-#include "frmReaderListU.h"
-#include "frmReaderU.h"
+#include "ReaderListWindow.h"
+#include "ReaderDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,32 +27,32 @@ protected:
     void SetUp() override
     {
         context.paths = AppPaths::under(freshFolder(QStringLiteral("docs")));
-        PrepareDataFolder(context.paths);
+        prepareDataFolder(context.paths);
     }
 
-    IniFile Settings() const { return IniFile(context.paths.settingsFile); }
-    void StoreEntry(const char *key, const char *value) const
+    IniFile settings() const { return IniFile(context.paths.settingsFile); }
+    void storeEntry(const char *key, const char *value) const
     {
-        Settings().writeString(QStringLiteral("MX530"), QString::fromLatin1(key), QString::fromLatin1(value));
+        settings().writeString(QStringLiteral("MX530"), QString::fromLatin1(key), QString::fromLatin1(value));
     }
-    QString Entry(const char *key) const { return Settings().readString("MX530", QString::fromLatin1(key)); }
-    QString ActiveValue() const { return Settings().readString("MAIN", "READER"); }
+    QString Entry(const char *key) const { return settings().readString("MX530", QString::fromLatin1(key)); }
+    QString activeValue() const { return settings().readString("MAIN", "READER"); }
 
     // Opens the list, lets body work on it, and waits until it has closed.
-    void WithList(const std::function<void(TfrmReaderList *)> &body)
+    void withList(const std::function<void(ReaderListWindow *)> &body)
     {
         bool done = false;
-        WhenModal<TfrmReaderList>([&](TfrmReaderList *list) {
+        whenModal<ReaderListWindow>([&](ReaderListWindow *list) {
             body(list);
             if (list->isVisible())
-                Click(list, "btnExit");
+                click(list, "btnExit");
             done = true;
         });
-        TfrmReaderList list(context);
+        ReaderListWindow list(context);
         list.exec();
         ASSERT_TRUE(done);
     }
-    static QStringList Cells(TfrmReaderList *list)
+    static QStringList cellsOf(ReaderListWindow *list)
     {
         auto *grid = list->findChild<QTableWidget *>(QStringLiteral("grdReader"));
         QStringList cells;
@@ -62,7 +62,7 @@ protected:
         }
         return cells;
     }
-    static void SelectRow(TfrmReaderList *list, int row)
+    static void selectRow(ReaderListWindow *list, int row)
     {
         list->findChild<QTableWidget *>(QStringLiteral("grdReader"))->setCurrentCell(row, 0);
     }
@@ -72,21 +72,21 @@ protected:
 
 TEST_F(ReaderListTest, ListsStoredEntriesInKeyOrderAndNumbersNewOnesAfterTheHighest)
 {
-    StoreEntry("NAME007", "Lab reader 2,1,192.168.1.101,5001,0,0,0");
-    StoreEntry("NAME003", "Dock,0,/dev/ttyUSB0,9600,e,8,1");
-    StoreEntry("NAME005", "Short,0,/dev/ttyS1");
+    storeEntry("NAME007", "Lab reader 2,1,192.168.1.101,5001,0,0,0");
+    storeEntry("NAME003", "Dock,0,/dev/ttyUSB0,9600,e,8,1");
+    storeEntry("NAME005", "Short,0,/dev/ttyS1");
     QStringList cells;
-    WithList([&](TfrmReaderList *list) {
-        cells = Cells(list);
-        WhenModal<TfrmReader>([](TfrmReader *setup) {
+    withList([&](ReaderListWindow *list) {
+        cells = cellsOf(list);
+        whenModal<ReaderDialog>([](ReaderDialog *setup) {
             setup->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("  New one \t"));
-            Click(setup, "btnOk");
+            click(setup, "btnOk");
         });
-        Click(list, "btnAdd");
+        click(list, "btnAdd");
     });
     EXPECT_EQ(cells, QStringList({"1", "Dock", "/dev/ttyUSB0:9600,e,8,1", "2", "Lab reader 2",
                                   "192.168.1.101:5001"}));
-    EXPECT_EQ(Entry("NAME008"), QStringLiteral("New one,0,") + SerialPortChoices().first() + ",115200,n,8,1");
+    EXPECT_EQ(Entry("NAME008"), QStringLiteral("New one,0,") + serialPortChoices().first() + ",115200,n,8,1");
     // A reader was not active, so Add selected the last listed one.
     EXPECT_EQ(context.reader.key, QStringLiteral("NAME008"));
 }
@@ -94,8 +94,8 @@ TEST_F(ReaderListTest, ListsStoredEntriesInKeyOrderAndNumbersNewOnesAfterTheHigh
 TEST_F(ReaderListTest, SelectMakesTheRowActiveWithItsStoredLinkMode)
 {
     // A host name holding "com" stays a TCP reader.
-    StoreEntry("NAME001", "Dock,0,/dev/ttyUSB0,9600,e,8,1");
-    StoreEntry("NAME002", "Lab reader 2,1,gateway.example.com,5001,0,0,0");
+    storeEntry("NAME001", "Dock,0,/dev/ttyUSB0,9600,e,8,1");
+    storeEntry("NAME002", "Lab reader 2,1,gateway.example.com,5001,0,0,0");
     const struct
     {
         int row;
@@ -108,64 +108,64 @@ TEST_F(ReaderListTest, SelectMakesTheRowActiveWithItsStoredLinkMode)
         {1, "NAME002,Lab reader 2,1,gateway.example.com,5001,0,0,0", TcpMode, "gateway.example.com", "5001"},
     };
     for (const auto &c : cases) {
-        WithList([&](TfrmReaderList *list) {
-            SelectRow(list, c.row);
-            Click(list, "btnSelect");
+        withList([&](ReaderListWindow *list) {
+            selectRow(list, c.row);
+            click(list, "btnSelect");
         });
-        EXPECT_EQ(ActiveValue(), QString::fromLatin1(c.value));
+        EXPECT_EQ(activeValue(), QString::fromLatin1(c.value));
         EXPECT_EQ(context.reader.linkMode, c.linkMode);
         EXPECT_EQ(context.reader.address, QString::fromLatin1(c.address));
         EXPECT_EQ(context.reader.parameter, QString::fromLatin1(c.parameter));
     }
     QString status;
-    WithList([&](TfrmReaderList *list) { status = list->StatusText(); });
+    withList([&](ReaderListWindow *list) { status = list->statusText(); });
     EXPECT_EQ(status, QStringLiteral("  Lab reader 2[gateway.example.com:5001]"));
 }
 
 TEST_F(ReaderListTest, EditThenCancelStillMakesTheEditedRowActive)
 {
-    StoreEntry("NAME001", "First,0,/dev/ttyS0,115200,n,8,1");
-    StoreEntry("NAME002", "Second,1,10.0.0.2,5001,0,0,0");
+    storeEntry("NAME001", "First,0,/dev/ttyS0,115200,n,8,1");
+    storeEntry("NAME002", "Second,1,10.0.0.2,5001,0,0,0");
     QString caption;
-    WithList([&](TfrmReaderList *list) {
-        SelectRow(list, 1);
-        WhenModal<TfrmReader>([&](TfrmReader *setup) {
+    withList([&](ReaderListWindow *list) {
+        selectRow(list, 1);
+        whenModal<ReaderDialog>([&](ReaderDialog *setup) {
             caption = setup->windowTitle();
             setup->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("Changed"));
-            Click(setup, "btnCancel");
+            click(setup, "btnCancel");
         });
-        Click(list, "btnEdit");
+        click(list, "btnEdit");
     });
     EXPECT_EQ(caption, QStringLiteral("Reader Setup [EDIT MODE]"));
     EXPECT_EQ(Entry("NAME002"), QStringLiteral("Second,1,10.0.0.2,5001,0,0,0"));
-    EXPECT_EQ(ActiveValue(), QStringLiteral("NAME002,Second,1,10.0.0.2,5001,0,0,0"));
+    EXPECT_EQ(activeValue(), QStringLiteral("NAME002,Second,1,10.0.0.2,5001,0,0,0"));
 }
 
 TEST_F(ReaderListTest, EditWithAnEmptyNameStoresReader001)
 {
-    StoreEntry("NAME005", "Old,0,/dev/ttyS3,9600,n,8,1");
-    WithList([&](TfrmReaderList *list) {
-        WhenModal<TfrmReader>([&](TfrmReader *setup) {
+    storeEntry("NAME005", "Old,0,/dev/ttyS3,9600,n,8,1");
+    withList([&](ReaderListWindow *list) {
+        whenModal<ReaderDialog>([&](ReaderDialog *setup) {
             setup->findChild<QLineEdit *>(QStringLiteral("edtName"))->clear();
-            Click(setup, "btnOk");
+            click(setup, "btnOk");
         });
-        Click(list, "btnEdit");
+        click(list, "btnEdit");
     });
     EXPECT_EQ(Entry("NAME005"), QStringLiteral("Reader001,0,/dev/ttyS3,9600,n,8,1"));
 }
 
 TEST_F(ReaderListTest, DeleteAsksAndClearsTheActiveReaderWithTheLastEntry)
 {
-    StoreEntry("NAME001", "Only,0,/dev/ttyS0,115200,n,8,1");
-    Settings().writeString("MAIN", "READER", "NAME001,Only,0,/dev/ttyS0,115200,n,8,1");
+    storeEntry("NAME001", "Only,0,/dev/ttyS0,115200,n,8,1");
+    settings().writeString("MAIN", "READER", "NAME001,Only,0,/dev/ttyS0,115200,n,8,1");
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
         std::shared_ptr<SeenMessage> message;
-        WithList([&](TfrmReaderList *list) {
-            message = AnswerMessage(answer);
-            Click(list, "btnDelete");
+        withList([&](ReaderListWindow *list) {
+            message = answerMessage(answer);
+            click(list, "btnDelete");
             if (answer == QMessageBox::Yes) {
                 EXPECT_TRUE(list->rows().isEmpty());
-                EXPECT_EQ(list->StatusText(), QString());
+                EXPECT_EQ(list->statusText(), QString());
             }
         });
         ASSERT_TRUE(message->seen);
@@ -176,42 +176,42 @@ TEST_F(ReaderListTest, DeleteAsksAndClearsTheActiveReaderWithTheLastEntry)
         }
     }
     EXPECT_TRUE(Entry("NAME001").isEmpty());
-    EXPECT_FALSE(Settings().keys("MAIN").contains("READER", Qt::CaseInsensitive));
+    EXPECT_FALSE(settings().keys("MAIN").contains("READER", Qt::CaseInsensitive));
     EXPECT_FALSE(context.reader.isSet());
 }
 
 TEST_F(ReaderListTest, AddIsRefusedOnceName100IsInUse)
 {
-    StoreEntry("NAME100", "Last,0,/dev/ttyS0,115200,n,8,1");
+    storeEntry("NAME100", "Last,0,/dev/ttyS0,115200,n,8,1");
     std::shared_ptr<SeenMessage> message;
-    WithList([&](TfrmReaderList *list) {
-        message = AnswerMessage(QMessageBox::Ok);
-        Click(list, "btnAdd");
+    withList([&](ReaderListWindow *list) {
+        message = answerMessage(QMessageBox::Ok);
+        click(list, "btnAdd");
     });
     ASSERT_TRUE(message->seen);
     EXPECT_TRUE(message->text.contains("NAME100"));
-    EXPECT_EQ(Settings().keys("MX530"), QStringList({"NAME100"}));
+    EXPECT_EQ(settings().keys("MX530"), QStringList({"NAME100"}));
 }
 
 class ReaderSetupTest : public ReaderListTest
 {
 protected:
     // Shows the dialog for key without blocking and runs body on it.
-    void WithSetup(const QString &key, const std::function<void(TfrmReader *)> &body, int nextNumber = 1)
+    void withSetup(const QString &key, const std::function<void(ReaderDialog *)> &body, int nextNumber = 1)
     {
-        ReaderStore store{Settings()};
-        TfrmReader setup(store, key, nextNumber);
+        ReaderStore store{settings()};
+        ReaderDialog setup(store, key, nextNumber);
         setup.show();
         body(&setup);
     }
     template <class T>
-    static T *Child(TfrmReader *setup, const char *name)
+    static T *child(ReaderDialog *setup, const char *name)
     {
         return setup->findChild<T *>(QString::fromLatin1(name));
     }
-    static QColor Base(QWidget *w) { return w->palette().color(QPalette::Base); }
+    static QColor base(QWidget *w) { return w->palette().color(QPalette::Base); }
     // On its indicator: the rest of the row does not take clicks.
-    static void ClickRadio(QRadioButton *radio)
+    static void clickRadio(QRadioButton *radio)
     {
         QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     }
@@ -219,47 +219,47 @@ protected:
 
 TEST_F(ReaderSetupTest, AddModeShowsTheDefaults)
 {
-    WithSetup(QString(), [](TfrmReader *setup) {
+    withSetup(QString(), [](ReaderDialog *setup) {
         EXPECT_EQ(setup->windowTitle(), QStringLiteral("Reader Setup [ADD MODE]"));
-        EXPECT_EQ(setup->mode(), TfrmReader::AddMode);
-        EXPECT_TRUE(Child<QRadioButton>(setup, "rbtnCom")->isChecked());
-        EXPECT_EQ(Child<QComboBox>(setup, "cbxCommNo")->currentText(), SerialPortChoices().first());
-        auto *lineSettings = Child<QComboBox>(setup, "cbxBaudRate");
+        EXPECT_EQ(setup->mode(), ReaderDialog::AddMode);
+        EXPECT_TRUE(child<QRadioButton>(setup, "rbtnCom")->isChecked());
+        EXPECT_EQ(child<QComboBox>(setup, "cbxCommNo")->currentText(), serialPortChoices().first());
+        auto *lineSettings = child<QComboBox>(setup, "cbxBaudRate");
         EXPECT_EQ(lineSettings->count(), 16);
         EXPECT_EQ(lineSettings->currentText(), QStringLiteral("115200,n,8,1"));
-        EXPECT_EQ(Child<QLineEdit>(setup, "edtIP")->text(), QStringLiteral("192.168.1.101"));
-        EXPECT_EQ(Child<QLineEdit>(setup, "edtPort")->text(), QStringLiteral("5001"));
-        EXPECT_EQ(Base(Child<QLineEdit>(setup, "edtIP")), kSkyBlue);
-        EXPECT_NE(Base(Child<QComboBox>(setup, "cbxCommNo")), kSkyBlue);
+        EXPECT_EQ(child<QLineEdit>(setup, "edtIP")->text(), QStringLiteral("192.168.1.101"));
+        EXPECT_EQ(child<QLineEdit>(setup, "edtPort")->text(), QStringLiteral("5001"));
+        EXPECT_EQ(base(child<QLineEdit>(setup, "edtIP")), kSkyBlue);
+        EXPECT_NE(base(child<QComboBox>(setup, "cbxCommNo")), kSkyBlue);
     });
 }
 
 TEST_F(ReaderSetupTest, EditModeLoadsTheEntryAndModeButtonsOnlyRecolour)
 {
-    StoreEntry("NAME002", "Lab,1,10.1.2.3,6001,0,0,0");
-    WithSetup(QStringLiteral("NAME002"), [](TfrmReader *setup) {
+    storeEntry("NAME002", "Lab,1,10.1.2.3,6001,0,0,0");
+    withSetup(QStringLiteral("NAME002"), [](ReaderDialog *setup) {
         EXPECT_EQ(setup->windowTitle(), QStringLiteral("Reader Setup [EDIT MODE]"));
-        EXPECT_TRUE(Child<QRadioButton>(setup, "rbtnNet")->isChecked());
-        EXPECT_EQ(Child<QLineEdit>(setup, "edtName")->text(), QStringLiteral("Lab"));
-        EXPECT_EQ(Child<QLineEdit>(setup, "edtIP")->text(), QStringLiteral("10.1.2.3"));
-        EXPECT_EQ(Child<QLineEdit>(setup, "edtPort")->text(), QStringLiteral("6001"));
-        EXPECT_EQ(Base(Child<QComboBox>(setup, "cbxBaudRate")), kSkyBlue);
-        EXPECT_NE(Base(Child<QLineEdit>(setup, "edtPort")), kSkyBlue);
+        EXPECT_TRUE(child<QRadioButton>(setup, "rbtnNet")->isChecked());
+        EXPECT_EQ(child<QLineEdit>(setup, "edtName")->text(), QStringLiteral("Lab"));
+        EXPECT_EQ(child<QLineEdit>(setup, "edtIP")->text(), QStringLiteral("10.1.2.3"));
+        EXPECT_EQ(child<QLineEdit>(setup, "edtPort")->text(), QStringLiteral("6001"));
+        EXPECT_EQ(base(child<QComboBox>(setup, "cbxBaudRate")), kSkyBlue);
+        EXPECT_NE(base(child<QLineEdit>(setup, "edtPort")), kSkyBlue);
 
-        ClickRadio(Child<QRadioButton>(setup, "rbtnCom"));
-        EXPECT_EQ(Base(Child<QLineEdit>(setup, "edtIP")), kSkyBlue);
-        EXPECT_NE(Base(Child<QComboBox>(setup, "cbxCommNo")), kSkyBlue);
-        EXPECT_TRUE(Child<QLineEdit>(setup, "edtIP")->isEnabled());
+        clickRadio(child<QRadioButton>(setup, "rbtnCom"));
+        EXPECT_EQ(base(child<QLineEdit>(setup, "edtIP")), kSkyBlue);
+        EXPECT_NE(base(child<QComboBox>(setup, "cbxCommNo")), kSkyBlue);
+        EXPECT_TRUE(child<QLineEdit>(setup, "edtIP")->isEnabled());
     });
 }
 
 TEST_F(ReaderSetupTest, SerialEntryKeepsAPortThatIsNotAmongTheChoices)
 {
-    StoreEntry("NAME004", "Bench,0,/dev/ttyACM7,9600,e,8,1");
-    WithSetup(QStringLiteral("NAME004"), [this](TfrmReader *setup) {
-        EXPECT_EQ(Child<QComboBox>(setup, "cbxCommNo")->currentText(), QStringLiteral("/dev/ttyACM7"));
-        EXPECT_EQ(Child<QComboBox>(setup, "cbxBaudRate")->currentText(), QStringLiteral("9600,e,8,1"));
-        Click(setup, "btnOk");
+    storeEntry("NAME004", "Bench,0,/dev/ttyACM7,9600,e,8,1");
+    withSetup(QStringLiteral("NAME004"), [this](ReaderDialog *setup) {
+        EXPECT_EQ(child<QComboBox>(setup, "cbxCommNo")->currentText(), QStringLiteral("/dev/ttyACM7"));
+        EXPECT_EQ(child<QComboBox>(setup, "cbxBaudRate")->currentText(), QStringLiteral("9600,e,8,1"));
+        click(setup, "btnOk");
         EXPECT_EQ(setup->result(), QDialog::Accepted);
         EXPECT_EQ(Entry("NAME004"), QStringLiteral("Bench,0,/dev/ttyACM7,9600,e,8,1"));
     });
@@ -267,14 +267,14 @@ TEST_F(ReaderSetupTest, SerialEntryKeepsAPortThatIsNotAmongTheChoices)
 
 TEST_F(ReaderSetupTest, CommasCannotBeTyped)
 {
-    WithSetup(QString(), [](TfrmReader *setup) {
+    withSetup(QString(), [](ReaderDialog *setup) {
         for (const char *name : {"edtName", "edtIP", "edtPort"}) {
-            auto *edit = Child<QLineEdit>(setup, name);
+            auto *edit = child<QLineEdit>(setup, name);
             edit->clear();
             QTest::keyClicks(edit, QStringLiteral("a,b"));
             EXPECT_EQ(edit->text(), QStringLiteral("ab")) << name;
         }
-        auto *port = Child<QComboBox>(setup, "cbxCommNo");
+        auto *port = child<QComboBox>(setup, "cbxCommNo");
         port->clearEditText();
         QTest::keyClicks(port->lineEdit(), QStringLiteral("tty,S"));
         EXPECT_EQ(port->currentText(), QStringLiteral("ttyS"));
@@ -283,14 +283,14 @@ TEST_F(ReaderSetupTest, CommasCannotBeTyped)
 
 TEST_F(ReaderSetupTest, NetModeStoresTheTcpFormUnderTheNextNumber)
 {
-    WithSetup(
+    withSetup(
         QString(),
-        [this](TfrmReader *setup) {
-            ClickRadio(Child<QRadioButton>(setup, "rbtnNet"));
-            auto *ip = Child<QLineEdit>(setup, "edtIP");
+        [this](ReaderDialog *setup) {
+            clickRadio(child<QRadioButton>(setup, "rbtnNet"));
+            auto *ip = child<QLineEdit>(setup, "edtIP");
             ip->clear();
             QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
-            Click(setup, "btnOk");
+            click(setup, "btnOk");
             EXPECT_EQ(setup->key(), QStringLiteral("NAME012"));
             EXPECT_EQ(Entry("NAME012"), QStringLiteral("Reader012,1,127.0.0.1,5001,0,0,0"));
         },
@@ -299,21 +299,21 @@ TEST_F(ReaderSetupTest, NetModeStoresTheTcpFormUnderTheNextNumber)
 
 TEST_F(ReaderSetupTest, MalformedLineSettingsAreRefusedWithAMessage)
 {
-    WithSetup(QString(), [this](TfrmReader *setup) {
-        Child<QComboBox>(setup, "cbxBaudRate")->setCurrentText(QStringLiteral("115200"));
-        auto message = AnswerMessage(QMessageBox::Ok);
-        Click(setup, "btnOk");
+    withSetup(QString(), [this](ReaderDialog *setup) {
+        child<QComboBox>(setup, "cbxBaudRate")->setCurrentText(QStringLiteral("115200"));
+        auto message = answerMessage(QMessageBox::Ok);
+        click(setup, "btnOk");
         EXPECT_TRUE(message->seen);
         EXPECT_TRUE(setup->isVisible());
-        EXPECT_TRUE(Settings().keys("MX530").isEmpty());
+        EXPECT_TRUE(settings().keys("MX530").isEmpty());
     });
 }
 
 TEST(PortChoicesTest, SystemPortsInTheirOrderElseFiftyFixedOnes)
 {
-    EXPECT_EQ(PortChoicesFrom({" /dev/ttyUSB1 ", "", "/dev/ttyACM0"}), QStringList({"/dev/ttyUSB1", "/dev/ttyACM0"}));
+    EXPECT_EQ(portChoicesFrom({" /dev/ttyUSB1 ", "", "/dev/ttyACM0"}), QStringList({"/dev/ttyUSB1", "/dev/ttyACM0"}));
     for (const QStringList &none : {QStringList(), QStringList({" ", ""})}) {
-        const QStringList ports = PortChoicesFrom(none);
+        const QStringList ports = portChoicesFrom(none);
         ASSERT_EQ(ports.size(), 50);
         EXPECT_EQ(ports.first(), QStringLiteral("/dev/ttyS0"));
         EXPECT_EQ(ports.last(), QStringLiteral("/dev/ttyS49"));

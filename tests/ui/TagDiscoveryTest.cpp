@@ -7,10 +7,10 @@ namespace plova {
 namespace {
 
 // A checked reply frame around payload; the payload starts at position 2.
-QByteArray Reply(const QByteArray &payload)
+QByteArray replyFrame(const QByteArray &payload)
 {
     QByteArray frame = QByteArray(1, kStx) + payload;
-    frame += HexDigits(XorCheck(frame.constData(), int(frame.size())));
+    frame += hexDigits(xorCheck(frame.constData(), int(frame.size())));
     frame += kCr;
     return frame;
 }
@@ -33,8 +33,8 @@ class HearTagTest : public ::testing::TestWithParam<HearCase>
 TEST_P(HearTagTest, TakesOnlyHexadecimalReportsOf31And35Characters)
 {
     const HearCase &c = GetParam();
-    const QByteArray reply = Reply(c.payload);
-    const std::optional<HeardTag> tag = HearTag(reply, int(reply.size()));
+    const QByteArray reply = replyFrame(c.payload);
+    const std::optional<HeardTag> tag = hearTag(reply, int(reply.size()));
     ASSERT_EQ(tag.has_value(), c.heard) << c.what << ", length " << reply.size();
     if (!c.heard)
         return;
@@ -90,9 +90,9 @@ TEST(DiscoveryFilterTest, RssiAtLeastTheFilterAndKeyPressedWhenAsked)
 
 TEST(DiscoveredTagNameTest, FourDigitsWithLeadingZeros)
 {
-    EXPECT_EQ(DiscoveredTagName(1), QStringLiteral("Tag0001"));
-    EXPECT_EQ(DiscoveredTagName(6), QStringLiteral("Tag0006"));
-    EXPECT_EQ(DiscoveredTagName(1000), QStringLiteral("Tag1000"));
+    EXPECT_EQ(discoveredTagName(1), QStringLiteral("Tag0001"));
+    EXPECT_EQ(discoveredTagName(6), QStringLiteral("Tag0006"));
+    EXPECT_EQ(discoveredTagName(1000), QStringLiteral("Tag1000"));
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include "TagRegistry.h"
 #include "TestEnv.h"
 #include "Tone.h"
-#include "frmMainU.h"
-#include "frmTagU.h"
+#include "MainWindow.h"
+#include "TagWindow.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -29,7 +29,7 @@
 
 namespace plova {
 
-inline void PrintTo(const TagEntry &tag, std::ostream *out)
+inline void printTo(const TagEntry &tag, std::ostream *out)
 {
     *out << '{' << tag.name.toStdString() << ", " << tag.uid.toStdString() << '}';
 }
@@ -42,7 +42,7 @@ enum Column { ColNo = 0, ColName, ColUid, ColRssi, ColLqi, ColDi, ColT1, ColT2 }
 
 const QString kNoUid = QStringLiteral("0000000000000000");
 
-QString Uid(int n) { return QStringLiteral("E0040150000000%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString tagUid(int n) { return QStringLiteral("E0040150000000%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 // A simulated tag: its UID, then further "key=value" fields.
 QString SimTag(const QString &uid, const QString &fields) { return QStringLiteral("uid=%1 %2").arg(uid, fields); }
@@ -63,7 +63,7 @@ public:
 // Reads the window back through its controls, as an operator sees it.
 struct View
 {
-    TfrmTag &window;
+    TagWindow &window;
 
     QTableWidget *grid() const { return window.findChild<QTableWidget *>("grdUID"); }
     QPushButton *button(const char *name) const { return window.findChild<QPushButton *>(name); }
@@ -109,18 +109,18 @@ protected:
         context.reader.parameter = QStringLiteral("4001");
     }
 
-    IniFile Settings() const { return IniFile(context.paths.settingsFile); }
+    IniFile settings() const { return IniFile(context.paths.settingsFile); }
 
     // Stores "NAME001,name,UID" under each key.
-    void Register(const std::vector<std::pair<QString, std::pair<QString, QString>>> &entries) const
+    void registerTags(const std::vector<std::pair<QString, std::pair<QString, QString>>> &entries) const
     {
         for (const auto &[key, tag] : entries)
-            ASSERT_TRUE(Settings().writeString("Tag", key, "NAME001," + tag.first + "," + tag.second));
+            ASSERT_TRUE(settings().writeString("Tag", key, "NAME001," + tag.first + "," + tag.second));
     }
 
     // The simulator over loopback TCP with the given tags, answering every
     // poll with a reading unless the arguments say otherwise.
-    void StartReader(const QStringList &tags, const QStringList &options = {})
+    void startReader(const QStringList &tags, const QStringList &options = {})
     {
         if (!ReaderSimProcess::available())
             GTEST_SKIP() << "plova-reader-sim not available (PLOVA_READER_SIM)";
@@ -131,9 +131,9 @@ protected:
         context.reader.parameter = QString::number(sim.tcpPort());
     }
 
-    TfrmTag &Open()
+    TagWindow &open()
     {
-        window = std::make_unique<TfrmTag>(context, pump);
+        window = std::make_unique<TagWindow>(context, pump);
         window->show();
         return *window;
     }
@@ -141,7 +141,7 @@ protected:
     // Starts discovery and lets it run until done() holds, checked every few
     // milliseconds, or until boundMs have passed; then stops it as the
     // operator would, unless it has ended already. True when done() held.
-    bool DiscoverUntil(const std::function<bool()> &done, int boundMs = 20000)
+    bool discoverUntil(const std::function<bool()> &done, int boundMs = 20000)
     {
         View view{*window};
         bool met = false;
@@ -168,15 +168,15 @@ protected:
     RecordingTone tone;
     AppContext context;
     ReaderSimProcess sim;
-    std::unique_ptr<TfrmTag> window;
+    std::unique_ptr<TagWindow> window;
 };
 
 TEST_F(TagWindowTest, NewTagsAreNamedInTheOrderHeardAndUpdatedInPlace)
 {
-    StartReader({SimTag(Uid(1), "kind=1 key=1 t=25"), SimTag(Uid(2), "kind=1 key=1 t=25")});
-    View view{Open()};
+    startReader({SimTag(tagUid(1), "kind=1 key=1 t=25"), SimTag(tagUid(2), "kind=1 key=1 t=25")});
+    View view{open()};
     bool busyLooked = false;
-    ASSERT_TRUE(DiscoverUntil([&] {
+    ASSERT_TRUE(discoverUntil([&] {
         busyLooked = view.button("btnRead")->text() == "Stop Read" && !view.button("btnExit")->isEnabled()
             && view.lamp()->isVisible();
         return tone.reportBeeps() >= 6;
@@ -185,7 +185,7 @@ TEST_F(TagWindowTest, NewTagsAreNamedInTheOrderHeardAndUpdatedInPlace)
     EXPECT_TRUE(busyLooked);
     EXPECT_EQ(view.column(ColNo), QStringList({"1", "2"}));
     EXPECT_EQ(view.column(ColName), QStringList({"Tag0001", "Tag0002"}));
-    EXPECT_EQ(view.column(ColUid), QStringList({Uid(1), Uid(2)}));
+    EXPECT_EQ(view.column(ColUid), QStringList({tagUid(1), tagUid(2)}));
     for (int row = 0; row < 2; ++row) {
         bool isNumber = false;
         const int rssi = view.cell(row, ColRssi).toInt(&isNumber);
@@ -197,7 +197,7 @@ TEST_F(TagWindowTest, NewTagsAreNamedInTheOrderHeardAndUpdatedInPlace)
     }
 
     const QString uid = window->currentUid();
-    ASSERT_TRUE(uid == Uid(1) || uid == Uid(2));
+    ASSERT_TRUE(uid == tagUid(1) || uid == tagUid(2));
     EXPECT_EQ(view.msg(), uid);
     EXPECT_EQ(view.nameBox()->text(), window->currentName());
     EXPECT_EQ(window->windowTitle(), "Reader : Sim  Tag : " + window->currentName() + "[" + uid + "]");
@@ -214,93 +214,93 @@ TEST_F(TagWindowTest, NewTagsAreNamedInTheOrderHeardAndUpdatedInPlace)
 TEST_F(TagWindowTest, FirstNewTagAfterFiveRegisteredIsTag0006AndTheRegistryIsRewrittenFrom0001)
 {
     // Gaps in the keys: the window lists all five, and H is 7.
-    Register({{"0001", {"Reg1", Uid(11)}},
-              {"0002", {"Reg2", Uid(12)}},
-              {"0003", {"Reg3", Uid(13)}},
-              {"0005", {"Reg4", Uid(14)}},
-              {"0007", {"Reg5", Uid(15)}}});
-    StartReader({SimTag(Uid(13), "key=1"), SimTag(Uid(1), "key=1")});
-    View view{Open()};
+    registerTags({{"0001", {"Reg1", tagUid(11)}},
+              {"0002", {"Reg2", tagUid(12)}},
+              {"0003", {"Reg3", tagUid(13)}},
+              {"0005", {"Reg4", tagUid(14)}},
+              {"0007", {"Reg5", tagUid(15)}}});
+    startReader({SimTag(tagUid(13), "key=1"), SimTag(tagUid(1), "key=1")});
+    View view{open()};
     ASSERT_EQ(view.rows(), 5);
-    EXPECT_EQ(view.msg(), Uid(11));
+    EXPECT_EQ(view.msg(), tagUid(11));
     EXPECT_EQ(view.nameBox()->text(), "Reg1");
 
-    ASSERT_TRUE(DiscoverUntil([&] { return view.rows() == 6 && tone.reportBeeps() >= 4; }));
+    ASSERT_TRUE(discoverUntil([&] { return view.rows() == 6 && tone.reportBeeps() >= 4; }));
     EXPECT_EQ(view.column(ColName), QStringList({"Reg1", "Reg2", "Reg3", "Reg4", "Reg5", "Tag0006"}));
     EXPECT_EQ(view.cell(5, ColNo), "6");
-    EXPECT_EQ(view.cell(5, ColUid), Uid(1));
+    EXPECT_EQ(view.cell(5, ColUid), tagUid(1));
     // Only the tags heard carry radio values.
     EXPECT_EQ(view.column(ColRssi).count(QString()), 4);
     EXPECT_FALSE(view.cell(2, ColRssi).isEmpty());
 
     view.button("btnExit")->click();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(Settings().keys("Tag"), QStringList({"0001", "0002", "0003", "0004", "0005", "0006"}));
-    EXPECT_EQ(Settings().readString("Tag", "0004"), "NAME001,Reg4," + Uid(14));
-    EXPECT_EQ(Settings().readString("Tag", "0006"), "NAME001,Tag0006," + Uid(1));
-    EXPECT_EQ(Settings().readString("MAIN", "TAG"), window->currentUid() + "," + window->currentName());
+    EXPECT_EQ(settings().keys("Tag"), QStringList({"0001", "0002", "0003", "0004", "0005", "0006"}));
+    EXPECT_EQ(settings().readString("Tag", "0004"), "NAME001,Reg4," + tagUid(14));
+    EXPECT_EQ(settings().readString("Tag", "0006"), "NAME001,Tag0006," + tagUid(1));
+    EXPECT_EQ(settings().readString("MAIN", "TAG"), window->currentUid() + "," + window->currentName());
 }
 
 TEST_F(TagWindowTest, RssiFilterDropsWeakReportsAfterTheirBeepAndAppliesFromTheNextReport)
 {
     // RSSI around 40 (28 to 52) and around 200 (188 to 212).
-    StartReader({SimTag(Uid(1), "key=1 rssi=40"), SimTag(Uid(2), "key=1 rssi=200")});
-    View view{Open()};
+    startReader({SimTag(tagUid(1), "key=1 rssi=40"), SimTag(tagUid(2), "key=1 rssi=200")});
+    View view{open()};
     window->findChild<QScrollBar *>("sbRSSI")->setValue(100);
     EXPECT_EQ(window->findChild<QLabel *>("pnRSSI")->text(), "100");
 
     bool lowered = false;
-    ASSERT_TRUE(DiscoverUntil([&] {
+    ASSERT_TRUE(discoverUntil([&] {
         if (!lowered && tone.reportBeeps() >= 8) {
-            EXPECT_EQ(view.column(ColUid), QStringList({Uid(2)}));
+            EXPECT_EQ(view.column(ColUid), QStringList({tagUid(2)}));
             window->findChild<QScrollBar *>("sbRSSI")->setValue(0);
             lowered = true;
         }
         return lowered && view.rows() == 2;
     }));
-    EXPECT_EQ(view.cell(1, ColUid), Uid(1));
+    EXPECT_EQ(view.cell(1, ColUid), tagUid(1));
 }
 
 TEST_F(TagWindowTest, KeyFilterPassesOnlyPressedKeysWhileChecked)
 {
-    StartReader({SimTag(Uid(1), "key=0"), SimTag(Uid(2), "key=1")});
-    View view{Open()};
+    startReader({SimTag(tagUid(1), "key=0"), SimTag(tagUid(2), "key=1")});
+    View view{open()};
     auto *keyFilter = window->findChild<QCheckBox *>("chxKeyFilter");
     ASSERT_TRUE(keyFilter->isChecked());
 
     bool unchecked = false;
-    ASSERT_TRUE(DiscoverUntil([&] {
+    ASSERT_TRUE(discoverUntil([&] {
         if (!unchecked && tone.reportBeeps() >= 8) {
-            EXPECT_EQ(view.column(ColUid), QStringList({Uid(2)}));
+            EXPECT_EQ(view.column(ColUid), QStringList({tagUid(2)}));
             keyFilter->setChecked(false);
             unchecked = true;
         }
         return unchecked && view.rows() == 2;
     }));
     EXPECT_TRUE(view.cell(0, ColDi).contains("[SW]"));
-    EXPECT_EQ(view.cell(1, ColUid), Uid(1));
+    EXPECT_EQ(view.cell(1, ColUid), tagUid(1));
     EXPECT_FALSE(view.cell(1, ColDi).contains("[SW]")) << qPrintable(view.cell(1, ColDi));
 }
 
 TEST_F(TagWindowTest, ListStopsGrowingAtTheRegistryCapacity)
 {
-    ASSERT_TRUE(Settings().update([](IniDocument &doc) {
+    ASSERT_TRUE(settings().update([](IniDocument &doc) {
         for (int k = 1; k <= TagRegistry::kCapacity; ++k) {
             const QString uid = QStringLiteral("F%1").arg(k, 15, 10, QLatin1Char('0'));
-            doc.setValue("Tag", TagRegistry::KeyFor(k), QStringLiteral("NAME001,Reg%1,").arg(k) + uid);
+            doc.setValue("Tag", TagRegistry::keyFor(k), QStringLiteral("NAME001,Reg%1,").arg(k) + uid);
         }
         return true;
     }));
-    StartReader({SimTag(Uid(1), "key=1")});
-    View view{Open()};
+    startReader({SimTag(tagUid(1), "key=1")});
+    View view{open()};
     ASSERT_EQ(view.rows(), 1000);
-    ASSERT_TRUE(DiscoverUntil([&] { return tone.reportBeeps() >= 3; }));
+    ASSERT_TRUE(discoverUntil([&] { return tone.reportBeeps() >= 3; }));
     EXPECT_EQ(view.rows(), 1000);
     EXPECT_EQ(view.msg(), "Tag list full (1000)");
 
     view.button("btnExit")->click();
-    EXPECT_EQ(Settings().keys("Tag").size(), 1000);
-    EXPECT_EQ(Settings().readString("Tag", "1000"), "NAME001,Reg1000,F000000000001000");
+    EXPECT_EQ(settings().keys("Tag").size(), 1000);
+    EXPECT_EQ(settings().readString("Tag", "1000"), "NAME001,Reg1000,F000000000001000");
 }
 
 struct ReplyCase
@@ -321,14 +321,14 @@ class TagWindowReplies : public TagWindowTest, public ::testing::WithParamInterf
 TEST_P(TagWindowReplies, OneRowPerTagWithItsValueTexts)
 {
     const ReplyCase &c = GetParam();
-    StartReader({SimTag(Uid(7), QString::fromLatin1(c.tag))}, c.options);
-    View view{Open()};
+    startReader({SimTag(tagUid(7), QString::fromLatin1(c.tag))}, c.options);
+    View view{open()};
     // Every value the loop writes, not only the last one.
     QMap<int, QStringList> written;
     QObject::connect(view.grid(), &QTableWidget::itemChanged,
                      [&](QTableWidgetItem *item) { written[item->column()] << item->text(); });
-    ASSERT_TRUE(DiscoverUntil([&] { return tone.reportBeeps() >= 10; })) << c.what;
-    EXPECT_EQ(view.column(ColUid), QStringList({Uid(7)})) << c.what;
+    ASSERT_TRUE(discoverUntil([&] { return tone.reportBeeps() >= 10; })) << c.what;
+    EXPECT_EQ(view.column(ColUid), QStringList({tagUid(7)})) << c.what;
     ASSERT_FALSE(written[ColT1].isEmpty());
     EXPECT_EQ(written[ColT1], QStringList(written[ColT1].size(), QString::fromUtf8(c.t1))) << c.what;
     EXPECT_EQ(written[ColT2], QStringList(written[ColT2].size(), QString::fromUtf8(c.t2))) << c.what;
@@ -350,7 +350,7 @@ TEST_F(TagWindowTest, LinkThatCannotOpenShowsTheErrorAndStaysIdle)
 {
     context.reader.linkMode = SerialMode;
     context.reader.address = test::freshFolder() + "/no-such-port";
-    View view{Open()};
+    View view{open()};
     view.button("btnRead")->click();
     EXPECT_EQ(view.msg(), "Communications Error !");
     EXPECT_EQ(tone.played, (std::vector<std::pair<int, int>>{{300, 300}}));
@@ -364,13 +364,13 @@ TEST_F(TagWindowTest, LinkThatCannotOpenShowsTheErrorAndStaysIdle)
 // and the window closes, saving, once the loop has ended.
 TEST_F(TagWindowTest, CloseAskedWhileDiscoveringTakesEffectWhenTheLoopHasEnded)
 {
-    StartReader({SimTag(Uid(1), "key=1")});
+    startReader({SimTag(tagUid(1), "key=1")});
     for (const bool byDoubleClick : {false, true}) {
         SCOPED_TRACE(byDoubleClick ? "double-click" : "close");
         QFile::remove(context.paths.settingsFile);
-        View view{Open()};
+        View view{open()};
         bool asked = false, openWhileEnding = false;
-        ASSERT_TRUE(DiscoverUntil([&] {
+        ASSERT_TRUE(discoverUntil([&] {
             if (view.rows() == 1 && !asked) {
                 asked = true;
                 if (byDoubleClick)
@@ -384,8 +384,8 @@ TEST_F(TagWindowTest, CloseAskedWhileDiscoveringTakesEffectWhenTheLoopHasEnded)
         EXPECT_TRUE(openWhileEnding);
         EXPECT_FALSE(window->isDiscovering());
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(Settings().readString("Tag", "0001"), "NAME001,Tag0001," + Uid(1));
-        EXPECT_EQ(Settings().readString("MAIN", "TAG"), Uid(1) + ",Tag0001");
+        EXPECT_EQ(settings().readString("Tag", "0001"), "NAME001,Tag0001," + tagUid(1));
+        EXPECT_EQ(settings().readString("MAIN", "TAG"), tagUid(1) + ",Tag0001");
     }
 }
 
@@ -395,8 +395,8 @@ protected:
     void SetUp() override
     {
         TagWindowTest::SetUp();
-        Register({{"0001", {"Reg1", Uid(1)}}, {"0002", {"Reg2", Uid(2)}}, {"0003", {"Reg3", Uid(3)}}});
-        Open();
+        registerTags({{"0001", {"Reg1", tagUid(1)}}, {"0002", {"Reg2", tagUid(2)}}, {"0003", {"Reg3", tagUid(3)}}});
+        open();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
@@ -405,10 +405,10 @@ protected:
 TEST_F(TagWindowEditing, NamingWithEnterAndOnLeavingTheBoxReachesTheRegistryOnClose)
 {
     View view{*window};
-    EXPECT_EQ(view.msg(), Uid(1));
+    EXPECT_EQ(view.msg(), tagUid(1));
     EXPECT_EQ(window->windowTitle(), "Reader : Sim");
     view.clickRow(1);
-    EXPECT_EQ(view.msg(), Uid(2));
+    EXPECT_EQ(view.msg(), tagUid(2));
     EXPECT_EQ(view.nameBox()->text(), "Reg2");
 
     QLineEdit *box = view.nameBox();
@@ -418,13 +418,13 @@ TEST_F(TagWindowEditing, NamingWithEnterAndOnLeavingTheBoxReachesTheRegistryOnCl
     EXPECT_EQ(box->text(), "Freezer 2 left"); // no comma in a stored value
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(view.cell(1, ColName), "Freezer 2 left");
-    EXPECT_EQ(window->windowTitle(), "Reader : Sim  Tag : Freezer 2 left[" + Uid(2) + "]");
+    EXPECT_EQ(window->windowTitle(), "Reader : Sim  Tag : Freezer 2 left[" + tagUid(2) + "]");
     EXPECT_TRUE(window->isVisible()); // Enter names; it presses no button
 
     QTest::keyClicks(box, " door");
     view.clickRow(2); // leaving the box names the row it was about
     EXPECT_EQ(view.cell(1, ColName), "Freezer 2 left door");
-    EXPECT_EQ(view.msg(), Uid(3));
+    EXPECT_EQ(view.msg(), tagUid(3));
 
     box->setFocus();
     box->selectAll();
@@ -433,15 +433,15 @@ TEST_F(TagWindowEditing, NamingWithEnterAndOnLeavingTheBoxReachesTheRegistryOnCl
 
     // Pressing Exit leaves the box first.
     QTest::mouseClick(view.button("btnExit"), Qt::LeftButton);
-    EXPECT_EQ(TagRegistry(Settings()).loadForMonitoring(),
-              (QList<TagEntry>{{"Reg1", Uid(1)}, {"Freezer 2 left door", Uid(2)}, {QString(30, 'x'), Uid(3)}}));
-    EXPECT_EQ(Settings().readString("MAIN", "TAG"), Uid(3) + "," + QString(30, 'x'));
+    EXPECT_EQ(TagRegistry(settings()).loadForMonitoring(),
+              (QList<TagEntry>{{"Reg1", tagUid(1)}, {"Freezer 2 left door", tagUid(2)}, {QString(30, 'x'), tagUid(3)}}));
+    EXPECT_EQ(settings().readString("MAIN", "TAG"), tagUid(3) + "," + QString(30, 'x'));
 }
 
 TEST_F(TagWindowEditing, ClearAllAnsweredYesEmptiesTheListAndTheRegistryAtOnce)
 {
     View view{*window};
-    const auto seen = test::AnswerMessage(QMessageBox::Yes);
+    const auto seen = test::answerMessage(QMessageBox::Yes);
     view.button("btnClear")->click();
     ASSERT_TRUE(seen->seen);
     EXPECT_EQ(seen->caption, "Message");
@@ -451,23 +451,23 @@ TEST_F(TagWindowEditing, ClearAllAnsweredYesEmptiesTheListAndTheRegistryAtOnce)
     EXPECT_EQ(view.msg(), kNoUid);
     EXPECT_EQ(view.nameBox()->text(), "");
     EXPECT_EQ(window->windowTitle(), "Reader : Sim");
-    EXPECT_TRUE(Settings().keys("Tag").isEmpty());
+    EXPECT_TRUE(settings().keys("Tag").isEmpty());
 
     view.button("btnExit")->click();
-    EXPECT_TRUE(Settings().keys("Tag").isEmpty());
+    EXPECT_TRUE(settings().keys("Tag").isEmpty());
     // The current name outlives the clear.
-    EXPECT_EQ(Settings().readString("MAIN", "TAG"), ",Reg1");
+    EXPECT_EQ(settings().readString("MAIN", "TAG"), ",Reg1");
 }
 
 TEST_F(TagWindowEditing, ClearAllAnsweredNoKeepsEverythingAndJoinsTheCaption)
 {
     View view{*window};
-    const auto seen = test::AnswerMessage(QMessageBox::No);
+    const auto seen = test::answerMessage(QMessageBox::No);
     view.button("btnClear")->click();
     ASSERT_TRUE(seen->seen);
     EXPECT_EQ(view.column(ColName), QStringList({"Reg1", "Reg2", "Reg3"}));
-    EXPECT_EQ(window->windowTitle(), "Reader : SimTag : Reg1[" + Uid(1) + "]");
-    EXPECT_EQ(Settings().keys("Tag").size(), 3);
+    EXPECT_EQ(window->windowTitle(), "Reader : SimTag : Reg1[" + tagUid(1) + "]");
+    EXPECT_EQ(settings().keys("Tag").size(), 3);
 }
 
 TEST_F(TagWindowEditing, DoubleClickOnARowClosesAndSaves)
@@ -475,20 +475,20 @@ TEST_F(TagWindowEditing, DoubleClickOnARowClosesAndSaves)
     View view{*window};
     view.doubleClickRow(1);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(Settings().readString("MAIN", "TAG"), Uid(2) + ",Reg2");
-    EXPECT_EQ(Settings().keys("Tag").size(), 3);
+    EXPECT_EQ(settings().readString("MAIN", "TAG"), tagUid(2) + ",Reg2");
+    EXPECT_EQ(settings().keys("Tag").size(), 3);
 }
 
 TEST_F(TagWindowEditing, MainWindowListsTheRenamedTagAfterAddTag)
 {
     window->close();
-    ASSERT_TRUE(Settings().writeString("MAIN", "READER", "NAME001,Sim,1,127.0.0.1,4001,0,0,0"));
-    TfrmMain main(context);
+    ASSERT_TRUE(settings().writeString("MAIN", "READER", "NAME001,Sim,1,127.0.0.1,4001,0,0,0"));
+    MainWindow main(context);
     main.show();
-    ASSERT_EQ(main.CellText(1, ColName), "Reg2");
+    ASSERT_EQ(main.cellText(1, ColName), "Reg2");
 
     bool opened = false;
-    test::WhenModal<TfrmTag>([&](TfrmTag *tag) {
+    test::whenModal<TagWindow>([&](TagWindow *tag) {
         opened = true;
         View view{*tag};
         view.clickRow(1);
@@ -496,16 +496,16 @@ TEST_F(TagWindowEditing, MainWindowListsTheRenamedTagAfterAddTag)
         QTest::keyClick(view.nameBox(), Qt::Key_Return);
         view.button("btnExit")->click();
     });
-    test::Click(&main, "btnTag");
+    test::click(&main, "btnTag");
     ASSERT_TRUE(opened);
-    EXPECT_EQ(main.CellText(1, ColName), "Freezer 2 left");
-    EXPECT_EQ(main.CellText(1, ColUid), Uid(2));
-    EXPECT_EQ(main.TagRowCount(), 3);
+    EXPECT_EQ(main.cellText(1, ColName), "Freezer 2 left");
+    EXPECT_EQ(main.cellText(1, ColUid), tagUid(2));
+    EXPECT_EQ(main.tagRowCount(), 3);
 }
 
 TEST_F(TagWindowTest, DoubleClickOnAnEmptyGridKeepsTheWindowOpen)
 {
-    View view{Open()};
+    View view{open()};
     ASSERT_EQ(view.rows(), 0);
     view.doubleClickRow(-1);
     EXPECT_TRUE(window->isVisible());

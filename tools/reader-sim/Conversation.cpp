@@ -12,26 +12,26 @@ Conversation::Conversation(Peer *peer, Responder responder, SendCount &counts, Q
     , m_counts(counts)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &Conversation::WriteNextPiece);
-    connect(peer, &Peer::Received, this, &Conversation::OnReceived);
-    connect(peer, &Peer::Delivered, this, &Conversation::OnDelivered);
+    connect(&m_timer, &QTimer::timeout, this, &Conversation::writeNextPiece);
+    connect(peer, &Peer::received, this, &Conversation::onReceived);
+    connect(peer, &Peer::delivered, this, &Conversation::onDelivered);
 }
 
-void Conversation::OnReceived(const QByteArray &bytes)
+void Conversation::onReceived(const QByteArray &bytes)
 {
-    for (const QByteArray &command : m_parser.Feed(bytes))
+    for (const QByteArray &command : m_parser.feed(bytes))
         m_queue.append(m_responder(command));
     if (m_pieces.isEmpty() && !m_timer.isActive())
-        PlayNext();
+        playNext();
 }
 
-void Conversation::PlayNext()
+void Conversation::playNext()
 {
     while (!m_queue.isEmpty() && m_peer) {
         ReplyPlan plan = m_queue.takeFirst();
         if (plan.closeConnection) {
             m_queue.clear();
-            m_peer->Drop();
+            m_peer->drop();
             return;
         }
         if (plan.pieces.isEmpty())
@@ -44,7 +44,7 @@ void Conversation::PlayNext()
     }
 }
 
-void Conversation::WriteNextPiece()
+void Conversation::writeNextPiece()
 {
     if (!m_peer || m_pieces.isEmpty())
         return;
@@ -52,17 +52,17 @@ void Conversation::WriteNextPiece()
     m_queued += piece.size();
     if (m_pieces.isEmpty() && !m_countedUid.isEmpty())
         m_awaiting.append({m_queued, m_countedUid});
-    m_peer->Write(piece);
+    m_peer->write(piece);
     if (!m_pieces.isEmpty())
         m_timer.start(m_gapMs);
     else
-        PlayNext();
+        playNext();
 }
 
-void Conversation::OnDelivered(qint64 total)
+void Conversation::onDelivered(qint64 total)
 {
     while (!m_awaiting.isEmpty() && m_awaiting.front().endsAt <= total)
-        m_counts.Add(m_awaiting.takeFirst().uid);
+        m_counts.add(m_awaiting.takeFirst().uid);
 }
 
 } // namespace plova::sim

@@ -28,10 +28,10 @@ public:
     Conversation(Peer *peer, Responder responder, SendCount &counts, QObject *parent = nullptr);
 
 private:
-    void OnReceived(const QByteArray &bytes);
-    void OnDelivered(qint64 total);
-    void PlayNext();
-    void WriteNextPiece();
+    void onReceived(const QByteArray &bytes);
+    void onDelivered(qint64 total);
+    void playNext();
+    void writeNextPiece();
 
     struct Counted
     {

@@ -14,16 +14,16 @@ public:
     using QObject::QObject;
 
     // Queues bytes for the peer; Delivered reports when they are out.
-    virtual void Write(const QByteArray &bytes) = 0;
+    virtual void write(const QByteArray &bytes) = 0;
     // Ends the link from this side (a TCP connection is closed; a pty has
     // nothing to close and ignores it).
-    virtual void Drop() = 0;
+    virtual void drop() = 0;
 
 signals:
-    void Received(const QByteArray &bytes);
+    void received(const QByteArray &bytes);
     // Bytes handed to the operating system so far, in total.
-    void Delivered(qint64 total);
-    void Gone();
+    void delivered(qint64 total);
+    void gone();
 };
 
 } // namespace plova::sim

@@ -40,8 +40,8 @@ public:
         , m_writeNotifier(master, QSocketNotifier::Write)
     {
         m_writeNotifier.setEnabled(false);
-        connect(&m_readNotifier, &QSocketNotifier::activated, this, &PtyPeer::ReadAvailable);
-        connect(&m_writeNotifier, &QSocketNotifier::activated, this, &PtyPeer::Flush);
+        connect(&m_readNotifier, &QSocketNotifier::activated, this, &PtyPeer::readAvailable);
+        connect(&m_writeNotifier, &QSocketNotifier::activated, this, &PtyPeer::flush);
         m_retry.setSingleShot(true);
         connect(&m_retry, &QTimer::timeout, this, [this] { m_readNotifier.setEnabled(true); });
         m_release.setInterval(kExclusiveReleaseMs);
@@ -57,23 +57,23 @@ public:
         ::close(m_master);
     }
 
-    void Write(const QByteArray &bytes) override
+    void write(const QByteArray &bytes) override
     {
         m_pending += bytes;
-        Flush();
+        flush();
     }
 
-    void Drop() override {}
+    void drop() override {}
 
 private:
-    void ReadAvailable()
+    void readAvailable()
     {
         char buffer[kReadChunk];
         for (;;) {
             const ssize_t got = ::read(m_master, buffer, sizeof buffer);
             if (got > 0) {
                 m_release.start();
-                emit Received(QByteArray(buffer, int(got)));
+                emit received(QByteArray(buffer, int(got)));
                 continue;
             }
             if (got < 0 && errno == EINTR)
@@ -86,7 +86,7 @@ private:
         }
     }
 
-    void Flush()
+    void flush()
     {
         while (!m_pending.isEmpty()) {
             const ssize_t put = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
@@ -99,7 +99,7 @@ private:
             }
             m_pending.remove(0, put);
             m_delivered += put;
-            emit Delivered(m_delivered);
+            emit delivered(m_delivered);
         }
         m_writeNotifier.setEnabled(false);
     }
@@ -122,9 +122,9 @@ PtyFront::PtyFront(Conversation::Responder responder, SendCount &counts, QString
 {
 }
 
-PtyFront::~PtyFront() { Close(); }
+PtyFront::~PtyFront() { close(); }
 
-bool PtyFront::Open(QString *error)
+bool PtyFront::open(QString *error)
 {
     delete m_peer;
     auto fail = [error](const char *step, int master) {
@@ -163,16 +163,16 @@ bool PtyFront::Open(QString *error)
     m_devicePath = device;
     m_peer = new PtyPeer(master, slave, this);
     new Conversation(m_peer, m_responder, m_counts, m_peer);
-    return PointLink(error);
+    return pointLink(error);
 }
 
-void PtyFront::Close()
+void PtyFront::close()
 {
     delete m_peer;
-    RemoveLink();
+    removeLink();
 }
 
-bool PtyFront::PointLink(QString *error)
+bool PtyFront::pointLink(QString *error)
 {
     if (m_linkPath.isEmpty())
         return true;
@@ -191,7 +191,7 @@ bool PtyFront::PointLink(QString *error)
     return true;
 }
 
-void PtyFront::RemoveLink()
+void PtyFront::removeLink()
 {
     if (m_linkPath.isEmpty())
         return;

@@ -23,13 +23,13 @@ public:
     ~PtyFront() override;
 
     // Opens a new pseudo-terminal (closing the old one) and points the link at it.
-    bool Open(QString *error);
-    void Close();
+    bool open(QString *error);
+    void close();
     QString devicePath() const { return m_devicePath; }
 
 private:
-    bool PointLink(QString *error);
-    void RemoveLink();
+    bool pointLink(QString *error);
+    void removeLink();
 
     Conversation::Responder m_responder;
     SendCount &m_counts;

@@ -22,12 +22,12 @@ constexpr int kBurstSpread = 401;
 constexpr int kMostNoiseBytes = 8;
 constexpr int kMostPieces = 4;
 
-bool IsHexLetter(char c) { return c >= 'A' && c <= 'F'; }
+bool isHexLetter(char c) { return c >= 'A' && c <= 'F'; }
 
-QByteArray CheckOf(const QByteArray &payload)
+QByteArray checkOf(const QByteArray &payload)
 {
     const QByteArray head = kStx + payload;
-    return HexDigits(XorCheck(head.constData(), int(head.size())));
+    return hexDigits(xorCheck(head.constData(), int(head.size())));
 }
 
 } // namespace
@@ -53,7 +53,7 @@ ReaderEngine::ReaderEngine(const SimConfig &config, const QList<TagSetup> &tags)
         m_tags.append(VirtualTag(tags[i], config.seed * 7919u + quint32(i) * 104729u + 1u));
 }
 
-QList<QByteArray> ReaderEngine::CountedUids() const
+QList<QByteArray> ReaderEngine::countedUids() const
 {
     QList<QByteArray> uids;
     for (const VirtualTag &tag : m_tags) {
@@ -63,21 +63,21 @@ QList<QByteArray> ReaderEngine::CountedUids() const
     return uids;
 }
 
-void ReaderEngine::Restart()
+void ReaderEngine::restart()
 {
     m_turn = 0;
     for (VirtualTag &tag : m_tags)
-        tag.Restart();
+        tag.restart();
 }
 
-bool ReaderEngine::InSilence(double seconds) const
+bool ReaderEngine::inSilence(double seconds) const
 {
     return std::any_of(m_config.silences.cbegin(), m_config.silences.cend(), [seconds](const TimeWindow &w) {
         return seconds >= w.at && seconds < w.at + w.seconds;
     });
 }
 
-ReplyPlan ReaderEngine::Reply(const QByteArray &command, double seconds)
+ReplyPlan ReaderEngine::reply(const QByteArray &command, double seconds)
 {
     const bool isStart = command == kStartCommand;
     if (!isStart && command != kPollCommand)
@@ -98,7 +98,7 @@ ReplyPlan ReaderEngine::Reply(const QByteArray &command, double seconds)
     const int jitter = int(m_faultRng.bounded(m_config.jitterMs + 1));
 
     ReplyPlan plan;
-    if (InSilence(seconds) || draw.noReply)
+    if (inSilence(seconds) || draw.noReply)
         return plan;
     if (draw.drop) {
         plan.closeConnection = true;
@@ -106,30 +106,30 @@ ReplyPlan ReaderEngine::Reply(const QByteArray &command, double seconds)
     }
     plan.delayMs = m_config.delayMs + jitter;
 
-    const Answer answer = isStart ? StartAnswer() : PollAnswer(seconds, draw.extra);
+    const Answer answer = isStart ? startAnswer() : pollAnswer(seconds, draw.extra);
     if (draw.burst) {
-        plan.pieces.append(Burst());
+        plan.pieces.append(burst());
         return plan;
     }
     QByteArray payload = answer.payload;
     const bool badHex = draw.badHex && answer.hasWords;
     if (badHex)
-        payload = ReplaceWordCharacter(payload);
+        payload = replaceWordCharacter(payload);
     if (draw.lowerCheck)
-        payload = WithLetterInCheck(payload);
+        payload = withLetterInCheck(payload);
 
-    QByteArray frame = BuildReply(payload);
+    QByteArray frame = buildReply(payload);
     const qsizetype check = frame.size() - 3;
     if (draw.badCheck) {
-        const uint8_t wrong = uint8_t(XorCheck(frame.constData(), int(check)) ^ (1 + m_detailRng.bounded(255)));
-        frame.replace(check, 2, HexDigits(wrong));
+        const uint8_t wrong = uint8_t(xorCheck(frame.constData(), int(check)) ^ (1 + m_detailRng.bounded(255)));
+        frame.replace(check, 2, hexDigits(wrong));
     }
     if (draw.lowerCheck)
         frame.replace(check, 2, frame.mid(check, 2).toLower());
     if (draw.noise)
-        frame.prepend(Noise());
+        frame.prepend(noise());
     if (draw.split) {
-        plan.pieces = Split(frame);
+        plan.pieces = split(frame);
         plan.gapMs = 2 + int(m_detailRng.bounded(9));
     } else {
         plan.pieces.append(frame);
@@ -140,46 +140,46 @@ ReplyPlan ReaderEngine::Reply(const QByteArray &command, double seconds)
     return plan;
 }
 
-ReaderEngine::Answer ReaderEngine::StartAnswer() const
+ReaderEngine::Answer ReaderEngine::startAnswer() const
 {
     return {kAckMark + QByteArray("I") + kReaderIdentity, false, {}};
 }
 
-ReaderEngine::Answer ReaderEngine::PollAnswer(double seconds, bool extra)
+ReaderEngine::Answer ReaderEngine::pollAnswer(double seconds, bool extra)
 {
     const QByteArray noTag = kPollAckMark + QByteArray("R") + QByteArray(kPollAckFiller, '0');
     if (m_tags.isEmpty())
         return {noTag, false, {}};
     VirtualTag &tag = m_tags[m_turn];
-    const Transmission t = tag.Transmit(seconds);
+    const Transmission t = tag.transmit(seconds);
     if (extra) {
         switch (m_detailRng.bounded(4)) {
         case 0:
-            return StartAnswer();
+            return startAnswer();
         case 1:
             return {noTag, false, {}};
         case 2:
-            return {tag.PlainPayload(t), false, {}};
+            return {tag.plainPayload(t), false, {}};
         default:
-            return {tag.KeyPayload(t), false, {}};
+            return {tag.keyPayload(t), false, {}};
         }
     }
     m_turn = (m_turn + 1) % m_tags.size();
     const bool reading = tag.setup().kind >= 1 && tag.setup().kind <= 3;
-    return {tag.ReportPayload(t), true, reading ? tag.setup().uid : QByteArray()};
+    return {tag.reportPayload(t), true, reading ? tag.setup().uid : QByteArray()};
 }
 
-QByteArray ReaderEngine::Burst()
+QByteArray ReaderEngine::burst()
 {
     const int size = kShortestBurst + int(m_detailRng.bounded(kBurstSpread));
     QByteArray payload;
     payload.reserve(size);
     for (int i = 0; i < size - 4; ++i)
         payload.append(char('A' + m_detailRng.bounded(26)));
-    return BuildReply(payload);
+    return buildReply(payload);
 }
 
-QByteArray ReaderEngine::ReplaceWordCharacter(const QByteArray &payload)
+QByteArray ReaderEngine::replaceWordCharacter(const QByteArray &payload)
 {
     QByteArray spoilt = payload;
     spoilt[kWord1Offset + int(m_detailRng.bounded(4))] = kNonHex[m_detailRng.bounded(int(sizeof kNonHex) - 1)];
@@ -189,11 +189,11 @@ QByteArray ReaderEngine::ReplaceWordCharacter(const QByteArray &payload)
 // Position 2 is free, so it is chosen to give the check a letter digit,
 // which is what makes lowercase digits wrong. 'A' to 'P' run through every
 // low half, so one of them does.
-QByteArray ReaderEngine::WithLetterInCheck(QByteArray payload)
+QByteArray ReaderEngine::withLetterInCheck(QByteArray payload)
 {
     auto hasLetter = [](const QByteArray &p) {
-        const QByteArray check = CheckOf(p);
-        return IsHexLetter(check[0]) || IsHexLetter(check[1]);
+        const QByteArray check = checkOf(p);
+        return isHexLetter(check[0]) || isHexLetter(check[1]);
     };
     char mark = 'A';
     while (!hasLetter(payload))
@@ -201,7 +201,7 @@ QByteArray ReaderEngine::WithLetterInCheck(QByteArray payload)
     return payload;
 }
 
-QByteArray ReaderEngine::Noise()
+QByteArray ReaderEngine::noise()
 {
     QByteArray noise;
     const int length = 1 + int(m_detailRng.bounded(kMostNoiseBytes));
@@ -213,7 +213,7 @@ QByteArray ReaderEngine::Noise()
     return noise;
 }
 
-QList<QByteArray> ReaderEngine::Split(const QByteArray &frame)
+QList<QByteArray> ReaderEngine::split(const QByteArray &frame)
 {
     const int pieces = std::min(2 + int(m_detailRng.bounded(kMostPieces - 1)), int(frame.size()));
     QList<int> cuts;

@@ -27,27 +27,27 @@ public:
     ReaderEngine(const SimConfig &config, const QList<TagSetup> &tags);
 
     // `seconds` since start drives the value profiles and the silences.
-    ReplyPlan Reply(const QByteArray &command, double seconds);
+    ReplyPlan reply(const QByteArray &command, double seconds);
 
     // A reboot: tags report their start flag again, the turn restarts.
-    void Restart();
+    void restart();
 
     const QList<VirtualTag> &tags() const { return m_tags; }
     // UIDs whose readings are counted: tags of kinds 1 to 3.
-    QList<QByteArray> CountedUids() const;
+    QList<QByteArray> countedUids() const;
 
 private:
     struct Draw; // the fault decisions for one request
 
     struct Answer; // a payload and what it carries
-    Answer StartAnswer() const;
-    Answer PollAnswer(double seconds, bool extra);
-    QByteArray Burst();
-    QByteArray ReplaceWordCharacter(const QByteArray &payload);
-    static QByteArray WithLetterInCheck(QByteArray payload);
-    QByteArray Noise();
-    QList<QByteArray> Split(const QByteArray &frame);
-    bool InSilence(double seconds) const;
+    Answer startAnswer() const;
+    Answer pollAnswer(double seconds, bool extra);
+    QByteArray burst();
+    QByteArray replaceWordCharacter(const QByteArray &payload);
+    static QByteArray withLetterInCheck(QByteArray payload);
+    QByteArray noise();
+    QList<QByteArray> split(const QByteArray &frame);
+    bool inSilence(double seconds) const;
 
     SimConfig m_config;
     QList<VirtualTag> m_tags;

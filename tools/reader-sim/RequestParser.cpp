@@ -6,17 +6,17 @@ namespace plova::sim {
 
 namespace {
 
-bool HasValidCheck(const QByteArray &frame)
+bool hasValidCheck(const QByteArray &frame)
 {
     if (frame.size() < 4)
         return false;
-    const QByteArray expected = HexDigits(XorCheck(frame.constData(), int(frame.size() - 3)));
+    const QByteArray expected = hexDigits(xorCheck(frame.constData(), int(frame.size() - 3)));
     return frame.mid(frame.size() - 3, 2) == expected;
 }
 
 } // namespace
 
-QList<QByteArray> RequestParser::Feed(const QByteArray &bytes)
+QList<QByteArray> RequestParser::feed(const QByteArray &bytes)
 {
     QList<QByteArray> payloads;
     for (const char byte : bytes) {
@@ -26,7 +26,7 @@ QList<QByteArray> RequestParser::Feed(const QByteArray &bytes)
             continue;
         m_frame.append(byte);
         if (byte == kCr) {
-            if (HasValidCheck(m_frame))
+            if (hasValidCheck(m_frame))
                 payloads.append(m_frame.mid(1, m_frame.size() - 4));
             m_frame.clear();
         } else if (m_frame.size() >= kFrameBufferSize) {

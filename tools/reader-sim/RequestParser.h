@@ -12,7 +12,7 @@ class RequestParser
 {
 public:
     // The payloads of the valid frames these bytes complete, in order.
-    QList<QByteArray> Feed(const QByteArray &bytes);
+    QList<QByteArray> feed(const QByteArray &bytes);
 
 private:
     QByteArray m_frame; // from SOH on; empty outside a frame

@@ -11,9 +11,9 @@ SendCount::SendCount(const QList<QByteArray> &uids)
         m_counts.insert(uid, 0);
 }
 
-void SendCount::Add(const QByteArray &uid) { ++m_counts[uid]; }
+void SendCount::add(const QByteArray &uid) { ++m_counts[uid]; }
 
-QJsonObject SendCount::ToJson() const
+QJsonObject SendCount::toJson() const
 {
     QJsonObject json;
     for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
@@ -21,12 +21,12 @@ QJsonObject SendCount::ToJson() const
     return json;
 }
 
-bool SendCount::WriteFile(const QString &path) const
+bool SendCount::writeFile(const QString &path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(ToJson()).toJson(QJsonDocument::Indented));
+    file.write(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
     return file.commit();
 }
 

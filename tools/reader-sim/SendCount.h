@@ -14,12 +14,12 @@ class SendCount
 public:
     explicit SendCount(const QList<QByteArray> &uids = {});
 
-    void Add(const QByteArray &uid);
-    int Of(const QByteArray &uid) const { return m_counts.value(uid); }
+    void add(const QByteArray &uid);
+    int of(const QByteArray &uid) const { return m_counts.value(uid); }
 
-    QJsonObject ToJson() const;
+    QJsonObject toJson() const;
     // Replaces the file as a whole, so a reader never sees half of it.
-    bool WriteFile(const QString &path) const;
+    bool writeFile(const QString &path) const;
 
 private:
     QMap<QByteArray, int> m_counts;

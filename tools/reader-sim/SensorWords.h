@@ -9,17 +9,17 @@ namespace plova::sim {
 // each rounded to the nearest step the word can carry and clamped to its range.
 
 // 1/32 degree, bit 13 as sign: -256.00 .. 255.97.
-uint16_t ThirtySecondWord(double celsius);
+uint16_t thirtySecondWord(double celsius);
 // Word 1 of a temperature/humidity pair: top bits 10, 14-bit count of 0.01 degree above -40.
-uint16_t PairTemperatureWord(double celsius);
+uint16_t pairTemperatureWord(double celsius);
 // Word 2 of the pair: the 12-bit humidity count whose conversion is nearest to `percent`.
-uint16_t PairHumidityWord(double percent);
+uint16_t pairHumidityWord(double percent);
 // A two-word report with top bits 01, which carries no reading.
-uint16_t UnreadableWord(double celsius);
+uint16_t unreadableWord(double celsius);
 
 // Four uppercase hexadecimal digits.
-QByteArray WordText(uint16_t word);
+QByteArray wordText(uint16_t word);
 // Two uppercase hexadecimal digits.
-QByteArray ByteText(int value);
+QByteArray byteText(int value);
 
 } // namespace plova::sim

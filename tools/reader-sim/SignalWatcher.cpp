@@ -12,7 +12,7 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
-void OnSignal(int number)
+void onSignal(int number)
 {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
@@ -29,13 +29,13 @@ SignalWatcher::SignalWatcher(QObject *parent)
         return;
     ::fcntl(g_pipe[0], F_SETFL, O_NONBLOCK);
     struct sigaction action = {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0)
         return;
     m_notifier = std::make_unique<QSocketNotifier>(g_pipe[1], QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &SignalWatcher::OnReadable);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &SignalWatcher::onReadable);
 }
 
 SignalWatcher::~SignalWatcher()
@@ -50,11 +50,11 @@ SignalWatcher::~SignalWatcher()
     }
 }
 
-void SignalWatcher::OnReadable()
+void SignalWatcher::onReadable()
 {
     unsigned char byte = 0;
     if (::read(g_pipe[1], &byte, 1) == 1)
-        emit Caught(byte);
+        emit caught(byte);
 }
 
 } // namespace plova::sim

@@ -19,10 +19,10 @@ public:
     bool ok() const { return m_notifier != nullptr; }
 
 signals:
-    void Caught(int signalNumber);
+    void caught(int signalNumber);
 
 private:
-    void OnReadable();
+    void onReadable();
 
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -26,7 +26,7 @@ struct Option
     Apply apply;
 };
 
-QString ParseRate(const QString &text, double &rate)
+QString parseRate(const QString &text, double &rate)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -36,7 +36,7 @@ QString ParseRate(const QString &text, double &rate)
     return {};
 }
 
-QString ParseMilliseconds(const QString &text, int &ms)
+QString parseMilliseconds(const QString &text, int &ms)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -46,7 +46,7 @@ QString ParseMilliseconds(const QString &text, int &ms)
     return {};
 }
 
-std::optional<double> Seconds(const QString &text)
+std::optional<double> seconds(const QString &text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -56,11 +56,11 @@ std::optional<double> Seconds(const QString &text)
 }
 
 // AT:SECONDS, or AT alone when a default length is given.
-QString ParseWindow(const QString &text, QList<TimeWindow> &windows, std::optional<double> defaultLength)
+QString parseWindow(const QString &text, QList<TimeWindow> &windows, std::optional<double> defaultLength)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
-    const std::optional<double> at = Seconds(parts.value(0));
-    const std::optional<double> length = parts.size() == 1 ? defaultLength : Seconds(parts.value(1));
+    const std::optional<double> at = seconds(parts.value(0));
+    const std::optional<double> length = parts.size() == 1 ? defaultLength : seconds(parts.value(1));
     if (parts.size() > 2 || !at || !length)
         return QStringLiteral("AT:SECONDS expected (seconds after start), not '%1'").arg(text);
     windows.append({*at, *length});
@@ -68,7 +68,7 @@ QString ParseWindow(const QString &text, QList<TimeWindow> &windows, std::option
 }
 
 // HOST:PORT, :PORT or PORT; an IPv6 host goes in brackets.
-QString ParseHostPort(const QString &text, SimConfig &config)
+QString parseHostPort(const QString &text, SimConfig &config)
 {
     static const QRegularExpression form(QStringLiteral(R"(^(?:(\[[^\]]+\]|[^:\[\]]*):)?(\d{1,5})$)"));
     const QRegularExpressionMatch match = form.match(text);
@@ -85,13 +85,13 @@ QString ParseHostPort(const QString &text, SimConfig &config)
     return {};
 }
 
-bool IsUid(const QString &text)
+bool isUid(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f]{16}$"));
     return form.match(text).hasMatch();
 }
 
-QString ParseTag(const QString &text, SimConfig &config)
+QString parseTag(const QString &text, SimConfig &config)
 {
     TagSetup tag;
     tag.keyRate = -1; // the --key-rate in force when the tags are built
@@ -105,7 +105,7 @@ QString ParseTag(const QString &text, SimConfig &config)
         if (equals < 0) {
             ok = false;
         } else if (key == QLatin1String("uid")) {
-            ok = IsUid(value);
+            ok = isUid(value);
             tag.uid = value.toLatin1();
         } else if (key == QLatin1String("kind")) {
             tag.kind = value.toInt(&ok);
@@ -113,12 +113,12 @@ QString ParseTag(const QString &text, SimConfig &config)
         } else if (key == QLatin1String("name")) {
             tag.name = value;
         } else if (key == QLatin1String("t")) {
-            const auto profile = ValueProfile::Parse(value);
+            const auto profile = ValueProfile::parse(value);
             ok = profile.has_value();
             if (ok)
                 tag.temperature = *profile;
         } else if (key == QLatin1String("h") || key == QLatin1String("t2")) {
-            const auto profile = ValueProfile::Parse(value);
+            const auto profile = ValueProfile::parse(value);
             ok = profile.has_value();
             if (ok) {
                 tag.second = *profile;
@@ -132,7 +132,7 @@ QString ParseTag(const QString &text, SimConfig &config)
             tag.battery = value.toInt(&ok);
             ok = ok && tag.battery >= 0 && tag.battery <= 15;
         } else if (key == QLatin1String("key")) {
-            ok = ParseRate(value, tag.keyRate).isEmpty();
+            ok = parseRate(value, tag.keyRate).isEmpty();
         } else {
             ok = false;
         }
@@ -140,7 +140,7 @@ QString ParseTag(const QString &text, SimConfig &config)
             return QStringLiteral("bad tag field '%1' (see --help, \"Tags\")").arg(field);
     }
     if (!hasSecond && tag.kind == 3)
-        tag.second = ValueProfile::Steady(20);
+        tag.second = ValueProfile::steady(20);
     config.tags.append(tag);
     return {};
 }
@@ -150,7 +150,7 @@ const Option kOptions[] = {
      "Serve TCP there. HOST defaults to 127.0.0.1 (write :PORT or PORT);\n"
      "an IPv6 host goes in brackets. Port 0 takes a free port, printed\n"
      "as \"tcp: HOST:PORT\". Without --tcp and --pty: --tcp 127.0.0.1:4001.",
-     [](SimConfig &c, const QString &v) { return ParseHostPort(v, c); }},
+     [](SimConfig &c, const QString &v) { return parseHostPort(v, c); }},
     {"pty", nullptr,
      "Serve a pseudo-terminal in raw mode; its device is printed as\n"
      "\"pty: /dev/pts/N\".",
@@ -176,11 +176,11 @@ const Option kOptions[] = {
              : QStringLiteral("--tags wants 0 to %1").arg(kMostTags);
      }},
     {"tag", "FIELDS", "Add one tag (repeatable); FIELDS under \"Tags\" below.",
-     [](SimConfig &c, const QString &v) { return ParseTag(v, c); }},
+     [](SimConfig &c, const QString &v) { return parseTag(v, c); }},
     {"key-rate", "RATE",
      "Chance per report that a tag's key gets pressed (status bit 0\n"
      "becomes 0 for 1 to 3 reports); for tags without key=. Default 0.05.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.keyRate); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.keyRate); }},
     {"seed", "N",
      "Seed of every random choice (default 1): the same seed, options and\n"
      "requests give the same replies, apart from values that follow time.",
@@ -190,50 +190,50 @@ const Option kOptions[] = {
          return ok ? QString() : QStringLiteral("--seed wants an unsigned number");
      }},
     {"delay", "MS", "Wait MS milliseconds before each reply (default 0).",
-     [](SimConfig &c, const QString &v) { return ParseMilliseconds(v, c.delayMs); }},
+     [](SimConfig &c, const QString &v) { return parseMilliseconds(v, c.delayMs); }},
     {"jitter", "MS", "Add 0 to MS random milliseconds to each reply's delay.",
-     [](SimConfig &c, const QString &v) { return ParseMilliseconds(v, c.jitterMs); }},
+     [](SimConfig &c, const QString &v) { return parseMilliseconds(v, c.jitterMs); }},
     {"extra", "RATE",
      "Chance that a poll is answered by an acknowledgement (22 or 27\n"
      "characters) or by a 27- or 28-character report of the tag in turn,\n"
      "instead of its reading. Default 0.05.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.extra); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.extra); }},
     {"bad-check", "RATE", "Chance that a reply carries wrong check digits.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.badCheck); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.badCheck); }},
     {"lower-check", "RATE",
      "Chance that a reply's check digits are sent in lowercase (the reply\n"
      "is shaped so that its check has a letter).",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.lowerCheck); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.lowerCheck); }},
     {"bad-hex", "RATE",
      "Chance that a reading carries a non-hexadecimal character in its\n"
      "first sensor word, with correct check digits.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.badHex); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.badHex); }},
     {"noise", "RATE", "Chance that 1 to 8 noise bytes go out before a reply's STX.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.noise); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.noise); }},
     {"split", "RATE", "Chance that a reply is written in 2 to 4 parts, 2 to 10 ms apart.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.split); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.split); }},
     {"burst", "RATE",
      "Chance that a reply is replaced by a burst of 1100 to 1500 bytes: a\n"
      "frame too long for any reply buffer, with a correct check.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.burst); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.burst); }},
     {"no-reply", "RATE", "Chance that a request gets no reply at all.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.noReply); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.noReply); }},
     {"silence", "AT:SECONDS",
      "Answer nothing from AT to AT+SECONDS seconds after start (repeatable).",
-     [](SimConfig &c, const QString &v) { return ParseWindow(v, c.silences, std::nullopt); }},
+     [](SimConfig &c, const QString &v) { return parseWindow(v, c.silences, std::nullopt); }},
     {"drop", "RATE", "TCP: chance that a request makes it close the connection instead.",
-     [](SimConfig &c, const QString &v) { return ParseRate(v, c.faults.drop); }},
+     [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.drop); }},
     {"refuse", "AT:SECONDS",
      "TCP: from AT seconds after start, close every connection and refuse\n"
      "new ones for SECONDS, then listen on the same port again (repeatable).",
-     [](SimConfig &c, const QString &v) { return ParseWindow(v, c.refusals, std::nullopt); }},
+     [](SimConfig &c, const QString &v) { return parseWindow(v, c.refusals, std::nullopt); }},
     {"restart", "AT[:SECONDS]",
      "Reboot AT seconds after start: close every connection and the pty,\n"
      "stay down SECONDS (default 1), then serve again with the tags'\n"
      "start flags set and the turn back at the first tag. The pty comes\n"
      "back as a new device: \"pty: ...\" is printed again and --link is\n"
      "moved to it. Repeatable.",
-     [](SimConfig &c, const QString &v) { return ParseWindow(v, c.restarts, kDefaultRestartSeconds); }},
+     [](SimConfig &c, const QString &v) { return parseWindow(v, c.restarts, kDefaultRestartSeconds); }},
     {"count-file", "PATH",
      "On SIGINT or SIGTERM write a JSON object there: each UID of a tag of\n"
      "kind 1 to 3 -> the number of its readings written in full to a peer\n"
@@ -249,7 +249,7 @@ const Option kOptions[] = {
      }},
 };
 
-const Option *FindOption(const QString &name)
+const Option *findOption(const QString &name)
 {
     for (const Option &option : kOptions) {
         if (name == QLatin1String(option.name))
@@ -258,7 +258,7 @@ const Option *FindOption(const QString &name)
     return nullptr;
 }
 
-QString ApplyScenario(const QString &path, SimConfig &config)
+QString applyScenario(const QString &path, SimConfig &config)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -274,7 +274,7 @@ QString ApplyScenario(const QString &path, SimConfig &config)
         const qsizetype blank = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
         const QString name = blank < 0 ? line : line.left(blank);
         const QString value = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
-        const Option *option = FindOption(name);
+        const Option *option = findOption(name);
         QString error;
         if (!option)
             error = QStringLiteral("unknown setting '%1'").arg(name);
@@ -290,7 +290,7 @@ QString ApplyScenario(const QString &path, SimConfig &config)
     return {};
 }
 
-QString CheckUniqueUids(const SimConfig &config)
+QString checkUniqueUids(const SimConfig &config)
 {
     QSet<QString> seen;
     for (const TagSetup &tag : config.tags) {
@@ -306,7 +306,7 @@ QString CheckUniqueUids(const SimConfig &config)
 
 } // namespace
 
-ParsedArguments ParseArguments(const QStringList &arguments)
+ParsedArguments parseArguments(const QStringList &arguments)
 {
     ParsedArguments parsed;
     for (int i = 0; i < arguments.size() && parsed.error.isEmpty(); ++i) {
@@ -327,7 +327,7 @@ ParsedArguments ParseArguments(const QStringList &arguments)
             continue;
         }
         const bool isScenario = name == QLatin1String("scenario");
-        const Option *option = FindOption(name);
+        const Option *option = findOption(name);
         if (!option && !isScenario) {
             parsed.error = QStringLiteral("unknown option --%1").arg(name);
             break;
@@ -343,10 +343,10 @@ ParsedArguments ParseArguments(const QStringList &arguments)
             parsed.error = QStringLiteral("--%1 takes no value").arg(name);
             break;
         }
-        parsed.error = isScenario ? ApplyScenario(*value, parsed.config) : option->apply(parsed.config, value.value_or(QString()));
+        parsed.error = isScenario ? applyScenario(*value, parsed.config) : option->apply(parsed.config, value.value_or(QString()));
     }
     if (parsed.error.isEmpty())
-        parsed.error = CheckUniqueUids(parsed.config);
+        parsed.error = checkUniqueUids(parsed.config);
     if (parsed.error.isEmpty() && !parsed.config.linkPath.isEmpty() && !parsed.config.servePty)
         parsed.error = QStringLiteral("--link needs --pty");
     if (!parsed.config.serveTcp && !parsed.config.servePty)
@@ -354,7 +354,7 @@ ParsedArguments ParseArguments(const QStringList &arguments)
     return parsed;
 }
 
-QList<TagSetup> TagsOf(const SimConfig &config)
+QList<TagSetup> tagsOf(const SimConfig &config)
 {
     QRandomGenerator rng(config.seed ^ 0x7A65u);
     QSet<QByteArray> used;
@@ -374,9 +374,9 @@ QList<TagSetup> TagsOf(const SimConfig &config)
     for (int i = 0; i < generated; ++i) {
         TagSetup tag;
         tag.kind = 1 + i % 3;
-        tag.temperature = ValueProfile::Drift(18 + rng.bounded(12.0), 1.5);
-        tag.second = tag.kind == 2 ? ValueProfile::Drift(40 + rng.bounded(20.0), 4)
-                                   : ValueProfile::Drift(2 + rng.bounded(8.0), 1);
+        tag.temperature = ValueProfile::drift(18 + rng.bounded(12.0), 1.5);
+        tag.second = tag.kind == 2 ? ValueProfile::drift(40 + rng.bounded(20.0), 4)
+                                   : ValueProfile::drift(2 + rng.bounded(8.0), 1);
         tag.rssi = 120 + int(rng.bounded(110));
         tag.lqi = 150 + int(rng.bounded(100));
         tag.battery = i % 5 == 4 ? 15 : 3 + int(rng.bounded(12));
@@ -394,7 +394,7 @@ QList<TagSetup> TagsOf(const SimConfig &config)
     return tags;
 }
 
-QString HelpText()
+QString helpText()
 {
     QString text = QStringLiteral(
         "Usage: plova-reader-sim [OPTION]...\n"

@@ -62,11 +62,11 @@ struct ParsedArguments
 };
 
 // Options in order; a scenario file's lines take effect where --scenario stands.
-ParsedArguments ParseArguments(const QStringList &arguments);
+ParsedArguments parseArguments(const QStringList &arguments);
 
 // Every tag the simulator serves: the --tag ones, then the generated ones.
-QList<TagSetup> TagsOf(const SimConfig &config);
+QList<TagSetup> tagsOf(const SimConfig &config);
 
-QString HelpText();
+QString helpText();
 
 } // namespace plova::sim

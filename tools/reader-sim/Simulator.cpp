@@ -10,7 +10,7 @@ namespace plova::sim {
 
 namespace {
 
-int Milliseconds(double seconds) { return int(seconds * 1000 + 0.5); }
+int milliseconds(double seconds) { return int(seconds * 1000 + 0.5); }
 
 } // namespace
 
@@ -18,11 +18,11 @@ Simulator::Simulator(const SimConfig &config, Say say, QObject *parent)
     : QObject(parent)
     , m_config(config)
     , m_say(std::move(say))
-    , m_engine(config, TagsOf(config))
-    , m_counts(m_engine.CountedUids())
+    , m_engine(config, tagsOf(config))
+    , m_counts(m_engine.countedUids())
 {
     const Conversation::Responder responder = [this](const QByteArray &command) {
-        return m_engine.Reply(command, Seconds());
+        return m_engine.reply(command, seconds());
     };
     if (m_config.serveTcp)
         m_tcp = std::make_unique<TcpFront>(responder, m_counts);
@@ -32,7 +32,7 @@ Simulator::Simulator(const SimConfig &config, Say say, QObject *parent)
 
 Simulator::~Simulator() = default;
 
-bool Simulator::Start(QString *error)
+bool Simulator::start(QString *error)
 {
     m_clock.start();
     if (m_tcp) {
@@ -44,64 +44,64 @@ bool Simulator::Start(QString *error)
             }
             address = QHostAddress::LocalHost;
         }
-        if (!m_tcp->Listen(address, m_config.tcpPort, error))
+        if (!m_tcp->listen(address, m_config.tcpPort, error))
             return false;
         const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
             ? QStringLiteral("[%1]").arg(address.toString())
             : address.toString();
         m_say(QStringLiteral("tcp: %1:%2").arg(host).arg(m_tcp->port()));
     }
-    if (m_pty && !OpenPty(error))
+    if (m_pty && !openPty(error))
         return false;
     for (const VirtualTag &tag : m_engine.tags())
         m_say(QStringLiteral("tag: %1 %2 %3").arg(QString::fromLatin1(tag.setup().uid)).arg(tag.setup().kind).arg(tag.setup().name));
-    ScheduleOutages();
+    scheduleOutages();
     m_say(QStringLiteral("ready"));
     return true;
 }
 
-bool Simulator::OpenPty(QString *error)
+bool Simulator::openPty(QString *error)
 {
-    if (!m_pty->Open(error))
+    if (!m_pty->open(error))
         return false;
     m_say(QStringLiteral("pty: %1").arg(m_pty->devicePath()));
     return true;
 }
 
-void Simulator::ScheduleOutages()
+void Simulator::scheduleOutages()
 {
     for (const TimeWindow &refusal : std::as_const(m_config.refusals)) {
         if (m_tcp)
-            QTimer::singleShot(Milliseconds(refusal.at), m_tcp.get(), [this, refusal] { m_tcp->GoDown(Milliseconds(refusal.seconds)); });
+            QTimer::singleShot(milliseconds(refusal.at), m_tcp.get(), [this, refusal] { m_tcp->goDown(milliseconds(refusal.seconds)); });
     }
     for (const TimeWindow &restart : std::as_const(m_config.restarts))
-        QTimer::singleShot(Milliseconds(restart.at), this, [this, restart] { Reboot(Milliseconds(restart.seconds)); });
+        QTimer::singleShot(milliseconds(restart.at), this, [this, restart] { reboot(milliseconds(restart.seconds)); });
 }
 
-void Simulator::Reboot(int downMs)
+void Simulator::reboot(int downMs)
 {
-    m_engine.Restart();
+    m_engine.restart();
     if (m_tcp)
-        m_tcp->GoDown(downMs);
+        m_tcp->goDown(downMs);
     if (m_pty) {
-        m_pty->Close();
+        m_pty->close();
         QTimer::singleShot(downMs, this, [this] {
             QString error;
-            if (!OpenPty(&error))
+            if (!openPty(&error))
                 m_say(QStringLiteral("error: %1").arg(error));
         });
     }
 }
 
-bool Simulator::Finish(QString *error)
+bool Simulator::finish(QString *error)
 {
     if (m_tcp)
-        m_tcp->Shutdown();
+        m_tcp->shutdown();
     if (m_pty)
-        m_pty->Close();
+        m_pty->close();
     if (m_config.printCounts)
-        m_say(QStringLiteral("counts: ") + QString::fromUtf8(QJsonDocument(m_counts.ToJson()).toJson(QJsonDocument::Compact)));
-    if (!m_config.countFile.isEmpty() && !m_counts.WriteFile(m_config.countFile)) {
+        m_say(QStringLiteral("counts: ") + QString::fromUtf8(QJsonDocument(m_counts.toJson()).toJson(QJsonDocument::Compact)));
+    if (!m_config.countFile.isEmpty() && !m_counts.writeFile(m_config.countFile)) {
         *error = QStringLiteral("cannot write %1").arg(m_config.countFile);
         return false;
     }

@@ -27,18 +27,18 @@ public:
     ~Simulator() override;
 
     // Starts serving and prints the "tcp:", "pty:", "tag:" and "ready" lines.
-    bool Start(QString *error);
+    bool start(QString *error);
     // Stops serving and leaves the count where it was asked for; false when
     // the count file could not be written.
-    bool Finish(QString *error);
+    bool finish(QString *error);
 
     const SendCount &counts() const { return m_counts; }
 
 private:
-    double Seconds() const { return m_clock.nsecsElapsed() / 1e9; }
-    void ScheduleOutages();
-    void Reboot(int downMs);
-    bool OpenPty(QString *error);
+    double seconds() const { return m_clock.nsecsElapsed() / 1e9; }
+    void scheduleOutages();
+    void reboot(int downMs);
+    bool openPty(QString *error);
 
     SimConfig m_config;
     Say m_say;

@@ -17,16 +17,16 @@ public:
         : Peer(socket)
         , m_socket(socket)
     {
-        connect(socket, &QTcpSocket::readyRead, this, [this] { emit Received(m_socket->readAll()); });
+        connect(socket, &QTcpSocket::readyRead, this, [this] { emit received(m_socket->readAll()); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
             m_delivered += bytes;
-            emit Delivered(m_delivered);
+            emit delivered(m_delivered);
         });
-        connect(socket, &QTcpSocket::disconnected, this, &Peer::Gone);
+        connect(socket, &QTcpSocket::disconnected, this, &Peer::gone);
     }
 
-    void Write(const QByteArray &bytes) override { m_socket->write(bytes); }
-    void Drop() override
+    void write(const QByteArray &bytes) override { m_socket->write(bytes); }
+    void drop() override
     {
         m_socket->abort();
         m_socket->deleteLater();
@@ -45,11 +45,11 @@ TcpFront::TcpFront(Conversation::Responder responder, SendCount &counts, QObject
     , m_counts(counts)
 {
     m_downTimer.setSingleShot(true);
-    connect(&m_downTimer, &QTimer::timeout, this, &TcpFront::ListenAgain);
-    connect(&m_server, &QTcpServer::newConnection, this, &TcpFront::OnNewConnection);
+    connect(&m_downTimer, &QTimer::timeout, this, &TcpFront::listenAgain);
+    connect(&m_server, &QTcpServer::newConnection, this, &TcpFront::onNewConnection);
 }
 
-bool TcpFront::Listen(const QHostAddress &address, quint16 port, QString *error)
+bool TcpFront::listen(const QHostAddress &address, quint16 port, QString *error)
 {
     if (!m_server.listen(address, port)) {
         if (error)
@@ -61,7 +61,7 @@ bool TcpFront::Listen(const QHostAddress &address, quint16 port, QString *error)
     return true;
 }
 
-void TcpFront::OnNewConnection()
+void TcpFront::onNewConnection()
 {
     m_sockets.removeIf([](const QPointer<QTcpSocket> &socket) { return socket.isNull(); });
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -74,7 +74,7 @@ void TcpFront::OnNewConnection()
     }
 }
 
-void TcpFront::CloseAll()
+void TcpFront::closeAll()
 {
     for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets)) {
         if (socket) {
@@ -85,24 +85,24 @@ void TcpFront::CloseAll()
     m_sockets.clear();
 }
 
-void TcpFront::GoDown(int ms)
+void TcpFront::goDown(int ms)
 {
     m_server.close();
-    CloseAll();
+    closeAll();
     m_downTimer.start(ms);
 }
 
-void TcpFront::ListenAgain()
+void TcpFront::listenAgain()
 {
     if (!m_server.listen(m_address, m_port))
         m_downTimer.start(kRelistenRetryMs);
 }
 
-void TcpFront::Shutdown()
+void TcpFront::shutdown()
 {
     m_downTimer.stop();
     m_server.close();
-    CloseAll();
+    closeAll();
 }
 
 } // namespace plova::sim

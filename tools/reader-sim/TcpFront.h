@@ -24,19 +24,19 @@ class TcpFront : public QObject
 public:
     TcpFront(Conversation::Responder responder, SendCount &counts, QObject *parent = nullptr);
 
-    bool Listen(const QHostAddress &address, quint16 port, QString *error);
+    bool listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 port() const { return m_port; }
     QHostAddress address() const { return m_address; }
 
     // Closes every connection and stops listening for `ms`; listens on the
     // same port again afterwards.
-    void GoDown(int ms);
-    void Shutdown();
+    void goDown(int ms);
+    void shutdown();
 
 private:
-    void OnNewConnection();
-    void CloseAll();
-    void ListenAgain();
+    void onNewConnection();
+    void closeAll();
+    void listenAgain();
 
     Conversation::Responder m_responder;
     SendCount &m_counts;

@@ -32,14 +32,14 @@ constexpr double kDriftStepShare = 0.05;
 
 } // namespace
 
-ValueProfile ValueProfile::Steady(double value)
+ValueProfile ValueProfile::steady(double value)
 {
     ValueProfile profile;
     profile.m_a = value;
     return profile;
 }
 
-ValueProfile ValueProfile::Drift(double base, double span)
+ValueProfile ValueProfile::drift(double base, double span)
 {
     ValueProfile profile;
     profile.m_shape = Shape::Drift;
@@ -48,7 +48,7 @@ ValueProfile ValueProfile::Drift(double base, double span)
     return profile;
 }
 
-std::optional<ValueProfile> ValueProfile::Parse(const QString &text)
+std::optional<ValueProfile> ValueProfile::parse(const QString &text)
 {
     const QStringList parts = text.trimmed().split(QLatin1Char(':'));
     QList<double> numbers;
@@ -88,7 +88,7 @@ std::optional<ValueProfile> ValueProfile::Parse(const QString &text)
     return profile;
 }
 
-double ValueProfile::Next(double seconds, QRandomGenerator &rng)
+double ValueProfile::next(double seconds, QRandomGenerator &rng)
 {
     switch (m_shape) {
     case Shape::Steady:

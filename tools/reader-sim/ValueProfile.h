@@ -17,12 +17,12 @@ class ValueProfile
 public:
     enum class Shape { Steady, Drift, Sine, Step, Ramp };
 
-    static std::optional<ValueProfile> Parse(const QString &text);
-    static ValueProfile Steady(double value);
-    static ValueProfile Drift(double base, double span);
+    static std::optional<ValueProfile> parse(const QString &text);
+    static ValueProfile steady(double value);
+    static ValueProfile drift(double base, double span);
 
     // The value at `seconds` after start; a drift takes one step per call.
-    double Next(double seconds, QRandomGenerator &rng);
+    double next(double seconds, QRandomGenerator &rng);
 
     Shape shape() const { return m_shape; }
 

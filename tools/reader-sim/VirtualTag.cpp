@@ -18,7 +18,7 @@ constexpr int kLqiSwing = 20;
 constexpr int kLongestPress = 3;
 constexpr double kSensorFlagRate = 0.02;
 
-int Around(int centre, int swing, QRandomGenerator &rng)
+int around(int centre, int swing, QRandomGenerator &rng)
 {
     return std::clamp(centre - swing + int(rng.bounded(2 * swing + 1)), 0, 255);
 }
@@ -31,7 +31,7 @@ VirtualTag::VirtualTag(const TagSetup &setup, quint32 seed)
 {
 }
 
-int VirtualTag::StatusByte()
+int VirtualTag::statusByte()
 {
     bool pressed = m_pressedFor > 0;
     if (pressed)
@@ -48,44 +48,44 @@ int VirtualTag::StatusByte()
         | (pressed ? 0 : 0x01);
 }
 
-Transmission VirtualTag::Transmit(double seconds)
+Transmission VirtualTag::transmit(double seconds)
 {
     Transmission t;
-    t.rssi = ByteText(Around(m_setup.rssi, kRssiSwing, m_rng));
-    t.lqi = ByteText(Around(m_setup.lqi, kLqiSwing, m_rng));
-    t.di = ByteText(StatusByte());
-    const double first = m_setup.temperature.Next(seconds, m_rng);
+    t.rssi = byteText(around(m_setup.rssi, kRssiSwing, m_rng));
+    t.lqi = byteText(around(m_setup.lqi, kLqiSwing, m_rng));
+    t.di = byteText(statusByte());
+    const double first = m_setup.temperature.next(seconds, m_rng);
     switch (m_setup.kind) {
     case 1:
-        t.word1 = WordText(ThirtySecondWord(first));
+        t.word1 = wordText(thirtySecondWord(first));
         break;
     case 2:
-        t.word1 = WordText(PairTemperatureWord(first));
-        t.word2 = WordText(PairHumidityWord(m_setup.second.Next(seconds, m_rng)));
+        t.word1 = wordText(pairTemperatureWord(first));
+        t.word2 = wordText(pairHumidityWord(m_setup.second.next(seconds, m_rng)));
         break;
     case 3:
-        t.word1 = WordText(ThirtySecondWord(first));
-        t.word2 = WordText(ThirtySecondWord(m_setup.second.Next(seconds, m_rng)));
+        t.word1 = wordText(thirtySecondWord(first));
+        t.word2 = wordText(thirtySecondWord(m_setup.second.next(seconds, m_rng)));
         break;
     default:
-        t.word1 = WordText(UnreadableWord(first));
-        t.word2 = WordText(ThirtySecondWord(m_setup.second.Next(seconds, m_rng)));
+        t.word1 = wordText(unreadableWord(first));
+        t.word2 = wordText(thirtySecondWord(m_setup.second.next(seconds, m_rng)));
         break;
     }
     return t;
 }
 
-QByteArray VirtualTag::ReportPayload(const Transmission &t) const
+QByteArray VirtualTag::reportPayload(const Transmission &t) const
 {
     return kReportMark + m_setup.uid + t.rssi + t.lqi + t.di + t.word1 + t.word2;
 }
 
-QByteArray VirtualTag::PlainPayload(const Transmission &t) const
+QByteArray VirtualTag::plainPayload(const Transmission &t) const
 {
     return kReportMark + m_setup.uid + t.rssi + t.lqi + t.di;
 }
 
-QByteArray VirtualTag::KeyPayload(const Transmission &t) const
+QByteArray VirtualTag::keyPayload(const Transmission &t) const
 {
     return QByteArray(1, kKeyMark) + kKeySecond + m_setup.uid + t.rssi + t.lqi + t.di;
 }

@@ -14,8 +14,8 @@ struct TagSetup
     QByteArray uid;                         // 16 uppercase hexadecimal characters
     int kind = 1;                           // 1, 2, 3; 0 = two-word report without a reading
     QString name;
-    ValueProfile temperature = ValueProfile::Steady(25);
-    ValueProfile second = ValueProfile::Steady(50); // humidity (kind 2) or second temperature
+    ValueProfile temperature = ValueProfile::steady(25);
+    ValueProfile second = ValueProfile::steady(50); // humidity (kind 2) or second temperature
     int rssi = 180;                         // centre of the signal strength
     int lqi = 200;                          // centre of the link quality
     int battery = 10;                       // 0..14, 15 = no level reported
@@ -43,20 +43,20 @@ public:
     const TagSetup &setup() const { return m_setup; }
 
     // The next transmission at `seconds` after start.
-    Transmission Transmit(double seconds);
+    Transmission transmit(double seconds);
     // Payload (between STX and the check digits) of a report in the tag's
     // own layout: 31 characters for kind 1, 35 for the others.
-    QByteArray ReportPayload(const Transmission &t) const;
+    QByteArray reportPayload(const Transmission &t) const;
     // Payload of the 27-character report without sensor words.
-    QByteArray PlainPayload(const Transmission &t) const;
+    QByteArray plainPayload(const Transmission &t) const;
     // Payload of the 28-character key report.
-    QByteArray KeyPayload(const Transmission &t) const;
+    QByteArray keyPayload(const Transmission &t) const;
 
     // A reader restart: the next transmission carries the start flag again.
-    void Restart() { m_started = false; }
+    void restart() { m_started = false; }
 
 private:
-    int StatusByte();
+    int statusByte();
 
     TagSetup m_setup;
     QRandomGenerator m_rng;

@@ -10,7 +10,7 @@
 
 namespace {
 
-void Print(std::FILE *stream, const QString &text)
+void print(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
@@ -24,32 +24,32 @@ int main(int argc, char **argv)
     // A peer that vanishes mid-write must not end the reader.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const plova::sim::ParsedArguments parsed = plova::sim::ParseArguments(app.arguments().mid(1));
+    const plova::sim::ParsedArguments parsed = plova::sim::parseArguments(app.arguments().mid(1));
     if (parsed.help) {
-        Print(stdout, plova::sim::HelpText());
+        print(stdout, plova::sim::helpText());
         return 0;
     }
     if (!parsed.error.isEmpty()) {
-        Print(stderr, QStringLiteral("plova-reader-sim: %1\nTry --help.\n").arg(parsed.error));
+        print(stderr, QStringLiteral("plova-reader-sim: %1\nTry --help.\n").arg(parsed.error));
         return 2;
     }
 
     plova::sim::SignalWatcher watcher;
     if (!watcher.ok()) {
-        Print(stderr, QStringLiteral("plova-reader-sim: cannot watch SIGINT and SIGTERM\n"));
+        print(stderr, QStringLiteral("plova-reader-sim: cannot watch SIGINT and SIGTERM\n"));
         return 1;
     }
-    plova::sim::Simulator simulator(parsed.config, [](const QString &line) { Print(stdout, line + QLatin1Char('\n')); });
+    plova::sim::Simulator simulator(parsed.config, [](const QString &line) { print(stdout, line + QLatin1Char('\n')); });
     QString error;
-    if (!simulator.Start(&error)) {
-        Print(stderr, QStringLiteral("plova-reader-sim: %1\n").arg(error));
+    if (!simulator.start(&error)) {
+        print(stderr, QStringLiteral("plova-reader-sim: %1\n").arg(error));
         return 1;
     }
     int status = 0;
-    QObject::connect(&watcher, &plova::sim::SignalWatcher::Caught, &app, [&] {
+    QObject::connect(&watcher, &plova::sim::SignalWatcher::caught, &app, [&] {
         QString finishError;
-        if (!simulator.Finish(&finishError)) {
-            Print(stderr, QStringLiteral("plova-reader-sim: %1\n").arg(finishError));
+        if (!simulator.finish(&finishError)) {
+            print(stderr, QStringLiteral("plova-reader-sim: %1\n").arg(finishError));
             status = 1;
         }
         app.quit();

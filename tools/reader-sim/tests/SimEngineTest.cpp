@@ -18,18 +18,18 @@ namespace {
 constexpr char kUid1[] = "E004015000000001";
 constexpr char kUid2[] = "E004015000000002";
 
-SimConfig Config(const QStringList &arguments)
+SimConfig makeConfig(const QStringList &arguments)
 {
-    const ParsedArguments parsed = ParseArguments(arguments);
+    const ParsedArguments parsed = parseArguments(arguments);
     EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     return parsed.config;
 }
 
-ReaderEngine Engine(QStringList arguments)
+ReaderEngine makeEngine(QStringList arguments)
 {
     arguments << "--extra" << "0";
-    const SimConfig config = Config(arguments);
-    return ReaderEngine(config, TagsOf(config));
+    const SimConfig config = makeConfig(arguments);
+    return ReaderEngine(config, tagsOf(config));
 }
 
 // What the program's assembler makes of everything a reply wrote.
@@ -39,36 +39,36 @@ struct Received
     QByteArray text;
 };
 
-Received Assemble(const ReplyPlan &plan)
+Received assemble(const ReplyPlan &plan)
 {
     ReplyAssembler assembler;
     Received received;
     for (const QByteArray &piece : plan.pieces) {
         for (const char byte : piece) {
-            const FeedResult result = assembler.Feed(byte);
+            const FeedResult result = assembler.feed(byte);
             if (result != FeedResult::NotComplete && received.result != FeedResult::Valid) {
                 received.result = result;
-                received.text = assembler.Text();
+                received.text = assembler.text();
             }
         }
     }
     return received;
 }
 
-TagReport Decoded(const ReplyPlan &plan)
+TagReport decoded(const ReplyPlan &plan)
 {
-    const Received received = Assemble(plan);
+    const Received received = assemble(plan);
     EXPECT_EQ(received.result, FeedResult::Valid) << received.text.toStdString();
-    const std::optional<TagReport> report = DecodeTagReport(received.text, int(received.text.size()));
+    const std::optional<TagReport> report = decodeTagReport(received.text, int(received.text.size()));
     EXPECT_TRUE(report.has_value()) << received.text.toStdString();
     return report.value_or(TagReport{});
 }
 
 TEST(SimEngine, StartCommandGetsTheAcknowledgement)
 {
-    ReaderEngine engine = Engine({});
-    const ReplyPlan plan = engine.Reply("A0", 0);
-    const TagReport report = Decoded(plan);
+    ReaderEngine engine = makeEngine({});
+    const ReplyPlan plan = engine.reply("A0", 0);
+    const TagReport report = decoded(plan);
     EXPECT_EQ(report.Layout, 22);
     EXPECT_EQ(plan.pieces.join().at(2), 'I');
     EXPECT_TRUE(plan.countedUid.isEmpty());
@@ -76,18 +76,18 @@ TEST(SimEngine, StartCommandGetsTheAcknowledgement)
 
 TEST(SimEngine, WithoutTagsAPollGetsTheRAcknowledgement)
 {
-    ReaderEngine engine = Engine({"--tags", "0"});
-    const ReplyPlan plan = engine.Reply("C", 0);
-    EXPECT_EQ(Decoded(plan).Layout, 27);
+    ReaderEngine engine = makeEngine({"--tags", "0"});
+    const ReplyPlan plan = engine.reply("C", 0);
+    EXPECT_EQ(decoded(plan).Layout, 27);
     EXPECT_EQ(plan.pieces.join().at(2), 'R');
     EXPECT_TRUE(plan.countedUid.isEmpty());
 }
 
 TEST(SimEngine, OtherCommandsGetNoReply)
 {
-    ReaderEngine engine = Engine({});
+    ReaderEngine engine = makeEngine({});
     for (const char *command : {"", "A1", "c", "CC", "A0 "}) {
-        const ReplyPlan plan = engine.Reply(command, 0);
+        const ReplyPlan plan = engine.reply(command, 0);
         EXPECT_TRUE(plan.pieces.isEmpty()) << command;
         EXPECT_FALSE(plan.closeConnection) << command;
     }
@@ -117,9 +117,9 @@ TEST(SimEngine, ReadingsDecodeToTheConfiguredValues)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fields);
-        ReaderEngine engine = Engine({"--tag", QStringLiteral("uid=%1,%2").arg(kUid1, c.fields)});
-        const ReplyPlan plan = engine.Reply("C", 0);
-        const TagReport report = Decoded(plan);
+        ReaderEngine engine = makeEngine({"--tag", QStringLiteral("uid=%1,%2").arg(kUid1, c.fields)});
+        const ReplyPlan plan = engine.reply("C", 0);
+        const TagReport report = decoded(plan);
         EXPECT_EQ(report.Layout, c.kind == 1 ? 31 : 35);
         EXPECT_EQ(report.Kind, c.kind);
         EXPECT_EQ(report.Uid, kUid1);
@@ -131,48 +131,48 @@ TEST(SimEngine, ReadingsDecodeToTheConfiguredValues)
 
 TEST(SimEngine, KindZeroTagSendsTwoWordsThatCarryNoReading)
 {
-    ReaderEngine engine = Engine({"--tag", QStringLiteral("uid=%1,kind=0").arg(kUid1)});
-    const ReplyPlan plan = engine.Reply("C", 0);
-    const TagReport report = Decoded(plan);
+    ReaderEngine engine = makeEngine({"--tag", QStringLiteral("uid=%1,kind=0").arg(kUid1)});
+    const ReplyPlan plan = engine.reply("C", 0);
+    const TagReport report = decoded(plan);
     EXPECT_EQ(report.Layout, 35);
     EXPECT_EQ(report.Kind, 0);
-    EXPECT_EQ((*HexValue(report.Word1) >> 14) & 3, 1);
+    EXPECT_EQ((*hexValue(report.Word1) >> 14) & 3, 1);
     EXPECT_TRUE(plan.countedUid.isEmpty());
-    EXPECT_TRUE(engine.CountedUids().isEmpty());
+    EXPECT_TRUE(engine.countedUids().isEmpty());
 }
 
 TEST(SimEngine, TagsReportInTurnAndRestartBeginsAgainWithStartFlags)
 {
-    ReaderEngine engine = Engine({"--tag", QStringLiteral("uid=%1,battery=7,key=0").arg(kUid1), "--tag",
+    ReaderEngine engine = makeEngine({"--tag", QStringLiteral("uid=%1,battery=7,key=0").arg(kUid1), "--tag",
                                   QStringLiteral("uid=%1,battery=15,key=1").arg(kUid2)});
-    auto next = [&engine] { return Decoded(engine.Reply("C", 0)); };
+    auto next = [&engine] { return decoded(engine.reply("C", 0)); };
     const int start = 0x08, key = 0x01;
 
     const TagReport first = next(), second = next(), third = next();
     EXPECT_EQ(first.Uid, kUid1);
     EXPECT_EQ(second.Uid, kUid2);
     EXPECT_EQ(third.Uid, kUid1);
-    EXPECT_EQ(*HexValue(first.Di) >> 4, 7);
-    EXPECT_EQ(*HexValue(second.Di) >> 4, 15);
-    EXPECT_EQ(*HexValue(first.Di) & start, 0);
-    EXPECT_EQ(*HexValue(third.Di) & start, start);
-    EXPECT_EQ(*HexValue(first.Di) & key, key) << "key=0 never presses";
-    EXPECT_EQ(*HexValue(second.Di) & key, 0) << "key=1 always presses";
+    EXPECT_EQ(*hexValue(first.Di) >> 4, 7);
+    EXPECT_EQ(*hexValue(second.Di) >> 4, 15);
+    EXPECT_EQ(*hexValue(first.Di) & start, 0);
+    EXPECT_EQ(*hexValue(third.Di) & start, start);
+    EXPECT_EQ(*hexValue(first.Di) & key, key) << "key=0 never presses";
+    EXPECT_EQ(*hexValue(second.Di) & key, 0) << "key=1 always presses";
 
-    engine.Restart();
+    engine.restart();
     const TagReport afterRestart = next();
     EXPECT_EQ(afterRestart.Uid, kUid1);
-    EXPECT_EQ(*HexValue(afterRestart.Di) & start, 0);
+    EXPECT_EQ(*hexValue(afterRestart.Di) & start, 0);
 }
 
 TEST(SimEngine, ExtraRepliesAreAcknowledgementsAndReportsWithoutReading)
 {
-    SimConfig config = Config({"--tags", "2", "--extra", "0.4"});
-    ReaderEngine engine(config, TagsOf(config));
+    SimConfig config = makeConfig({"--tags", "2", "--extra", "0.4"});
+    ReaderEngine engine(config, tagsOf(config));
     QMap<int, int> layouts;
     for (int i = 0; i < 400; ++i) {
-        const ReplyPlan plan = engine.Reply("C", 0);
-        const TagReport report = Decoded(plan);
+        const ReplyPlan plan = engine.reply("C", 0);
+        const TagReport report = decoded(plan);
         ++layouts[report.Layout];
         EXPECT_EQ(plan.countedUid.isEmpty(), report.Kind == 0) << report.Layout;
     }
@@ -202,13 +202,13 @@ TEST(SimEngine, FaultsSpoilTheRepliesTheyName)
              ReplyAssembler assembler;
              FeedResult result = FeedResult::NotComplete;
              for (const char byte : upper)
-                 result = assembler.Feed(byte);
+                 result = assembler.feed(byte);
              EXPECT_EQ(result, FeedResult::Valid) << "only the case is wrong";
          }},
         {"--bad-hex", Expect::NotCounted,
          [](const ReplyPlan &, const Received &r) {
              EXPECT_EQ(r.result, FeedResult::Valid);
-             EXPECT_FALSE(DecodeTagReport(r.text, int(r.text.size())).has_value());
+             EXPECT_FALSE(decodeTagReport(r.text, int(r.text.size())).has_value());
          }},
         {"--noise", Expect::Counted,
          [](const ReplyPlan &plan, const Received &r) {
@@ -231,33 +231,33 @@ TEST(SimEngine, FaultsSpoilTheRepliesTheyName)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.option);
-        ReaderEngine engine = Engine({"--tags", "3", c.option, "1"});
+        ReaderEngine engine = makeEngine({"--tags", "3", c.option, "1"});
         for (int i = 0; i < 30; ++i) {
-            const ReplyPlan plan = engine.Reply("C", 0);
+            const ReplyPlan plan = engine.reply("C", 0);
             EXPECT_EQ(plan.closeConnection, c.expect == Expect::Dropped);
             EXPECT_EQ(plan.pieces.isEmpty(), c.expect == Expect::Nothing || c.expect == Expect::Dropped);
             EXPECT_EQ(!plan.countedUid.isEmpty(), c.expect == Expect::Counted);
             if (c.check)
-                c.check(plan, Assemble(plan));
+                c.check(plan, assemble(plan));
         }
     }
 }
 
 TEST(SimEngine, SilenceAnswersNothingDuringItsWindow)
 {
-    ReaderEngine engine = Engine({"--silence", "1:2"});
-    EXPECT_FALSE(engine.Reply("C", 0.5).pieces.isEmpty());
-    EXPECT_TRUE(engine.Reply("C", 1.0).pieces.isEmpty());
-    EXPECT_TRUE(engine.Reply("A0", 2.9).pieces.isEmpty());
-    EXPECT_FALSE(engine.Reply("C", 3.0).pieces.isEmpty());
+    ReaderEngine engine = makeEngine({"--silence", "1:2"});
+    EXPECT_FALSE(engine.reply("C", 0.5).pieces.isEmpty());
+    EXPECT_TRUE(engine.reply("C", 1.0).pieces.isEmpty());
+    EXPECT_TRUE(engine.reply("A0", 2.9).pieces.isEmpty());
+    EXPECT_FALSE(engine.reply("C", 3.0).pieces.isEmpty());
 }
 
 TEST(SimEngine, DelayAndJitterStayInTheirRange)
 {
-    ReaderEngine engine = Engine({"--delay", "30", "--jitter", "5"});
+    ReaderEngine engine = makeEngine({"--delay", "30", "--jitter", "5"});
     QSet<int> delays;
     for (int i = 0; i < 100; ++i)
-        delays.insert(engine.Reply("C", 0).delayMs);
+        delays.insert(engine.reply("C", 0).delayMs);
     EXPECT_EQ(delays, QSet<int>({30, 31, 32, 33, 34, 35}));
 }
 
@@ -266,11 +266,11 @@ TEST(SimEngine, TheSeedFixesEveryReply)
     const QStringList faults = {"--tags", "3", "--split", "0.3", "--noise", "0.3", "--bad-check", "0.2",
                                 "--extra", "0.2", "--jitter", "9"};
     auto replies = [&faults](const QString &seed) {
-        const SimConfig config = Config(faults + QStringList{"--seed", seed});
-        ReaderEngine engine(config, TagsOf(config));
+        const SimConfig config = makeConfig(faults + QStringList{"--seed", seed});
+        ReaderEngine engine(config, tagsOf(config));
         QList<QByteArray> all;
         for (int i = 0; i < 50; ++i) {
-            const ReplyPlan plan = engine.Reply("C", 0);
+            const ReplyPlan plan = engine.reply("C", 0);
             all << plan.pieces << QByteArray::number(plan.delayMs);
         }
         return all;
@@ -293,21 +293,21 @@ TEST(SimEngine, ProfilesFollowTime)
         {"sine:50:10", 15, 60},       {"ramp:20:0.5", 8, 24},       {"ramp:0:-1", 5, -5},
     };
     for (const auto &c : cases) {
-        std::optional<ValueProfile> profile = ValueProfile::Parse(c.profile);
+        std::optional<ValueProfile> profile = ValueProfile::parse(c.profile);
         ASSERT_TRUE(profile.has_value()) << c.profile;
-        EXPECT_NEAR(profile->Next(c.seconds, rng), c.value, 1e-9) << c.profile << " at " << c.seconds;
+        EXPECT_NEAR(profile->next(c.seconds, rng), c.value, 1e-9) << c.profile << " at " << c.seconds;
     }
     for (const char *bad : {"", "warm", "step:1:2", "sine:1:2:0", "drift:1:2:3", "ramp:1", "steady:x"})
-        EXPECT_FALSE(ValueProfile::Parse(bad).has_value()) << bad;
+        EXPECT_FALSE(ValueProfile::parse(bad).has_value()) << bad;
 }
 
 TEST(SimEngine, DriftWandersSlowlyWithinItsSpan)
 {
     QRandomGenerator rng(5);
-    ValueProfile drift = *ValueProfile::Parse("drift:25:2");
+    ValueProfile drift = *ValueProfile::parse("drift:25:2");
     double previous = 25, lowest = 25, highest = 25;
     for (int i = 0; i < 20000; ++i) {
-        const double value = drift.Next(i, rng);
+        const double value = drift.next(i, rng);
         EXPECT_LE(std::abs(value - previous), 0.1 + 1e-9);
         previous = value;
         lowest = std::min(lowest, value);
@@ -320,8 +320,8 @@ TEST(SimEngine, DriftWandersSlowlyWithinItsSpan)
 
 TEST(SimRequests, OnlyWellFormedFramesAreCommands)
 {
-    const QByteArray a0 = BuildRequest("A0"), c = BuildRequest("C");
-    QByteArray lowercase = BuildRequest("A:");
+    const QByteArray a0 = buildRequest("A0"), c = buildRequest("C");
+    QByteArray lowercase = buildRequest("A:");
     ASSERT_NE(lowercase.mid(3, 2), lowercase.mid(3, 2).toLower()) << "the check needs a letter for this case";
     lowercase.replace(3, 2, lowercase.mid(3, 2).toLower());
     const struct
@@ -340,12 +340,12 @@ TEST(SimRequests, OnlyWellFormedFramesAreCommands)
     };
     for (const auto &c : cases) {
         RequestParser parser;
-        EXPECT_EQ(parser.Feed(c.bytes), c.commands) << c.name;
+        EXPECT_EQ(parser.feed(c.bytes), c.commands) << c.name;
     }
     RequestParser bytewise;
     QList<QByteArray> commands;
     for (const char byte : a0 + c)
-        commands += bytewise.Feed(QByteArray(1, byte));
+        commands += bytewise.feed(QByteArray(1, byte));
     EXPECT_EQ(commands, (QList<QByteArray>{"A0", "C"}));
 }
 
@@ -359,7 +359,7 @@ TEST(SimOptions, RefusesWhatItCannotServe)
         {"--tag", QStringLiteral("uid=%1").arg(kUid1), "--tag", QStringLiteral("uid=%1").arg(QString(kUid1).toLower())},
     };
     for (const QStringList &arguments : bad)
-        EXPECT_FALSE(ParseArguments(arguments).error.isEmpty()) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(parseArguments(arguments).error.isEmpty()) << arguments.join(' ').toStdString();
 }
 
 TEST(SimOptions, ScenarioLinesApplyWhereTheScenarioStands)
@@ -374,7 +374,7 @@ TEST(SimOptions, ScenarioLinesApplyWhereTheScenarioStands)
                    "restart 12\n"
                    "bad-check 0.25\n");
     scenario.close();
-    const ParsedArguments parsed = ParseArguments({"--bad-check", "0.5", "--scenario", scenario.fileName(), "--seed", "9"});
+    const ParsedArguments parsed = parseArguments({"--bad-check", "0.5", "--scenario", scenario.fileName(), "--seed", "9"});
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     const SimConfig &config = parsed.config;
     EXPECT_EQ(config.seed, 9u);
@@ -384,7 +384,7 @@ TEST(SimOptions, ScenarioLinesApplyWhereTheScenarioStands)
     ASSERT_EQ(config.restarts.size(), 1);
     EXPECT_EQ(config.restarts[0].at, 12);
     EXPECT_EQ(config.restarts[0].seconds, 1);
-    const QList<TagSetup> tags = TagsOf(config);
+    const QList<TagSetup> tags = tagsOf(config);
     ASSERT_EQ(tags.size(), 1) << "explicit tags replace the generated ones";
     EXPECT_EQ(tags[0].name, "Fridge");
     EXPECT_EQ(tags[0].kind, 2);
@@ -393,25 +393,25 @@ TEST(SimOptions, ScenarioLinesApplyWhereTheScenarioStands)
     ASSERT_TRUE(broken.open());
     broken.write("seed 1\nwobble 3\n");
     broken.close();
-    const QString error = ParseArguments({"--scenario", broken.fileName()}).error;
+    const QString error = parseArguments({"--scenario", broken.fileName()}).error;
     EXPECT_TRUE(error.contains(":2:")) << error.toStdString();
 }
 
 TEST(SimOptions, GeneratedTagsHaveDistinctUidsOfAllKinds)
 {
-    const QList<TagSetup> tags = TagsOf(Config({"--tags", "6", "--tag", QStringLiteral("uid=%1").arg(kUid1)}));
+    const QList<TagSetup> tags = tagsOf(makeConfig({"--tags", "6", "--tag", QStringLiteral("uid=%1").arg(kUid1)}));
     ASSERT_EQ(tags.size(), 7);
     QSet<QByteArray> uids;
     QSet<int> kinds;
     for (const TagSetup &tag : tags) {
         EXPECT_EQ(tag.uid.size(), 16);
-        EXPECT_TRUE(HexValue(QString::fromLatin1(tag.uid.left(8))).has_value());
+        EXPECT_TRUE(hexValue(QString::fromLatin1(tag.uid.left(8))).has_value());
         uids.insert(tag.uid);
         kinds.insert(tag.kind);
     }
     EXPECT_EQ(uids.size(), 7);
     EXPECT_EQ(kinds, QSet<int>({1, 2, 3}));
-    EXPECT_EQ(TagsOf(Config({})).size(), 4) << "four tags when none are asked for";
+    EXPECT_EQ(tagsOf(makeConfig({})).size(), 4) << "four tags when none are asked for";
 }
 
 } // namespace

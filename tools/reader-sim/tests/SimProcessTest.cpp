@@ -54,16 +54,16 @@ public:
     {
     }
 
-    std::optional<Frame> Next()
+    std::optional<Frame> next()
     {
         const QDeadlineTimer deadline(kBoundMs);
         for (;;) {
             while (!m_pending.isEmpty()) {
                 const char byte = m_pending.front();
                 m_pending.remove(0, 1);
-                const FeedResult result = m_assembler.Feed(byte);
+                const FeedResult result = m_assembler.feed(byte);
                 if (result != FeedResult::NotComplete)
-                    return Frame{result, m_assembler.Text()};
+                    return Frame{result, m_assembler.text()};
             }
             if (deadline.hasExpired())
                 return std::nullopt;
@@ -82,8 +82,8 @@ class Link
 {
 public:
     virtual ~Link() = default;
-    virtual bool Send(const QByteArray &bytes) = 0;
-    std::optional<Frame> Next() { return m_reader.Next(); }
+    virtual bool send(const QByteArray &bytes) = 0;
+    std::optional<Frame> next() { return m_reader.next(); }
 
 protected:
     explicit Link(FrameReader::ReadSome readSome)
@@ -109,7 +109,7 @@ public:
         m_connected = m_socket.waitForConnected(kBoundMs);
     }
 
-    bool Send(const QByteArray &bytes) override
+    bool send(const QByteArray &bytes) override
     {
         return m_connected && m_socket.write(bytes) == bytes.size() && m_socket.waitForBytesWritten(kBoundMs);
     }
@@ -142,7 +142,7 @@ public:
             ::close(m_fd);
     }
 
-    bool Send(const QByteArray &bytes) override
+    bool send(const QByteArray &bytes) override
     {
         return m_fd >= 0 && ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     }
@@ -151,7 +151,7 @@ private:
     int m_fd;
 };
 
-QMap<QString, int> ReadCountFile(const QString &path)
+QMap<QString, int> readCountFile(const QString &path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -194,8 +194,8 @@ TEST_P(SimProcess, AnswersEveryGoodRequestAndCountsWhatArrivedIntact)
     else
         link = std::make_unique<TcpLink>(sim.tcpHost(), sim.tcpPort());
 
-    ASSERT_TRUE(link->Send(QByteArray("\x01" "C00\r") + BuildRequest("ZZ") + "noise\r\x01" + BuildRequest("A0")));
-    const std::optional<Frame> ack = link->Next();
+    ASSERT_TRUE(link->send(QByteArray("\x01" "C00\r") + buildRequest("ZZ") + "noise\r\x01" + buildRequest("A0")));
+    const std::optional<Frame> ack = link->next();
     ASSERT_TRUE(ack.has_value());
     EXPECT_EQ(ack->text.size(), 22);
     EXPECT_EQ(ack->text.mid(2, 1), "I");
@@ -203,13 +203,13 @@ TEST_P(SimProcess, AnswersEveryGoodRequestAndCountsWhatArrivedIntact)
     QMap<QString, int> intact;
     int frames = 0;
     for (int i = 0; i < 90; ++i) {
-        ASSERT_TRUE(link->Send(BuildRequest("C")));
-        const std::optional<Frame> frame = link->Next();
+        ASSERT_TRUE(link->send(buildRequest("C")));
+        const std::optional<Frame> frame = link->next();
         ASSERT_TRUE(frame.has_value()) << "poll " << i;
         ++frames;
         if (frame->result != FeedResult::Valid)
             continue;
-        const std::optional<TagReport> report = DecodeTagReport(frame->text, int(frame->text.size()));
+        const std::optional<TagReport> report = decodeTagReport(frame->text, int(frame->text.size()));
         if (!report || report->Kind == 0)
             continue;
         ++intact[report->Uid];
@@ -218,7 +218,7 @@ TEST_P(SimProcess, AnswersEveryGoodRequestAndCountsWhatArrivedIntact)
     EXPECT_EQ(frames, 90);
 
     EXPECT_TRUE(sim.stop()) << "SIGTERM ends it with status 0";
-    const QMap<QString, int> counted = ReadCountFile(countFile);
+    const QMap<QString, int> counted = readCountFile(countFile);
     EXPECT_EQ(counted.keys(), kTemperatures.keys());
     for (const QString &uid : kTemperatures.keys())
         EXPECT_EQ(counted.value(uid), intact.value(uid)) << uid.toStdString();
@@ -240,7 +240,7 @@ TEST(SimProcessFaults, DropClosesTheConnectionAndTheNextOneIsServedAlike)
     ASSERT_TRUE(sim.start({"--tcp", "127.0.0.1:0", "--drop", "1"})) << sim.errorOutput().toStdString();
     for (int connection = 0; connection < 2; ++connection) {
         TcpLink link(sim.tcpHost(), sim.tcpPort());
-        ASSERT_TRUE(link.Send(BuildRequest("C"))) << connection;
+        ASSERT_TRUE(link.send(buildRequest("C"))) << connection;
         if (link.socket().state() != QAbstractSocket::UnconnectedState) {
             EXPECT_TRUE(link.socket().waitForDisconnected(kBoundMs)) << connection;
         }
@@ -261,8 +261,8 @@ TEST(SimProcessFaults, RestartBringsUpANewPtyBehindTheLink)
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(QFileInfo(linkPath).symLinkTarget(), *second);
     PtyLink link(linkPath);
-    ASSERT_TRUE(link.Send(BuildRequest("A0")));
-    const std::optional<Frame> ack = link.Next();
+    ASSERT_TRUE(link.send(buildRequest("A0")));
+    const std::optional<Frame> ack = link.next();
     ASSERT_TRUE(ack.has_value());
     EXPECT_EQ(ack->result, FeedResult::Valid);
     EXPECT_EQ(ack->text.size(), 22);

@@ -25,14 +25,14 @@ class TagRegistry;
 // The tag window: discovers the tags in range of the active reader, lets the
 // operator name them, and writes its list back to the tag registry whenever it
 // closes. Opened modally, once per visit.
-class TfrmTag : public QDialog
+class TagWindow : public QDialog
 {
     Q_OBJECT
 public:
     // pump carries every wait of the discovery loop; the tone comes from
     // context.tone (silent when there is none).
-    TfrmTag(AppContext &context, Pump &pump, QWidget *parent = nullptr);
-    ~TfrmTag() override;
+    TagWindow(AppContext &context, Pump &pump, QWidget *parent = nullptr);
+    ~TagWindow() override;
 
     bool isDiscovering() const { return m_running; }
     const QString &currentUid() const { return m_currentUid; }
@@ -59,26 +59,26 @@ private slots:
 
 private:
     void buildControls();
-    void FormShow();
-    void FormClose();
+    void formShow();
+    void formClose();
 
-    void Discover();
-    void RequestStop();
-    void TakeReport(const HeardTag &tag);
-    void NameSelectedRow();
-    void ShowBusyLamp(bool on);
+    void discover();
+    void requestStop();
+    void takeReport(const HeardTag &tag);
+    void nameSelectedRow();
+    void showBusyLamp(bool on);
 
-    void ResetGrid();
-    int AppendRow(const QString &name, const QString &uid);
-    int FindUid(const QString &uid) const;
-    void SelectGridRow(int row);
-    void MakeCurrent(int row);
-    void ClearCurrent();
-    QString CellText(int row, int column) const;
-    void SetCell(int row, int column, const QString &text);
-    void SetCaption(const QString &separator);
-    TagRegistry Registry() const;
-    void Beep(int frequencyHz, int durationMs);
+    void resetGrid();
+    int appendRow(const QString &name, const QString &uid);
+    int findUid(const QString &uid) const;
+    void selectGridRow(int row);
+    void makeCurrent(int row);
+    void clearCurrent();
+    QString cellText(int row, int column) const;
+    void setCell(int row, int column, const QString &text);
+    void setCaption(const QString &separator);
+    TagRegistry registry() const;
+    void beep(int frequencyHz, int durationMs);
 
     AppContext &m_context;
     Pump &m_pump;

@@ -1,4 +1,4 @@
-#include "qrptReportU.h"
+#include "TagListReport.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -42,7 +42,7 @@ constexpr Column kDetailFields[] = {
 constexpr Column kTotalLabel{6.9, 24.3, Qt::AlignLeft};
 constexpr Column kTotalCount{36.5, 39.7, Qt::AlignLeft};
 
-QFont ReportFont()
+QFont reportFont()
 {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
@@ -86,7 +86,7 @@ private:
     double m_widthMm;
 };
 
-QString Cell(const QTableWidget &grid, int row, int column)
+QString cell(const QTableWidget &grid, int row, int column)
 {
     const QTableWidgetItem *item = grid.item(row, column);
     return item ? item->text() : QString();
@@ -94,19 +94,19 @@ QString Cell(const QTableWidget &grid, int row, int column)
 
 } // namespace
 
-void TqrptReport::appendRow(const QString &no, const QString &name, const QString &dateTime,
+void TagListReport::appendRow(const QString &no, const QString &name, const QString &dateTime,
                             const QString &temperature)
 {
     m_cds.append({no.left(10), name.left(50), dateTime.left(20), temperature.left(10)});
 }
 
-void TqrptReport::setupPage(QPrinter &printer)
+void TagListReport::setupPage(QPrinter &printer)
 {
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                                       QPageLayout::Millimeter));
 }
 
-void TqrptReport::print(QPrinter &printer) const
+void TagListReport::print(QPrinter &printer) const
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -161,7 +161,7 @@ void TqrptReport::print(QPrinter &printer) const
     painter.end();
 }
 
-void TqrptReport::preview() const
+void TagListReport::preview() const
 {
     QPrinter printer(QPrinter::HighResolution);
     setupPage(printer);
@@ -184,12 +184,12 @@ void TagReportCommand::run(QWidget &mainWindow, bool commandsEnabled, const QTab
     m_inProgress = true;
     mainWindow.setEnabled(false);
     try {
-        TqrptReport report;
-        report.font = ReportFont();
+        TagListReport report;
+        report.font = reportFont();
         report.color = Qt::black;
         for (int r = 0; r < grid.rowCount(); ++r)
-            report.appendRow(Cell(grid, r, 0), Cell(grid, r, 1),
-                             Cell(grid, r, 3) + QLatin1Char(' ') + Cell(grid, r, 4), Cell(grid, r, 5));
+            report.appendRow(cell(grid, r, 0), cell(grid, r, 1),
+                             cell(grid, r, 3) + QLatin1Char(' ') + cell(grid, r, 4), cell(grid, r, 5));
         report.qlbl00 = title;
         report.qlbl01 = QStringLiteral("No");
         report.qlbl02 = QStringLiteral("Name");

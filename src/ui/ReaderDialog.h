@@ -15,13 +15,13 @@ namespace plova {
 
 // Serial ports as the system lists them (device paths such as /dev/ttyUSB0);
 // /dev/ttyS0 to /dev/ttyS49 when it lists none.
-QStringList SerialPortChoices();
+QStringList serialPortChoices();
 // The same from a given list of system locations: trimmed, blanks dropped,
 // the fixed fallback when nothing is left.
-QStringList PortChoicesFrom(const QStringList &systemLocations);
+QStringList portChoicesFrom(const QStringList &systemLocations);
 
 // The reader setup dialog: adds a reader, or edits the one stored under a key.
-class TfrmReader : public QDialog
+class ReaderDialog : public QDialog
 {
     Q_OBJECT
 public:
@@ -29,14 +29,14 @@ public:
 
     // key: the entry to edit, empty for Add. nextNumber: the number a new
     // entry takes (the list's numbering rule).
-    TfrmReader(const ReaderStore &store, const QString &key, int nextNumber, QWidget *parent = nullptr);
+    ReaderDialog(const ReaderStore &store, const QString &key, int nextNumber, QWidget *parent = nullptr);
 
     Mode mode() const { return m_mode; }
     const QString &key() const { return m_key; }
 
 public slots:
-    void FormShow();
-    void FormActivate();
+    void formShow();
+    void formActivate();
     void rbtnComClick();
     void rbtnNetClick();
     void btnOkClick();
@@ -47,7 +47,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void ColourInputs(bool serial);
+    void colourInputs(bool serial);
 
     ReaderStore m_store;
     QString m_key;

@@ -1,4 +1,4 @@
-#include "frmChartU.h"
+#include "TagChartWindow.h"
 
 #include "ChartText.h"
 #include "Decimate.h"
@@ -35,7 +35,7 @@ const QColor kHighColour = Qt::red;
 const QColor kValueColour = QColor(0, 160, 0);
 constexpr int kDefaultPixelColumns = 600;
 
-QLineSeries *MakeLimitLine(QChart *chart, const QString &title, const QColor &colour)
+QLineSeries *makeLimitLine(QChart *chart, const QString &title, const QColor &colour)
 {
     auto *line = new QLineSeries(chart);
     line->setName(title);
@@ -45,7 +45,7 @@ QLineSeries *MakeLimitLine(QChart *chart, const QString &title, const QColor &co
     return line;
 }
 
-void SetActive(QTimer *timer, bool active)
+void setActive(QTimer *timer, bool active)
 {
     if (active && !timer->isActive())
         timer->start();
@@ -56,7 +56,7 @@ void SetActive(QTimer *timer, bool active)
 constexpr ValuePanelLook kPanelLook{60, 20, true};
 
 // Ticks at whole, round steps anchored at 0, about six over the range.
-void SetNiceTicks(QValueAxis *axis, double span)
+void setNiceTicks(QValueAxis *axis, double span)
 {
     const double raw = std::max(span / 6, 1.0);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
@@ -73,9 +73,9 @@ void SetNiceTicks(QValueAxis *axis, double span)
 }
 
 // Digits in their colour, or in the panel's own background so they vanish.
-void PaintDigits(QLabel *panel, const QColor &normal, bool hidden)
+void paintDigits(QLabel *panel, const QColor &normal, bool hidden)
 {
-    SetDigitColour(panel, hidden ? panel->palette().color(QPalette::Window) : normal);
+    setDigitColour(panel, hidden ? panel->palette().color(QPalette::Window) : normal);
 }
 
 } // namespace
@@ -155,7 +155,7 @@ private:
 
 // --- ChartBinder ---------------------------------------------------------------
 
-ChartParts MakeChartParts(QChartView *view)
+ChartParts makeChartParts(QChartView *view)
 {
     ChartParts parts;
     parts.chart = new QChart();
@@ -170,8 +170,8 @@ ChartParts MakeChartParts(QChartView *view)
     parts.chart->addAxis(parts.axisX, Qt::AlignBottom);
     parts.chart->addAxis(parts.axisY, Qt::AlignLeft);
 
-    parts.limitLow = MakeLimitLine(parts.chart, QStringLiteral("Min"), kLowColour);
-    parts.limitHigh = MakeLimitLine(parts.chart, QStringLiteral("Max"), kHighColour);
+    parts.limitLow = makeLimitLine(parts.chart, QStringLiteral("Min"), kLowColour);
+    parts.limitHigh = makeLimitLine(parts.chart, QStringLiteral("Max"), kHighColour);
     for (QLineSeries *limit : {parts.limitLow, parts.limitHigh}) {
         parts.chart->addSeries(limit);
         limit->attachAxis(parts.axisX);
@@ -232,11 +232,11 @@ void ChartBinder::sync()
     }
     if (m_model.revision() != m_revision) {
         m_revision = m_model.revision();
-        const QString title = ChartDisplayText(m_model.title());
+        const QString title = chartDisplayText(m_model.title());
         if (m_parts.chart->title() != title)
             m_parts.chart->setTitle(title);
         m_parts.axisY->setRange(m_model.axisMin(), m_model.axisMax());
-        SetNiceTicks(m_parts.axisY, m_model.axisMax() - m_model.axisMin());
+        setNiceTicks(m_parts.axisY, m_model.axisMax() - m_model.axisMin());
     }
 
     const int columns = pixelColumns();
@@ -247,8 +247,8 @@ void ChartBinder::sync()
     for (Line &line : m_lines) {
         if (resized || line.points->revision() != line.revision) {
             line.revision = line.points->revision();
-            line.drawn->replace(Decimate(line.points->points(), columns));
-            const QString name = ChartDisplayText(line.points->title());
+            line.drawn->replace(decimate(line.points->points(), columns));
+            const QString name = chartDisplayText(line.points->title());
             if (line.drawn->name() != name)
                 line.drawn->setName(name);
         }
@@ -269,9 +269,9 @@ void ChartBinder::sync()
                             QDateTime::fromMSecsSinceEpoch(qint64(xMax + margin)));
 }
 
-// --- TfrmChart -----------------------------------------------------------------
+// --- TagChartWindow -----------------------------------------------------------------
 
-TfrmChart::TfrmChart(TagChart &model, const QWidget *mainWindow)
+TagChartWindow::TagChartWindow(TagChart &model, const QWidget *mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_model(model)
 {
@@ -311,14 +311,14 @@ TfrmChart::TfrmChart(TagChart &model, const QWidget *mainWindow)
     tmrShow = new QTimer(this);
     tmrShow->setObjectName(QStringLiteral("tmrShow"));
     tmrShow->setInterval(1000);
-    connect(tmrShow, &QTimer::timeout, this, &TfrmChart::tmrShowTimer);
+    connect(tmrShow, &QTimer::timeout, this, &TagChartWindow::tmrShowTimer);
     trmShowLog = new QTimer(this);
     trmShowLog->setObjectName(QStringLiteral("trmShowLog"));
     trmShowLog->setInterval(1000);
-    connect(trmShowLog, &QTimer::timeout, this, &TfrmChart::trmShowLogTimer);
+    connect(trmShowLog, &QTimer::timeout, this, &TagChartWindow::trmShowLogTimer);
     m_refresh = new QTimer(this);
     m_refresh->setInterval(kRefreshInterval);
-    connect(m_refresh, &QTimer::timeout, this, &TfrmChart::Refresh);
+    connect(m_refresh, &QTimer::timeout, this, &TagChartWindow::refresh);
 
     const QScreen *screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : kWidth;
@@ -328,9 +328,9 @@ TfrmChart::TfrmChart(TagChart &model, const QWidget *mainWindow)
     syncTimers();
 }
 
-TfrmChart::~TfrmChart() = default;
+TagChartWindow::~TagChartWindow() = default;
 
-QWidget *TfrmChart::buildPage(Quantity quantity)
+QWidget *TagChartWindow::buildPage(Quantity quantity)
 {
     const bool temperature = quantity == Quantity::Temperature;
     const QString letter = temperature ? QStringLiteral("T") : QStringLiteral("H");
@@ -345,16 +345,16 @@ QWidget *TfrmChart::buildPage(Quantity quantity)
     p.message->setFont(bold);
     // A long message gives way to the value panels and buttons.
     p.message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    p.minPanel = MakeValuePanel(QStringLiteral("pnlMin") + letter, kLowColour, kPanelLook, p.sheet);
-    p.maxPanel = MakeValuePanel(QStringLiteral("pnlMax") + letter, kHighColour, kPanelLook, p.sheet);
+    p.minPanel = makeValuePanel(QStringLiteral("pnlMin") + letter, kLowColour, kPanelLook, p.sheet);
+    p.maxPanel = makeValuePanel(QStringLiteral("pnlMax") + letter, kHighColour, kPanelLook, p.sheet);
     auto *confirmLow = new QPushButton(QStringLiteral("confirm"), p.sheet);
     confirmLow->setObjectName(QStringLiteral("btnConfirm") + letter + QLatin1Char('1'));
     auto *confirmHigh = new QPushButton(QStringLiteral("confirm"), p.sheet);
     confirmHigh->setObjectName(QStringLiteral("btnConfirm") + letter + QLatin1Char('2'));
     connect(confirmLow, &QPushButton::clicked, this,
-            temperature ? &TfrmChart::btnConfirmT1Click : &TfrmChart::btnConfirmH1Click);
+            temperature ? &TagChartWindow::btnConfirmT1Click : &TagChartWindow::btnConfirmH1Click);
     connect(confirmHigh, &QPushButton::clicked, this,
-            temperature ? &TfrmChart::btnConfirmT2Click : &TfrmChart::btnConfirmH2Click);
+            temperature ? &TagChartWindow::btnConfirmT2Click : &TagChartWindow::btnConfirmH2Click);
 
     for (QPushButton *button : {confirmLow, confirmHigh})
         button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
@@ -371,7 +371,7 @@ QWidget *TfrmChart::buildPage(Quantity quantity)
 
     p.view = new QChartView(p.sheet);
     p.view->setObjectName(temperature ? QStringLiteral("Chart1") : QStringLiteral("Chart2"));
-    ChartParts parts = MakeChartParts(p.view);
+    ChartParts parts = makeChartParts(p.view);
     const QString number = temperature ? QStringLiteral("1") : QStringLiteral("2");
     parts.limitLow->setObjectName(QStringLiteral("SeriesMin") + number);
     parts.limitHigh->setObjectName(QStringLiteral("SeriesMax") + number);
@@ -385,9 +385,9 @@ QWidget *TfrmChart::buildPage(Quantity quantity)
     return p.sheet;
 }
 
-void TfrmChart::ModelChanged() { syncTimers(); }
+void TagChartWindow::modelChanged() { syncTimers(); }
 
-void TfrmChart::Refresh()
+void TagChartWindow::refresh()
 {
     if (!isVisible()) {
         m_refresh->stop();
@@ -405,28 +405,28 @@ void TfrmChart::Refresh()
     renderAlarms();
 }
 
-void TfrmChart::renderAlarms()
+void TagChartWindow::renderAlarms()
 {
     for (Quantity quantity : kQuantities) {
         const TagChartSide &side = m_model.side(quantity);
         Page &p = page(quantity);
         if (!p.message)
             continue;
-        PaintDigits(p.minPanel, kLowColour, side.low.valueHidden);
-        PaintDigits(p.maxPanel, kHighColour, side.high.valueHidden);
+        paintDigits(p.minPanel, kLowColour, side.low.valueHidden);
+        paintDigits(p.maxPanel, kHighColour, side.high.valueHidden);
         QPalette palette = p.message->palette();
         palette.setColor(QPalette::WindowText, side.messageRed ? Qt::red : Qt::blue);
         p.message->setPalette(palette);
     }
 }
 
-void TfrmChart::showActivePage()
+void TagChartWindow::showActivePage()
 {
     if (pcMain->currentIndex() != int(m_model.activePage()))
         pcMain->setCurrentIndex(int(m_model.activePage()));
 }
 
-void TfrmChart::followTable()
+void TagChartWindow::followTable()
 {
     if (m_model.activePage() != TagChartPage::Data)
         return;
@@ -434,14 +434,14 @@ void TfrmChart::followTable()
     grdUID->scrollToBottom();
 }
 
-void TfrmChart::syncTimers()
+void TagChartWindow::syncTimers()
 {
-    SetActive(tmrShow, m_model.blinkTimerOn());
-    SetActive(trmShowLog, m_model.followTimerOn());
-    SetActive(m_refresh, isVisible());
+    setActive(tmrShow, m_model.blinkTimerOn());
+    setActive(trmShowLog, m_model.followTimerOn());
+    setActive(m_refresh, isVisible());
 }
 
-void TfrmChart::tmrShowTimer()
+void TagChartWindow::tmrShowTimer()
 {
     const bool blinked = m_model.blinkTick();
     showActivePage();
@@ -454,28 +454,28 @@ void TfrmChart::tmrShowTimer()
     followTable();
 }
 
-void TfrmChart::trmShowLogTimer() { followTable(); }
+void TagChartWindow::trmShowLogTimer() { followTable(); }
 
-void TfrmChart::confirm(Quantity quantity, LimitSide side)
+void TagChartWindow::confirm(Quantity quantity, LimitSide side)
 {
     m_model.confirm(quantity, side);
     renderAlarms();
 }
 
-void TfrmChart::btnConfirmT1Click() { confirm(Quantity::Temperature, LimitSide::Low); }
-void TfrmChart::btnConfirmT2Click() { confirm(Quantity::Temperature, LimitSide::High); }
-void TfrmChart::btnConfirmH1Click() { confirm(Quantity::Humidity, LimitSide::Low); }
-void TfrmChart::btnConfirmH2Click() { confirm(Quantity::Humidity, LimitSide::High); }
+void TagChartWindow::btnConfirmT1Click() { confirm(Quantity::Temperature, LimitSide::Low); }
+void TagChartWindow::btnConfirmT2Click() { confirm(Quantity::Temperature, LimitSide::High); }
+void TagChartWindow::btnConfirmH1Click() { confirm(Quantity::Humidity, LimitSide::Low); }
+void TagChartWindow::btnConfirmH2Click() { confirm(Quantity::Humidity, LimitSide::High); }
 
-void TfrmChart::showEvent(QShowEvent *event)
+void TagChartWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model.shown();
     syncTimers();
-    Refresh();
+    refresh();
 }
 
-void TfrmChart::closeEvent(QCloseEvent *event)
+void TagChartWindow::closeEvent(QCloseEvent *event)
 {
     m_model.closed();
     QWidget::closeEvent(event);
@@ -491,27 +491,27 @@ TagChartHandle::TagChartHandle(const QString &name, const QString &uid, const QW
 
 TagChartHandle::~TagChartHandle() = default;
 
-void TagChartHandle::PrepareForLoop(const MonitorSettings &settings)
+void TagChartHandle::prepareForLoop(const MonitorSettings &settings)
 {
     m_model.prepareForLoop(settings);
     if (m_window && m_window->isVisible())
-        m_window->Refresh();
+        m_window->refresh();
 }
 
-bool TagChartHandle::AddReading(const TagChartReading &reading, const MonitorSettings &settings)
+bool TagChartHandle::addReading(const TagChartReading &reading, const MonitorSettings &settings)
 {
     const bool blinkStarted = m_model.addReading(reading, settings);
     if (blinkStarted)
-        Window();
+        window();
     if (m_window)
-        m_window->ModelChanged();
+        m_window->modelChanged();
     return blinkStarted;
 }
 
-TfrmChart &TagChartHandle::Window()
+TagChartWindow &TagChartHandle::window()
 {
     if (!m_window)
-        m_window = std::make_unique<TfrmChart>(m_model, m_mainWindow);
+        m_window = std::make_unique<TagChartWindow>(m_model, m_mainWindow);
     return *m_window;
 }
 

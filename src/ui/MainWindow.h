@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CsvCommands.h"
-#include "qrptReportU.h"
+#include "TagListReport.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -66,69 +66,69 @@ public:
     virtual ~TagMonitor() = default;
     // Starts a run, or asks the running one to stop. A run returns only when
     // it has ended.
-    virtual void StartOrStop() = 0;
-    virtual bool IsRunning() const = 0;
+    virtual void startOrStop() = 0;
+    virtual bool isRunning() const = 0;
     // The tag chart window the last run made for this UID, or nullptr.
-    virtual QWidget *ChartWindowFor(const QString &uid) const = 0;
+    virtual QWidget *chartWindowFor(const QString &uid) const = 0;
     // Clear: drops the per-tag reading tables, series and extremes and the
     // tag lists, keeping the tag chart windows.
-    virtual void ReleaseDisplays() = 0;
+    virtual void releaseDisplays() = 0;
     // Closing: closes and drops everything, the chart windows included.
-    virtual void ReleaseAll() = 0;
+    virtual void releaseAll() = 0;
 };
 
-class TfrmMain : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "Plova Temperature [2008-05-22]";
     static constexpr const char *kSelectedMark = "      v";
 
-    explicit TfrmMain(AppContext &context, QWidget *parent = nullptr);
-    ~TfrmMain() override;
+    explicit MainWindow(AppContext &context, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
-    void SetMonitor(std::unique_ptr<TagMonitor> monitor);
-    AppContext &Context() { return m_context; }
+    void setMonitor(std::unique_ptr<TagMonitor> monitor);
+    AppContext &context() { return m_context; }
 
     // --- What the monitoring loop works with ---------------------------
-    QTableWidget *Grid() const { return grdUID; }
-    int TagRowCount() const;
+    QTableWidget *grid() const { return grdUID; }
+    int tagRowCount() const;
     // The row's "Selected" column holds a mark.
-    bool IsRowSelected(int row) const;
+    bool isRowSelected(int row) const;
     // First row whose UID equals uid exactly; -1 when none.
-    int FindUidRow(const QString &uid) const;
+    int findUidRow(const QString &uid) const;
     // Appends an empty row numbered in column "NO"; returns its index.
-    int AppendGridRow();
-    QString CellText(int row, int column) const;
-    void SetCellText(int row, int column, const QString &text);
+    int appendGridRow();
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString &text);
 
-    QScrollBar *LimitBar(Limit limit) const;
+    QScrollBar *limitBar(Limit limit) const;
     // btnRead reads "Stop Read" while a loop runs, "Read TAG" otherwise.
-    void SetReadCaption(bool running);
+    void setReadCaption(bool running);
     // btnReader, btnTag, btnClear and btnExit (and the command panel).
-    void SetCommandsEnabled(bool enabled);
-    void SetLimitBarsEnabled(bool enabled);
+    void setCommandsEnabled(bool enabled);
+    void setLimitBarsEnabled(bool enabled);
 
     // Raises the limit's alarm unless it is acknowledged: the flag is set and
     // the acknowledge button covers the limit's scroll bar. False when the
     // limit was acknowledged.
-    bool RaiseAlarm(Limit limit);
-    bool IsAlarmed(Limit limit) const;
-    bool IsAcknowledged(Limit limit) const;
+    bool raiseAlarm(Limit limit);
+    bool isAlarmed(Limit limit) const;
+    bool isAcknowledged(Limit limit) const;
     // Clears every alarm flag (the acknowledged flags stay).
-    void ClearAlarms();
+    void clearAlarms();
     // Loop start: clears both flags of every limit and hides the buttons.
-    void ResetAlarms();
+    void resetAlarms();
 
-    const LiveChart &TemperatureChart() const { return m_charts[0]; }
-    const LiveChart &HumidityChart() const { return m_charts[1]; }
-    void ShowDataPage();
+    const LiveChart &temperatureChart() const { return m_charts[0]; }
+    const LiveChart &humidityChart() const { return m_charts[1]; }
+    void showDataPage();
     // The text of the status bar's panel.
-    QString StatusText() const;
+    QString statusText() const;
 
 public slots:
     // --- Handlers ---------------------------------------------------------
-    void FormShow();
+    void formShow();
     void tmrShowTimer();
     void btnReadClick();
     void btnDataBaseClick();
@@ -158,9 +158,9 @@ public slots:
     void btnPrintClick();
 
     // --- Operations -------------------------------------------------------
-    void Reload();
-    void ShowBusyLamp(bool on);
-    void ShowTagChartWindow();
+    void reload();
+    void showBusyLamp(bool on);
+    void showTagChartWindow();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -178,19 +178,19 @@ private:
         bool acknowledged = false;
     };
 
-    void BuildTopBar(QWidget *parent);
-    QWidget *BuildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low, Limit high);
-    QWidget *BuildCommandColumn(QWidget *parent);
-    void BuildMenu();
-    void BuildStatusBar();
-    void ResetGrid();
-    LimitControls &Controls(Limit limit) { return m_limits[static_cast<int>(limit)]; }
-    const LimitControls &Controls(Limit limit) const { return m_limits[static_cast<int>(limit)]; }
-    void LimitChanged(Limit limit);
-    void Acknowledge(Limit limit);
-    void SetPanelColour(Limit limit, const QColor &colour);
-    void ReleaseOnClose();
-    void BindExportCommands();
+    void buildTopBar(QWidget *parent);
+    QWidget *buildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low, Limit high);
+    QWidget *buildCommandColumn(QWidget *parent);
+    void buildMenu();
+    void buildStatusBar();
+    void resetGrid();
+    LimitControls &limitControls(Limit limit) { return m_limits[static_cast<int>(limit)]; }
+    const LimitControls &limitControls(Limit limit) const { return m_limits[static_cast<int>(limit)]; }
+    void limitChanged(Limit limit);
+    void acknowledge(Limit limit);
+    void setPanelColour(Limit limit, const QColor &colour);
+    void releaseOnClose();
+    void bindExportCommands();
 
     AppContext &m_context;
     std::unique_ptr<TagMonitor> m_monitor;

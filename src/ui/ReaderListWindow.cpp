@@ -1,8 +1,8 @@
-#include "frmReaderListU.h"
+#include "ReaderListWindow.h"
 
 #include "AppContext.h"
 #include "MessageBoxes.h"
-#include "frmReaderU.h"
+#include "ReaderDialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,7 +27,7 @@ constexpr int kColumnCount = 3;
 
 } // namespace
 
-TfrmReaderList::TfrmReaderList(AppContext &context, QWidget *parent)
+ReaderListWindow::ReaderListWindow(AppContext &context, QWidget *parent)
     : QDialog(parent), m_context(context), m_store(IniFile(context.paths.settingsFile))
 {
     setObjectName(QStringLiteral("frmReaderList"));
@@ -86,26 +86,26 @@ TfrmReaderList::TfrmReaderList(AppContext &context, QWidget *parent)
     layout->addWidget(sbMain);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnSelect, &QPushButton::clicked, this, &TfrmReaderList::btnSelectClick);
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmReaderList::btnAddClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfrmReaderList::btnEditClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfrmReaderList::btnDeleteClick);
-    connect(btnExit, &QPushButton::clicked, this, &TfrmReaderList::btnExitClick);
-    connect(grdReader, &QTableWidget::cellDoubleClicked, this, &TfrmReaderList::grdReaderDblClick);
+    connect(btnSelect, &QPushButton::clicked, this, &ReaderListWindow::btnSelectClick);
+    connect(btnAdd, &QPushButton::clicked, this, &ReaderListWindow::btnAddClick);
+    connect(btnEdit, &QPushButton::clicked, this, &ReaderListWindow::btnEditClick);
+    connect(btnDelete, &QPushButton::clicked, this, &ReaderListWindow::btnDeleteClick);
+    connect(btnExit, &QPushButton::clicked, this, &ReaderListWindow::btnExitClick);
+    connect(grdReader, &QTableWidget::cellDoubleClicked, this, &ReaderListWindow::grdReaderDblClick);
 }
 
-QString TfrmReaderList::StatusText() const { return m_statusPanel->text(); }
+QString ReaderListWindow::statusText() const { return m_statusPanel->text(); }
 
-void TfrmReaderList::showEvent(QShowEvent *event)
+void ReaderListWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        formShow();
     }
 }
 
-void TfrmReaderList::LoadList()
+void ReaderListWindow::loadList()
 {
     m_rows = m_store.loadList();
     grdReader->clearContents();
@@ -116,10 +116,10 @@ void TfrmReaderList::LoadList()
         for (int c = 0; c < kColumnCount; ++c)
             grdReader->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    SelectRow(m_rows.size() - 1);
+    selectRow(m_rows.size() - 1);
 }
 
-void TfrmReaderList::SelectRow(int row)
+void ReaderListWindow::selectRow(int row)
 {
     if (row < 0 || row >= m_rows.size())
         return;
@@ -127,80 +127,80 @@ void TfrmReaderList::SelectRow(int row)
     grdReader->selectRow(row);
 }
 
-void TfrmReaderList::FormShow()
+void ReaderListWindow::formShow()
 {
-    LoadList();
+    loadList();
     if (m_rows.isEmpty()) {
         // Once the list is on screen, so the setup dialog sits above it.
-        QMetaObject::invokeMethod(this, &TfrmReaderList::btnAddClick, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ReaderListWindow::btnAddClick, Qt::QueuedConnection);
         return;
     }
-    SelectRow(0);
+    selectRow(0);
     grdReader->scrollToTop();
-    m_statusPanel->setText(ReaderListStatusText(m_context.reader));
+    m_statusPanel->setText(readerListStatusText(m_context.reader));
 }
 
-void TfrmReaderList::Select()
+void ReaderListWindow::select()
 {
     const int row = grdReader->currentRow();
     const ReaderRow *selected = row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;
     m_store.select(selected, m_context.reader);
-    m_statusPanel->setText(ReaderListStatusText(m_context.reader));
+    m_statusPanel->setText(readerListStatusText(m_context.reader));
 }
 
-void TfrmReaderList::btnSelectClick()
+void ReaderListWindow::btnSelectClick()
 {
-    Select();
+    select();
     accept();
 }
 
-void TfrmReaderList::grdReaderDblClick() { btnSelectClick(); }
+void ReaderListWindow::grdReaderDblClick() { btnSelectClick(); }
 
-void TfrmReaderList::btnAddClick()
+void ReaderListWindow::btnAddClick()
 {
-    if (ReaderStore::IsFull(m_rows)) {
-        ShowMessage(this, QStringLiteral("Reader List Full !!  (NAME100 is in use: delete a reader first)"));
+    if (ReaderStore::isFull(m_rows)) {
+        showMessage(this, QStringLiteral("Reader List Full !!  (NAME100 is in use: delete a reader first)"));
         return;
     }
     {
-        TfrmReader setup(m_store, QString(), ReaderStore::NextNumber(m_rows), this);
+        ReaderDialog setup(m_store, QString(), ReaderStore::nextNumber(m_rows), this);
         setup.exec();
     }
-    LoadList();
+    loadList();
     if (!m_context.reader.isSet())
-        Select();
+        select();
 }
 
-void TfrmReaderList::btnEditClick()
+void ReaderListWindow::btnEditClick()
 {
     const int row = grdReader->currentRow();
     if (m_rows.isEmpty() || row < 0)
         return;
     {
-        TfrmReader setup(m_store, m_rows[row].key, ReaderStore::NextNumber(m_rows), this);
+        ReaderDialog setup(m_store, m_rows[row].key, ReaderStore::nextNumber(m_rows), this);
         setup.exec();
     }
-    LoadList();
-    SelectRow(qMin(row, int(m_rows.size()) - 1));
-    Select();
+    loadList();
+    selectRow(qMin(row, int(m_rows.size()) - 1));
+    select();
 }
 
-void TfrmReaderList::btnDeleteClick()
+void ReaderListWindow::btnDeleteClick()
 {
     const int row = grdReader->currentRow();
     if (m_rows.isEmpty() || row < 0)
         return;
-    if (!AskYesNo(this, QStringLiteral("Delete ?")))
+    if (!askYesNo(this, QStringLiteral("Delete ?")))
         return;
     m_store.remove(m_rows[row].key);
-    LoadList();
+    loadList();
     if (!m_rows.isEmpty()) {
-        SelectRow(0);
+        selectRow(0);
         grdReader->scrollToTop();
     }
-    Select();
+    select();
 }
 
-void TfrmReaderList::btnExitClick() { reject(); }
+void ReaderListWindow::btnExitClick() { reject(); }
 
 } // namespace plova

@@ -26,13 +26,13 @@ struct TagChartReading
 };
 
 // A tag's own chart window as the monitoring loop drives it.
-class TagChartWindow
+class TagChartView
 {
 public:
-    virtual ~TagChartWindow() = default;
-    virtual void PrepareForLoop(const MonitorSettings &settings) = 0;
+    virtual ~TagChartView() = default;
+    virtual void prepareForLoop(const MonitorSettings &settings) = 0;
     // True when this reading starts the window's alarm blinking.
-    virtual bool AddReading(const TagChartReading &reading, const MonitorSettings &settings) = 0;
+    virtual bool addReading(const TagChartReading &reading, const MonitorSettings &settings) = 0;
 };
 
 } // namespace plova

@@ -5,7 +5,7 @@
 #include "ModalDriver.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
-#include "frmDataBaseU.h"
+#include "DataLogViewer.h"
 
 #include <QChart>
 #include <QChartView>
@@ -33,14 +33,14 @@ const QDate kDay1(2024, 3, 5), kDay2(2024, 3, 6);
 const QString kUid = QStringLiteral("E004010000001111");
 const QString kOther = QStringLiteral("E004010000002222");
 
-class DataBaseViewerTest : public ::testing::Test
+class DataLogViewerTest : public ::testing::Test
 {
 protected:
-    DataBaseViewerTest()
+    DataLogViewerTest()
     {
         QFile settings(context.paths.settingsFile);
         settings.open(QIODevice::WriteOnly);
-        log.CreateIfMissing();
+        log.createIfMissing();
     }
 
     static AppContext freshContext()
@@ -66,8 +66,8 @@ protected:
             insert.addBindValue(uid);
             insert.addBindValue(date.addDays(i / 86400));
             insert.addBindValue(QTime(0, 0).addSecs(i % 86400).toString(QStringLiteral("hh:mm:ss")));
-            insert.addBindValue(DataLog::NumberText(temperature(i)));
-            insert.addBindValue(DataLog::NumberText(humidity));
+            insert.addBindValue(DataLog::numberText(temperature(i)));
+            insert.addBindValue(DataLog::numberText(humidity));
             insert.exec();
         }
         writer.exec(QStringLiteral("COMMIT"));
@@ -119,18 +119,18 @@ protected:
         EXPECT_EQ(yRange("Chart1"), std::make_pair(0.0, 9999.0));
         EXPECT_EQ(yRange("Chart2"), std::make_pair(0.0, 9999.0));
         EXPECT_EQ(series("Chart1"), nullptr);
-        EXPECT_TRUE(window.TemperaturePrintTitle().isEmpty());
+        EXPECT_TRUE(window.temperaturePrintTitle().isEmpty());
     }
 
     AppContext context = freshContext();
     DataLog log{context.paths.dataLogFile};
-    TfrmDataBase window{context};
+    DataLogViewer window{context};
 };
 
 double rising(int i) { return 20 + i * 0.25; }
 double belowZero(int i) { return -10 - i % 5 * 0.5; }
 
-TEST_F(DataBaseViewerTest, ShowLoadsTheTagsAndResetsTheRange)
+TEST_F(DataLogViewerTest, ShowLoadsTheTagsAndResetsTheRange)
 {
     addRows(kOther, QStringLiteral("Cold room"), kDay1, 2, rising);
     addRows(kUid, QStringLiteral("Old name"), kDay1, 2, rising);
@@ -164,7 +164,7 @@ TEST_F(DataBaseViewerTest, ShowLoadsTheTagsAndResetsTheRange)
     EXPECT_FALSE(printButtonsShown());
 }
 
-TEST_F(DataBaseViewerTest, WithoutSettingsFileOrRowsTheListStaysEmpty)
+TEST_F(DataLogViewerTest, WithoutSettingsFileOrRowsTheListStaysEmpty)
 {
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 2, rising);
     QFile::remove(context.paths.settingsFile);
@@ -173,7 +173,7 @@ TEST_F(DataBaseViewerTest, WithoutSettingsFileOrRowsTheListStaysEmpty)
 
     window.hide();
     QFile(context.paths.settingsFile).open(QIODevice::WriteOnly);
-    log.DeleteAll();
+    log.deleteAll();
     window.show();
     EXPECT_EQ(child<QTableWidget>("grdUID")->rowCount(), 0);
     QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
@@ -181,7 +181,7 @@ TEST_F(DataBaseViewerTest, WithoutSettingsFileOrRowsTheListStaysEmpty)
     expectEmptyView();
 }
 
-TEST_F(DataBaseViewerTest, ClickOnATagViewsItsRange)
+TEST_F(DataLogViewerTest, ClickOnATagViewsItsRange)
 {
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 100, rising, 55.5);
     addRows(kOther, QStringLiteral("Cold room"), kDay1, 3, rising);
@@ -203,13 +203,13 @@ TEST_F(DataBaseViewerTest, ClickOnATagViewsItsRange)
     EXPECT_EQ(yRange("Chart1"), std::make_pair(19.0, 36.0));
     EXPECT_EQ(yRange("Chart2"), std::make_pair(54.0, 57.0));
     const QString range = QStringLiteral("Freezer 2024/03/05 00:00 ~ 2024/03/05 00:00");
-    EXPECT_EQ(window.TemperaturePrintTitle(), range);
-    EXPECT_EQ(window.HumidityPrintTitle(), range);
-    EXPECT_EQ(chart("Chart1")->title(), ChartDisplayText(range + "  Min : [20]  Max : [34.75]"));
-    EXPECT_EQ(chart("Chart2")->title(), ChartDisplayText(range + "  Min : [55.5]  Max : [55.5]"));
+    EXPECT_EQ(window.temperaturePrintTitle(), range);
+    EXPECT_EQ(window.humidityPrintTitle(), range);
+    EXPECT_EQ(chart("Chart1")->title(), chartDisplayText(range + "  Min : [20]  Max : [34.75]"));
+    EXPECT_EQ(chart("Chart2")->title(), chartDisplayText(range + "  Min : [55.5]  Max : [55.5]"));
     ASSERT_NE(series("Chart1"), nullptr);
     EXPECT_EQ(series("Chart1")->name(), "Freezer[E004010000001111]");
-    EXPECT_EQ(ChartDisplayText("A<B> & C  D"), "A&lt;B&gt; &amp; C &nbsp;D");
+    EXPECT_EQ(chartDisplayText("A<B> & C  D"), "A&lt;B&gt; &amp; C &nbsp;D");
     EXPECT_EQ(series("Chart1")->count(), 60);
     EXPECT_EQ(series("Chart1")->pen().width(), 2);
     EXPECT_TRUE(printButtonsShown());
@@ -217,7 +217,7 @@ TEST_F(DataBaseViewerTest, ClickOnATagViewsItsRange)
     EXPECT_TRUE(child<QWidget>("pnlUid")->isEnabled());
 }
 
-TEST_F(DataBaseViewerTest, NegativeTemperaturesAndNoHumidity)
+TEST_F(DataLogViewerTest, NegativeTemperaturesAndNoHumidity)
 {
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 10, belowZero);
     window.show();
@@ -234,7 +234,7 @@ TEST_F(DataBaseViewerTest, NegativeTemperaturesAndNoHumidity)
     EXPECT_TRUE(std::all_of(humidity.begin(), humidity.end(), [](const QPointF &p) { return p.y() == 0; }));
 }
 
-TEST_F(DataBaseViewerTest, StartAfterEndFindsNothingAndKeepsTheCaption)
+TEST_F(DataLogViewerTest, StartAfterEndFindsNothingAndKeepsTheCaption)
 {
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 10, rising);
     window.show();
@@ -249,7 +249,7 @@ TEST_F(DataBaseViewerTest, StartAfterEndFindsNothingAndKeepsTheCaption)
     expectEmptyView();
 }
 
-TEST_F(DataBaseViewerTest, ChartsAreThinnedButExtremesAndTableUseEveryRow)
+TEST_F(DataLogViewerTest, ChartsAreThinnedButExtremesAndTableUseEveryRow)
 {
     // One spike in the middle of 20,000 rows.
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 20000, [](int i) { return i == 12345 ? 99.5 : 20.0 + i % 10; });
@@ -263,7 +263,7 @@ TEST_F(DataBaseViewerTest, ChartsAreThinnedButExtremesAndTableUseEveryRow)
     EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const QPointF &p) { return p.y() == 99.5; }));
 }
 
-TEST_F(DataBaseViewerTest, TitleClicksSortDescendingThenAscendingAndTheWheelMovesTheRow)
+TEST_F(DataLogViewerTest, TitleClicksSortDescendingThenAscendingAndTheWheelMovesTheRow)
 {
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 5, rising);
     window.show();
@@ -298,7 +298,7 @@ TEST_F(DataBaseViewerTest, TitleClicksSortDescendingThenAscendingAndTheWheelMove
     EXPECT_EQ(turn(120), 0);
 }
 
-TEST_F(DataBaseViewerTest, ShownAgainAfterCloseStartsOverButKeepsTimesAndCaption)
+TEST_F(DataLogViewerTest, ShownAgainAfterCloseStartsOverButKeepsTimesAndCaption)
 {
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 5, rising);
     window.show();
@@ -321,7 +321,7 @@ TEST_F(DataBaseViewerTest, ShownAgainAfterCloseStartsOverButKeepsTimesAndCaption
     EXPECT_EQ(window.windowTitle(), "Data Log Freezer[E004010000001111]");
 }
 
-TEST_F(DataBaseViewerTest, PrintButtonOpensThePrintDialog)
+TEST_F(DataLogViewerTest, PrintButtonOpensThePrintDialog)
 {
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 5, rising);
     window.show();
@@ -330,7 +330,7 @@ TEST_F(DataBaseViewerTest, PrintButtonOpensThePrintDialog)
     ASSERT_TRUE(printButtonsShown());
     child<QTabWidget>("pcMain")->setCurrentWidget(child<QWidget>("tsHumidity"));
     bool asked = false;
-    test::WhenModal<QPrintDialog>([&](QPrintDialog *dialog) {
+    test::whenModal<QPrintDialog>([&](QPrintDialog *dialog) {
         asked = true;
         dialog->reject();
     });

@@ -25,23 +25,23 @@ class LogRangeModel;
 // tag and range of dates and times its readings as a table and as a
 // temperature and a humidity chart with their extremes, each chart printable.
 // Non-modal; closing it only hides it.
-class TfrmDataBase : public QWidget
+class DataLogViewer : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmDataBase(AppContext &context, QWidget *parent = nullptr);
-    ~TfrmDataBase() override;
+    explicit DataLogViewer(AppContext &context, QWidget *parent = nullptr);
+    ~DataLogViewer() override;
 
     // Texts built by the last View that found rows; empty otherwise.
-    const QString &TemperaturePrintTitle() const { return m_temperaturePrintTitle; }
-    const QString &HumidityPrintTitle() const { return m_humidityPrintTitle; }
-    const LogRangeModel &Rows() const { return *m_rows; }
+    const QString &temperaturePrintTitle() const { return m_temperaturePrintTitle; }
+    const QString &humidityPrintTitle() const { return m_humidityPrintTitle; }
+    const LogRangeModel &rows() const { return *m_rows; }
 
 public slots:
-    void FormShow();
-    void LoadUidList();
-    void View();
-    void SortByColumn(int column);
+    void formShow();
+    void loadUidList();
+    void view();
+    void sortByColumn(int column);
     void grdUIDClick();
     void btnPrint1Click();
     void btnPrint2Click();

@@ -1,4 +1,4 @@
-#include "frmReaderU.h"
+#include "ReaderDialog.h"
 
 #include "MessageBoxes.h"
 
@@ -26,12 +26,12 @@ constexpr int kFallbackPorts = 50;
 
 // Stored values are unquoted comma-separated fields: a comma typed into one
 // of them would shift every field after it.
-QValidator *NoCommaValidator(QObject *parent)
+QValidator *noCommaValidator(QObject *parent)
 {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), parent);
 }
 
-void SetBase(QWidget *input, const QColor &colour)
+void setBase(QWidget *input, const QColor &colour)
 {
     QPalette palette = input->palette();
     palette.setColor(QPalette::Base, colour);
@@ -40,15 +40,15 @@ void SetBase(QWidget *input, const QColor &colour)
 
 } // namespace
 
-QStringList SerialPortChoices()
+QStringList serialPortChoices()
 {
     QStringList locations;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         locations << info.systemLocation();
-    return PortChoicesFrom(locations);
+    return portChoicesFrom(locations);
 }
 
-QStringList PortChoicesFrom(const QStringList &systemLocations)
+QStringList portChoicesFrom(const QStringList &systemLocations)
 {
     QStringList ports;
     for (const QString &location : systemLocations) {
@@ -62,7 +62,7 @@ QStringList PortChoicesFrom(const QStringList &systemLocations)
     return ports;
 }
 
-TfrmReader::TfrmReader(const ReaderStore &store, const QString &key, int nextNumber, QWidget *parent)
+ReaderDialog::ReaderDialog(const ReaderStore &store, const QString &key, int nextNumber, QWidget *parent)
     : QDialog(parent), m_store(store), m_key(key), m_nextNumber(nextNumber)
 {
     setObjectName(QStringLiteral("frmReader"));
@@ -71,7 +71,7 @@ TfrmReader::TfrmReader(const ReaderStore &store, const QString &key, int nextNum
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setMaxLength(ReaderStore::kNameMaxLength);
-    edtName->setValidator(NoCommaValidator(edtName));
+    edtName->setValidator(noCommaValidator(edtName));
 
     grpMode = new QGroupBox(QStringLiteral("Communications Mode"), this);
     grpMode->setObjectName(QStringLiteral("grpMode"));
@@ -81,22 +81,22 @@ TfrmReader::TfrmReader(const ReaderStore &store, const QString &key, int nextNum
     cbxCommNo->setObjectName(QStringLiteral("cbxCommNo"));
     cbxCommNo->setEditable(true);
     cbxCommNo->setInsertPolicy(QComboBox::NoInsert);
-    cbxCommNo->lineEdit()->setValidator(NoCommaValidator(cbxCommNo));
+    cbxCommNo->lineEdit()->setValidator(noCommaValidator(cbxCommNo));
     cbxBaudRate = new QComboBox(grpMode);
     cbxBaudRate->setObjectName(QStringLiteral("cbxBaudRate"));
     cbxBaudRate->setEditable(true);
     cbxBaudRate->setInsertPolicy(QComboBox::NoInsert);
-    cbxBaudRate->addItems(ReaderStore::LineSettingsChoices());
+    cbxBaudRate->addItems(ReaderStore::lineSettingsChoices());
     rbtnNet = new QRadioButton(QStringLiteral("Net Mode"), grpMode);
     rbtnNet->setObjectName(QStringLiteral("rbtnNet"));
     edtIP = new QLineEdit(grpMode);
     edtIP->setObjectName(QStringLiteral("edtIP"));
     edtIP->setMaxLength(kIpMaxLength);
-    edtIP->setValidator(NoCommaValidator(edtIP));
+    edtIP->setValidator(noCommaValidator(edtIP));
     edtPort = new QLineEdit(grpMode);
     edtPort->setObjectName(QStringLiteral("edtPort"));
     edtPort->setMaxLength(kTcpPortMaxLength);
-    edtPort->setValidator(NoCommaValidator(edtPort));
+    edtPort->setValidator(noCommaValidator(edtPort));
 
     auto *modeLayout = new QGridLayout(grpMode);
     modeLayout->setColumnMinimumWidth(0, 16);
@@ -132,32 +132,32 @@ TfrmReader::TfrmReader(const ReaderStore &store, const QString &key, int nextNum
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(340);
 
-    connect(rbtnCom, &QRadioButton::clicked, this, &TfrmReader::rbtnComClick);
-    connect(rbtnNet, &QRadioButton::clicked, this, &TfrmReader::rbtnNetClick);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmReader::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmReader::btnCancelClick);
+    connect(rbtnCom, &QRadioButton::clicked, this, &ReaderDialog::rbtnComClick);
+    connect(rbtnNet, &QRadioButton::clicked, this, &ReaderDialog::rbtnNetClick);
+    connect(btnOk, &QPushButton::clicked, this, &ReaderDialog::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &ReaderDialog::btnCancelClick);
 }
 
-void TfrmReader::showEvent(QShowEvent *event)
+void ReaderDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        formShow();
     }
 }
 
-bool TfrmReader::event(QEvent *event)
+bool ReaderDialog::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        formActivate();
     return QDialog::event(event);
 }
 
-void TfrmReader::FormShow()
+void ReaderDialog::formShow()
 {
     cbxCommNo->clear();
-    cbxCommNo->addItems(SerialPortChoices());
+    cbxCommNo->addItems(serialPortChoices());
     cbxCommNo->setCurrentIndex(0);
 
     m_mode = AddMode;
@@ -165,9 +165,9 @@ void TfrmReader::FormShow()
     edtName->clear();
     rbtnCom->setChecked(true);
     cbxBaudRate->setCurrentIndex(ReaderStore::kDefaultLineSettings);
-    edtIP->setText(ReaderStore::DefaultHost());
-    edtPort->setText(ReaderStore::DefaultTcpPort());
-    ColourInputs(true);
+    edtIP->setText(ReaderStore::defaultHost());
+    edtPort->setText(ReaderStore::defaultTcpPort());
+    colourInputs(true);
 
     const std::optional<ReaderEntry> stored = m_key.isEmpty() ? std::nullopt : m_store.read(m_key);
     if (!stored)
@@ -182,27 +182,27 @@ void TfrmReader::FormShow()
         cbxCommNo->setCurrentText(entry.address);
         cbxBaudRate->setCurrentText(entry.parameter);
     }
-    ColourInputs(entry.linkMode != TcpMode);
+    colourInputs(entry.linkMode != TcpMode);
     edtName->setText(entry.name);
     m_mode = EditMode;
     setWindowTitle(QStringLiteral("Reader Setup [EDIT MODE]"));
 }
 
-void TfrmReader::FormActivate() { edtName->setFocus(); }
+void ReaderDialog::formActivate() { edtName->setFocus(); }
 
-void TfrmReader::rbtnComClick() { ColourInputs(true); }
-void TfrmReader::rbtnNetClick() { ColourInputs(false); }
+void ReaderDialog::rbtnComClick() { colourInputs(true); }
+void ReaderDialog::rbtnNetClick() { colourInputs(false); }
 
-void TfrmReader::ColourInputs(bool serial)
+void ReaderDialog::colourInputs(bool serial)
 {
     const QColor normal = QApplication::palette().color(QPalette::Base);
     for (QWidget *input : {static_cast<QWidget *>(cbxCommNo), static_cast<QWidget *>(cbxBaudRate)})
-        SetBase(input, serial ? normal : kSkyBlue);
+        setBase(input, serial ? normal : kSkyBlue);
     for (QWidget *input : {edtIP, edtPort})
-        SetBase(input, serial ? kSkyBlue : normal);
+        setBase(input, serial ? kSkyBlue : normal);
 }
 
-void TfrmReader::btnOkClick()
+void ReaderDialog::btnOkClick()
 {
     ReaderEntry entry;
     if (rbtnNet->isChecked()) {
@@ -217,13 +217,13 @@ void TfrmReader::btnOkClick()
     // The line settings are typed freely; anything but four fields would not
     // read back as a reader, so it is refused before a key is taken.
     if (entry.linkMode == SerialMode && entry.parameter.split(QLatin1Char(',')).size() != 4) {
-        ShowMessage(this, QStringLiteral("BaudRate must read baud,parity,data bits,stop bits (115200,n,8,1) !!"));
+        showMessage(this, QStringLiteral("BaudRate must read baud,parity,data bits,stop bits (115200,n,8,1) !!"));
         return;
     }
 
     if (m_mode == AddMode)
-        m_key = ReaderStore::KeyFor(m_nextNumber);
-    entry.name = ReaderStore::NameForSave(edtName->text(), m_mode == AddMode ? m_nextNumber : 1);
+        m_key = ReaderStore::keyFor(m_nextNumber);
+    entry.name = ReaderStore::nameForSave(edtName->text(), m_mode == AddMode ? m_nextNumber : 1);
     edtName->setText(entry.name);
     if (m_key.isEmpty())
         return;
@@ -231,6 +231,6 @@ void TfrmReader::btnOkClick()
     accept();
 }
 
-void TfrmReader::btnCancelClick() { reject(); }
+void ReaderDialog::btnCancelClick() { reject(); }
 
 } // namespace plova

@@ -1,5 +1,5 @@
 #include "ChartText.h"
-#include "frmChartU.h"
+#include "TagChartWindow.h"
 #include "TankReadings.h"
 
 #include <QAbstractItemModel>
@@ -20,12 +20,12 @@ namespace {
 
 const QDateTime kStart = test::TankReadings().start;
 
-class ChartWindowTest : public ::testing::Test
+class TagChartWindowTest : public ::testing::Test
 {
 protected:
     bool feed(double temperature, double humidity, int second)
     {
-        return handle.AddReading(tank.at(temperature, humidity, second), settings);
+        return handle.addReading(tank.at(temperature, humidity, second), settings);
     }
 
     template <class T>
@@ -45,33 +45,33 @@ protected:
         return model->data(model->index(row, column)).toString();
     }
 
-    TfrmChart &window() { return handle.Window(); }
+    TagChartWindow &window() { return handle.window(); }
 
     MonitorSettings settings;
     TagChartHandle handle{"Tank1", "E00401000000AB01", nullptr};
     test::TankReadings tank;
 };
 
-TEST_F(ChartWindowTest, StartsHiddenWithItsCaptionAndPages)
+TEST_F(TagChartWindowTest, StartsHiddenWithItsCaptionAndPages)
 {
-    handle.PrepareForLoop(settings);
+    handle.prepareForLoop(settings);
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(window().windowTitle(), "Tank1 [E00401000000AB01]");
-    EXPECT_EQ(window().width(), TfrmChart::kWidth);
+    EXPECT_EQ(window().width(), TagChartWindow::kWidth);
     EXPECT_EQ(currentPage(), "tsLog");
     EXPECT_FALSE(timerOn("tmrShow"));
     EXPECT_FALSE(timerOn("trmShowLog"));
     EXPECT_EQ(child<QTableView>("grdUID")->model()->columnCount(), 6);
 }
 
-TEST_F(ChartWindowTest, TableShowsTheLatestReadingsNumberedFromOne)
+TEST_F(TagChartWindowTest, TableShowsTheLatestReadingsNumberedFromOne)
 {
     settings.maxRecordCount = 50;
-    handle.PrepareForLoop(settings);
+    handle.prepareForLoop(settings);
     window().show();
     for (int i = 1; i <= 60; ++i)
         feed(20 + i * 0.01, 0, i);
-    window().Refresh();
+    window().refresh();
     ASSERT_EQ(child<QTableView>("grdUID")->model()->rowCount(), 50);
     EXPECT_EQ(cell(0, 0), "1");
     EXPECT_EQ(cell(0, 4), "20.11");
@@ -82,17 +82,17 @@ TEST_F(ChartWindowTest, TableShowsTheLatestReadingsNumberedFromOne)
     EXPECT_TRUE(timerOn("trmShowLog"));
 
     // The next loop starts with an empty table.
-    handle.PrepareForLoop(settings);
+    handle.prepareForLoop(settings);
     EXPECT_EQ(child<QTableView>("grdUID")->model()->rowCount(), 0);
 }
 
-TEST_F(ChartWindowTest, AlarmBringsTheHiddenWindowUpOnItsPageUntilConfirmed)
+TEST_F(TagChartWindowTest, AlarmBringsTheHiddenWindowUpOnItsPageUntilConfirmed)
 {
-    handle.PrepareForLoop(settings);
+    handle.prepareForLoop(settings);
     feed(25, 0, 0);
-    EXPECT_FALSE(handle.HasWindow()) << "no window until one is to be seen";
+    EXPECT_FALSE(handle.hasWindow()) << "no window until one is to be seen";
     EXPECT_TRUE(feed(15.5, 0, 1));
-    ASSERT_TRUE(handle.HasWindow());
+    ASSERT_TRUE(handle.hasWindow());
     EXPECT_TRUE(timerOn("tmrShow"));
     EXPECT_FALSE(window().isVisible());
 
@@ -109,7 +109,7 @@ TEST_F(ChartWindowTest, AlarmBringsTheHiddenWindowUpOnItsPageUntilConfirmed)
     QTest::mouseClick(child<QPushButton>("btnConfirmT1"), Qt::LeftButton);
     child<QTabWidget>("pcMain")->setCurrentIndex(0);
     EXPECT_FALSE(feed(12, 0, 5));
-    window().Refresh();
+    window().refresh();
     for (int tick = 0; tick < 3; ++tick) {
         window().tmrShowTimer();
         EXPECT_EQ(digits("pnlMinT"), QColor(Qt::blue));
@@ -120,9 +120,9 @@ TEST_F(ChartWindowTest, AlarmBringsTheHiddenWindowUpOnItsPageUntilConfirmed)
     EXPECT_EQ(child<QLabel>("lblmsg01")->text(), "Min :12 2024/03/01 10:00:05");
 }
 
-TEST_F(ChartWindowTest, ClosedWhileBlinkingItReturnsWithTheNextReading)
+TEST_F(TagChartWindowTest, ClosedWhileBlinkingItReturnsWithTheNextReading)
 {
-    handle.PrepareForLoop(settings);
+    handle.prepareForLoop(settings);
     feed(35, 0, 0);
     window().tmrShowTimer();
     ASSERT_TRUE(window().isVisible());
@@ -139,9 +139,9 @@ TEST_F(ChartWindowTest, ClosedWhileBlinkingItReturnsWithTheNextReading)
     EXPECT_EQ(child<QLabel>("pnlMaxT")->text(), "35");
 }
 
-TEST_F(ChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
+TEST_F(TagChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
 {
-    handle.PrepareForLoop(settings);
+    handle.prepareForLoop(settings);
     window().show();
     const int readings = 3000;
     for (int i = 0; i < readings; ++i)
@@ -149,16 +149,16 @@ TEST_F(ChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
     child<QTabWidget>("pcMain")->setCurrentIndex(1);
     QChart *chart = child<QChartView>("Chart1")->chart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart->plotArea().width() > 10; }, 5000));
-    window().Refresh();
+    window().refresh();
 
     // Escaped for the chart's rich text, so that the runs of blanks stay.
-    EXPECT_EQ(chart->title(), ChartDisplayText("Tank1 2024/03/01 10:49:59   [28.00]     [25.00][31.00]"));
+    EXPECT_EQ(chart->title(), chartDisplayText("Tank1 2024/03/01 10:49:59   [28.00]     [25.00][31.00]"));
     auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
     EXPECT_EQ(axisY->min(), 19);
     EXPECT_EQ(axisY->max(), 32);
     auto *values = chart->findChild<QLineSeries *>("SeriesT");
     ASSERT_NE(values, nullptr);
-    EXPECT_EQ(values->name(), ChartDisplayText("Tank1  Min:25.00  Max:31.00"));
+    EXPECT_EQ(values->name(), chartDisplayText("Tank1  Min:25.00  Max:31.00"));
     const int columns = int(chart->plotArea().width());
     EXPECT_GT(values->count(), 0);
     EXPECT_LE(values->count(), 4 * columns);

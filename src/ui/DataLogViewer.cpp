@@ -1,4 +1,4 @@
-#include "frmDataBaseU.h"
+#include "DataLogViewer.h"
 
 #include "AppContext.h"
 #include "ChartText.h"
@@ -87,7 +87,7 @@ void setValueRange(QValueAxis *axis, int low, int high)
 
 } // namespace
 
-TfrmDataBase::TfrmDataBase(AppContext &context, QWidget *parent)
+DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_context(context)
     , m_rows(new LogRangeModel(this))
@@ -98,9 +98,9 @@ TfrmDataBase::TfrmDataBase(AppContext &context, QWidget *parent)
     resize(980, 620);
 }
 
-TfrmDataBase::~TfrmDataBase() = default;
+DataLogViewer::~DataLogViewer() = default;
 
-void TfrmDataBase::buildLayout()
+void DataLogViewer::buildLayout()
 {
     pnlUid = new QWidget;
     pnlUid->setObjectName(QStringLiteral("pnlUid"));
@@ -117,7 +117,7 @@ void TfrmDataBase::buildLayout()
     auto *uidLayout = new QVBoxLayout(pnlUid);
     uidLayout->setContentsMargins(0, 0, 0, 0);
     uidLayout->addWidget(grdUID);
-    connect(grdUID, &QTableWidget::cellClicked, this, &TfrmDataBase::grdUIDClick);
+    connect(grdUID, &QTableWidget::cellClicked, this, &DataLogViewer::grdUIDClick);
 
     pnlRange = new QWidget;
     pnlRange->setObjectName(QStringLiteral("pnlRange"));
@@ -138,7 +138,7 @@ void TfrmDataBase::buildLayout()
     rangeLayout->addStretch(1);
     rangeLayout->addWidget(btnView);
     rangeLayout->addWidget(btnExit);
-    connect(btnView, &QPushButton::clicked, this, &TfrmDataBase::View);
+    connect(btnView, &QPushButton::clicked, this, &DataLogViewer::view);
     connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
 
     pcMain = new QTabWidget;
@@ -163,7 +163,7 @@ void TfrmDataBase::buildLayout()
     for (int column = 0; column < LogRange::ColumnCount; ++column)
         dgdOData->setColumnWidth(column, 110);
     dgdOData->viewport()->installEventFilter(this);
-    connect(dgdOData->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmDataBase::SortByColumn);
+    connect(dgdOData->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataLogViewer::sortByColumn);
     auto *logLayout = new QVBoxLayout(tsLog);
     logLayout->addWidget(dgdOData);
     pcMain->addTab(tsLog, QStringLiteral("Data"));
@@ -175,8 +175,8 @@ void TfrmDataBase::buildLayout()
     pcMain->addTab(m_temperature.sheet, QStringLiteral("Temperature"));
     pcMain->addTab(m_humidity.sheet, QStringLiteral("Humidity"));
     pcMain->setCurrentWidget(tsLog);
-    connect(m_temperature.print, &QPushButton::clicked, this, &TfrmDataBase::btnPrint1Click);
-    connect(m_humidity.print, &QPushButton::clicked, this, &TfrmDataBase::btnPrint2Click);
+    connect(m_temperature.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint1Click);
+    connect(m_humidity.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint2Click);
 
     auto *right = new QVBoxLayout;
     right->addWidget(pnlRange);
@@ -193,13 +193,13 @@ void TfrmDataBase::buildLayout()
     window->addWidget(sbMain);
 }
 
-TfrmDataBase::ChartPage TfrmDataBase::buildChartPage(const QString &quantity, const QString &letter,
+DataLogViewer::ChartPage DataLogViewer::buildChartPage(const QString &quantity, const QString &letter,
                                                      const QString &number)
 {
     ChartPage page;
     page.sheet = new QWidget;
-    page.minPanel = MakeValuePanel(QStringLiteral("pnlMin") + letter, Qt::blue, kPanelLook);
-    page.maxPanel = MakeValuePanel(QStringLiteral("pnlMax") + letter, Qt::red, kPanelLook);
+    page.minPanel = makeValuePanel(QStringLiteral("pnlMin") + letter, Qt::blue, kPanelLook);
+    page.maxPanel = makeValuePanel(QStringLiteral("pnlMax") + letter, Qt::red, kPanelLook);
     page.print = new QPushButton(QStringLiteral("Print"));
     page.print->setObjectName(QStringLiteral("btnPrint") + number);
     page.print->hide();
@@ -232,7 +232,7 @@ TfrmDataBase::ChartPage TfrmDataBase::buildChartPage(const QString &quantity, co
     return page;
 }
 
-void TfrmDataBase::showEvent(QShowEvent *event)
+void DataLogViewer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
@@ -241,10 +241,10 @@ void TfrmDataBase::showEvent(QShowEvent *event)
         m_placed = true;
         move(parentWidget()->window()->geometry().center() - rect().center());
     }
-    FormShow();
+    formShow();
 }
 
-void TfrmDataBase::FormShow()
+void DataLogViewer::formShow()
 {
     m_rows->clear();
     dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -255,16 +255,16 @@ void TfrmDataBase::FormShow()
     const MonitorSettings &limits = m_context.monitor;
     resetCharts(limits.temperatureLow - 1, limits.temperatureHigh + 1, limits.humidityLow - 1,
                 limits.humidityHigh + 1);
-    LoadUidList();
+    loadUidList();
 }
 
-void TfrmDataBase::LoadUidList()
+void DataLogViewer::loadUidList()
 {
     grdUID->setRowCount(0);
     sbMain->clearMessage();
     if (!QFileInfo::exists(m_context.paths.settingsFile))
         return;
-    const QList<TagListEntry> tags = LoadTagList(m_context.paths.dataLogFile);
+    const QList<TagListEntry> tags = loadTagList(m_context.paths.dataLogFile);
     grdUID->setRowCount(int(tags.size()));
     for (int row = 0; row < tags.size(); ++row) {
         grdUID->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
@@ -276,9 +276,9 @@ void TfrmDataBase::LoadUidList()
     grdUID->scrollToTop();
 }
 
-bool TfrmDataBase::hasTagRow() const { return grdUID->rowCount() > 0 && grdUID->currentRow() >= 0; }
+bool DataLogViewer::hasTagRow() const { return grdUID->rowCount() > 0 && grdUID->currentRow() >= 0; }
 
-void TfrmDataBase::showLimits()
+void DataLogViewer::showLimits()
 {
     const MonitorSettings &limits = m_context.monitor;
     m_temperature.minPanel->setText(QString::number(limits.temperatureLow));
@@ -287,7 +287,7 @@ void TfrmDataBase::showLimits()
     m_humidity.maxPanel->setText(QString::number(limits.humidityHigh));
 }
 
-void TfrmDataBase::resetCharts(int low1, int high1, int low2, int high2)
+void DataLogViewer::resetCharts(int low1, int high1, int low2, int high2)
 {
     dropSeries();
     m_temperature.view->chart()->setTitle(QString());
@@ -296,7 +296,7 @@ void TfrmDataBase::resetCharts(int low1, int high1, int low2, int high2)
     setValueRange(m_humidity.axisY, low2, high2);
 }
 
-void TfrmDataBase::dropSeries()
+void DataLogViewer::dropSeries()
 {
     for (ChartPage *page : {&m_temperature, &m_humidity}) {
         if (!page->series)
@@ -307,7 +307,7 @@ void TfrmDataBase::dropSeries()
     }
 }
 
-void TfrmDataBase::View()
+void DataLogViewer::view()
 {
     setCursor(Qt::WaitCursor);
     btnView->setFocus();
@@ -327,16 +327,16 @@ void TfrmDataBase::View()
         const QString name = grdUID->item(grdUID->currentRow(), 1)->text();
         setWindowTitle(QLatin1String(kCaption) + QLatin1Char(' ') + name + QLatin1Char('[') + request.uid
                        + QLatin1Char(']'));
-        m_rows->setRange(QueryRange(m_context.paths.dataLogFile, request));
+        m_rows->setRange(queryRange(m_context.paths.dataLogFile, request));
         const LogRange &range = m_rows->range();
         if (!range.isEmpty()) {
             const QString seriesTitle = name + QLatin1Char('[') + request.uid + QLatin1Char(']');
-            const QString rangeText = RangeText(name, request);
+            const QString rangeText = rangeCaption(name, request);
             const Extremes &e = range.extremes();
             drawSeries(m_temperature, seriesTitle, range.temperatures(), e.temperatureMin, e.temperatureMax,
-                       ChartTitle(rangeText, e.temperatureMin, e.temperatureMax));
+                       chartTitle(rangeText, e.temperatureMin, e.temperatureMax));
             drawSeries(m_humidity, seriesTitle, range.humidities(), e.humidityMin, e.humidityMax,
-                       ChartTitle(rangeText, e.humidityMin, e.humidityMax));
+                       chartTitle(rangeText, e.humidityMin, e.humidityMax));
             m_temperaturePrintTitle = m_humidityPrintTitle = rangeText;
             m_temperature.print->show();
             m_humidity.print->show();
@@ -347,7 +347,7 @@ void TfrmDataBase::View()
     unsetCursor();
 }
 
-void TfrmDataBase::drawSeries(ChartPage &page, const QString &title, const std::vector<double> &values,
+void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std::vector<double> &values,
                               double minimum, double maximum, const QString &chartTitle)
 {
     const std::vector<double> &when = m_rows->range().when();
@@ -357,8 +357,8 @@ void TfrmDataBase::drawSeries(ChartPage &page, const QString &title, const std::
     const int columns = std::max(screen ? screen->size().width() : 0, 800);
 
     page.series = new QLineSeries;
-    page.series->setName(ChartDisplayText(title));
-    page.series->replace(Decimate(when, values, columns));
+    page.series->setName(chartDisplayText(title));
+    page.series->replace(decimate(when, values, columns));
     QChart *chart = page.view->chart();
     chart->addSeries(page.series);
     // The theme gives the series its colour when it joins the chart.
@@ -374,54 +374,54 @@ void TfrmDataBase::drawSeries(ChartPage &page, const QString &title, const std::
     page.axisX->setFormat(timeAxisFormat(*first, *last));
     page.axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(*first - pad)),
                          QDateTime::fromMSecsSinceEpoch(qint64(*last + pad)));
-    const auto [low, high] = ValueAxisRange(minimum, maximum);
+    const auto [low, high] = valueAxisRange(minimum, maximum);
     setValueRange(page.axisY, low, high);
-    chart->setTitle(ChartDisplayText(chartTitle));
-    page.minPanel->setText(DataLog::NumberText(minimum));
-    page.maxPanel->setText(DataLog::NumberText(maximum));
+    chart->setTitle(chartDisplayText(chartTitle));
+    page.minPanel->setText(DataLog::numberText(minimum));
+    page.maxPanel->setText(DataLog::numberText(maximum));
 }
 
-void TfrmDataBase::grdUIDClick()
+void DataLogViewer::grdUIDClick()
 {
     if (!hasTagRow())
         return;
     pnlUid->setEnabled(false);
     btnView->setFocus();
-    View();
+    view();
     pnlUid->setEnabled(true);
 }
 
-void TfrmDataBase::SortByColumn(int column)
+void DataLogViewer::sortByColumn(int column)
 {
     if (m_rows->rowCount() == 0)
         return;
     setCursor(Qt::WaitCursor);
-    m_rows->SortByColumn(column);
+    m_rows->sortByColumn(column);
     dgdOData->horizontalHeader()->setSortIndicator(
         column, m_rows->sortedDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
     dgdOData->setCurrentIndex(m_rows->index(0, 0));
     unsetCursor();
 }
 
-void TfrmDataBase::btnPrint1Click()
+void DataLogViewer::btnPrint1Click()
 {
     if (m_rows->rowCount() > 0)
-        PrintChart(*m_temperature.view->chart(), m_temperaturePrintTitle, this);
+        printChart(*m_temperature.view->chart(), m_temperaturePrintTitle, this);
 }
 
-void TfrmDataBase::btnPrint2Click()
+void DataLogViewer::btnPrint2Click()
 {
     if (m_rows->rowCount() > 0)
-        PrintChart(*m_humidity.view->chart(), m_humidityPrintTitle, this);
+        printChart(*m_humidity.view->chart(), m_humidityPrintTitle, this);
 }
 
-void TfrmDataBase::moveCurrentRow(int step)
+void DataLogViewer::moveCurrentRow(int step)
 {
     const int row = std::clamp(dgdOData->currentIndex().row() + step, 0, m_rows->rowCount() - 1);
     dgdOData->setCurrentIndex(m_rows->index(row, std::max(dgdOData->currentIndex().column(), 0)));
 }
 
-bool TfrmDataBase::eventFilter(QObject *watched, QEvent *event)
+bool DataLogViewer::eventFilter(QObject *watched, QEvent *event)
 {
     // The wheel moves the current row one row per notch instead of
     // scrolling the table.

@@ -16,18 +16,18 @@ struct AppContext;
 
 // The reader list: the stored readers, the setup dialog for Add and Edit, and
 // the choice of the active reader (Select).
-class TfrmReaderList : public QDialog
+class ReaderListWindow : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmReaderList(AppContext &context, QWidget *parent = nullptr);
+    ReaderListWindow(AppContext &context, QWidget *parent = nullptr);
 
     // The rows as listed, in grid order (the row table).
     const QList<ReaderRow> &rows() const { return m_rows; }
-    QString StatusText() const;
+    QString statusText() const;
 
 public slots:
-    void FormShow();
+    void formShow();
     void btnSelectClick();
     void btnAddClick();
     void btnEditClick();
@@ -39,9 +39,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void LoadList();
-    void SelectRow(int row);
-    void Select();
+    void loadList();
+    void selectRow(int row);
+    void select();
 
     AppContext &m_context;
     ReaderStore m_store;

@@ -1,4 +1,4 @@
-#include "frmTagU.h"
+#include "TagWindow.h"
 
 #include "ActiveReader.h"
 #include "AppContext.h"
@@ -53,7 +53,7 @@ constexpr int kErrorBeepMs = 300;
 
 const char *const kHighlightPanelStyle = "background-color: palette(highlight); color: yellow; font-weight: bold;";
 
-QLabel *MakeHighlightPanel(const QString &name, const QString &text, QWidget *parent)
+QLabel *makeHighlightPanel(const QString &name, const QString &text, QWidget *parent)
 {
     auto *panel = new QLabel(text, parent);
     panel->setObjectName(name);
@@ -64,7 +64,7 @@ QLabel *MakeHighlightPanel(const QString &name, const QString &text, QWidget *pa
     return panel;
 }
 
-QPushButton *MakeButton(const QString &name, const QString &caption, QWidget *parent)
+QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -76,23 +76,23 @@ QPushButton *MakeButton(const QString &name, const QString &caption, QWidget *pa
 
 } // namespace
 
-TfrmTag::TfrmTag(AppContext &context, Pump &pump, QWidget *parent)
+TagWindow::TagWindow(AppContext &context, Pump &pump, QWidget *parent)
     : QDialog(parent), m_context(context), m_pump(pump), m_link(std::make_unique<ReaderLink>(pump))
 {
     setObjectName(QStringLiteral("frmTag"));
     buildControls();
     setWindowTitle(QStringLiteral("Reader : ") + m_context.reader.name);
-    sbMainText->setText(ActiveReaderText(m_context.reader));
-    ShowBusyLamp(false);
+    sbMainText->setText(activeReaderText(m_context.reader));
+    showBusyLamp(false);
 }
 
-TfrmTag::~TfrmTag() = default;
+TagWindow::~TagWindow() = default;
 
-void TfrmTag::buildControls()
+void TagWindow::buildControls()
 {
     resize(800, 470);
 
-    auto *nameLabel = MakeHighlightPanel(QStringLiteral("lblName"), QStringLiteral("Name:"), this);
+    auto *nameLabel = makeHighlightPanel(QStringLiteral("lblName"), QStringLiteral("Name:"), this);
     nameLabel->setFrameShape(QFrame::NoFrame);
     nameLabel->setContentsMargins(6, 0, 6, 0);
 
@@ -103,9 +103,9 @@ void TfrmTag::buildControls()
     edtName->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), edtName));
     edtName->setMinimumWidth(220);
     edtName->installEventFilter(this);
-    connect(edtName, &QLineEdit::returnPressed, this, &TfrmTag::edtNameKeyPress);
+    connect(edtName, &QLineEdit::returnPressed, this, &TagWindow::edtNameKeyPress);
 
-    pnMsg = MakeHighlightPanel(QStringLiteral("pnMsg"), kNoUid, this);
+    pnMsg = makeHighlightPanel(QStringLiteral("pnMsg"), kNoUid, this);
     pnMsg->setMinimumHeight(28);
     QFont msgFont = pnMsg->font();
     msgFont.setPointSizeF(msgFont.pointSizeF() * 1.3);
@@ -125,18 +125,18 @@ void TfrmTag::buildControls()
     grdUID->verticalHeader()->setDefaultSectionSize(22);
     grdUID->horizontalHeader()->setHighlightSections(false);
     grdUID->viewport()->installEventFilter(this);
-    connect(grdUID, &QTableWidget::cellClicked, this, &TfrmTag::grdUIDClick);
-    connect(grdUID, &QTableWidget::itemSelectionChanged, this, &TfrmTag::grdUIDClick);
-    ResetGrid();
+    connect(grdUID, &QTableWidget::cellClicked, this, &TagWindow::grdUIDClick);
+    connect(grdUID, &QTableWidget::itemSelectionChanged, this, &TagWindow::grdUIDClick);
+    resetGrid();
     for (int c = 0; c < ColumnCount; ++c)
         grdUID->setColumnWidth(c, kColumns[c].width);
 
-    btnRead = MakeButton(QStringLiteral("btnRead"), QStringLiteral("Read T&AG"), this);
-    btnClear = MakeButton(QStringLiteral("btnClear"), QStringLiteral("Clear[All]"), this);
-    btnExit = MakeButton(QStringLiteral("btnExit"), QStringLiteral("&Exit"), this);
-    connect(btnRead, &QPushButton::clicked, this, &TfrmTag::btnReadClick);
-    connect(btnClear, &QPushButton::clicked, this, &TfrmTag::btnClearClick);
-    connect(btnExit, &QPushButton::clicked, this, &TfrmTag::btnExitClick);
+    btnRead = makeButton(QStringLiteral("btnRead"), QStringLiteral("Read T&AG"), this);
+    btnClear = makeButton(QStringLiteral("btnClear"), QStringLiteral("Clear[All]"), this);
+    btnExit = makeButton(QStringLiteral("btnExit"), QStringLiteral("&Exit"), this);
+    connect(btnRead, &QPushButton::clicked, this, &TagWindow::btnReadClick);
+    connect(btnClear, &QPushButton::clicked, this, &TagWindow::btnClearClick);
+    connect(btnExit, &QPushButton::clicked, this, &TagWindow::btnExitClick);
 
     auto *commands = new QVBoxLayout;
     commands->addWidget(btnRead);
@@ -150,7 +150,7 @@ void TfrmTag::buildControls()
 
     auto *rssiLabel = new QLabel(QStringLiteral("RSSI Filter :"), this);
     rssiLabel->setObjectName(QStringLiteral("lblRSSI"));
-    pnRSSI = MakeHighlightPanel(QStringLiteral("pnRSSI"), QStringLiteral("0"), this);
+    pnRSSI = makeHighlightPanel(QStringLiteral("pnRSSI"), QStringLiteral("0"), this);
     QFont digits = pnRSSI->font();
     digits.setPointSizeF(digits.pointSizeF() * 1.6);
     digits.setBold(true);
@@ -161,7 +161,7 @@ void TfrmTag::buildControls()
     sbRSSI->setRange(0, 255);
     sbRSSI->setPageStep(10);
     sbRSSI->setValue(0);
-    connect(sbRSSI, &QScrollBar::valueChanged, this, &TfrmTag::sbRSSIChange);
+    connect(sbRSSI, &QScrollBar::valueChanged, this, &TagWindow::sbRSSIChange);
     chxKeyFilter = new QCheckBox(QStringLiteral("Key Filter"), this);
     chxKeyFilter->setObjectName(QStringLiteral("chxKeyFilter"));
     chxKeyFilter->setChecked(true);
@@ -184,7 +184,7 @@ void TfrmTag::buildControls()
     tmrBusy = new QTimer(this);
     tmrBusy->setObjectName(QStringLiteral("tmrBusy"));
     tmrBusy->setInterval(250);
-    connect(tmrBusy, &QTimer::timeout, this, &TfrmTag::tmrBusyTimer);
+    connect(tmrBusy, &QTimer::timeout, this, &TagWindow::tmrBusyTimer);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 0);
@@ -196,122 +196,122 @@ void TfrmTag::buildControls()
 
 // --- Showing and closing ----------------------------------------------------
 
-void TfrmTag::showEvent(QShowEvent *event)
+void TagWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        formShow();
 }
 
-void TfrmTag::FormShow()
+void TagWindow::formShow()
 {
-    ResetGrid();
+    resetGrid();
     TagEditList loaded;
     loaded.highestKey = m_highestKey;
-    if (Registry().loadForEditing(m_context.reader.key, loaded)) {
+    if (registry().loadForEditing(m_context.reader.key, loaded)) {
         m_highestKey = loaded.highestKey;
         for (const TagEntry &tag : loaded.rows)
-            AppendRow(tag.name, tag.uid);
+            appendRow(tag.name, tag.uid);
     }
-    ClearCurrent();
+    clearCurrent();
     if (grdUID->rowCount() > 0) {
-        SelectGridRow(0);
+        selectGridRow(0);
         grdUID->scrollToTop();
-        MakeCurrent(0);
+        makeCurrent(0);
     }
 }
 
-void TfrmTag::done(int result)
+void TagWindow::done(int result)
 {
     if (m_running) {
         m_closeRequested = true;
         m_closeResult = result;
-        RequestStop();
+        requestStop();
         return;
     }
-    FormClose();
+    formClose();
     QDialog::done(result);
 }
 
-void TfrmTag::FormClose()
+void TagWindow::formClose()
 {
     QList<TagEntry> rows;
     rows.reserve(grdUID->rowCount());
     for (int row = 0; row < grdUID->rowCount(); ++row)
-        rows.append({CellText(row, ColName), CellText(row, ColUid)});
-    Registry().save(rows, {m_currentName, m_currentUid}, m_highestKey, m_context.reader.key);
+        rows.append({cellText(row, ColName), cellText(row, ColUid)});
+    registry().save(rows, {m_currentName, m_currentUid}, m_highestKey, m_context.reader.key);
 }
 
-void TfrmTag::btnExitClick()
+void TagWindow::btnExitClick()
 {
     close();
 }
 
 // --- Discovery ----------------------------------------------------------------
 
-void TfrmTag::btnReadClick()
+void TagWindow::btnReadClick()
 {
     if (m_running)
-        RequestStop();
+        requestStop();
     else
-        Discover();
+        discover();
 }
 
-void TfrmTag::Discover()
+void TagWindow::discover()
 {
-    if (!m_link->Open(m_context.reader)) {
+    if (!m_link->open(m_context.reader)) {
         pnMsg->setText(QStringLiteral("Communications Error !"));
-        Beep(kErrorBeepHz, kErrorBeepMs);
+        beep(kErrorBeepHz, kErrorBeepMs);
         return;
     }
-    Beep(kBeepHz, kStartStopBeepMs);
+    beep(kBeepHz, kStartStopBeepMs);
     btnRead->setText(QStringLiteral("Stop Read"));
     btnExit->setEnabled(false);
-    ShowBusyLamp(true);
+    showBusyLamp(true);
     m_running = true;
 
     for (int i = 0; i < 5; ++i) {
-        m_link->Exchange(kStartCommand);
+        m_link->exchange(kStartCommand);
         m_pump.sleep(10);
     }
     m_pump.runPending();
 
     while (m_running) {
         m_pump.sleep(1);
-        if (!m_link->Exchange(kPollCommand))
+        if (!m_link->exchange(kPollCommand))
             continue;
-        const QByteArray reply = m_link->Reply().Text();
-        const int length = m_link->Reply().Length();
+        const QByteArray reply = m_link->reply().text();
+        const int length = m_link->reply().length();
         m_pump.runPending();
-        const std::optional<HeardTag> tag = HearTag(reply, length);
+        const std::optional<HeardTag> tag = hearTag(reply, length);
         if (!tag)
             continue;
-        Beep(kBeepHz, kReportBeepMs);
+        beep(kBeepHz, kReportBeepMs);
         const DiscoveryFilter filter{sbRSSI->value(), chxKeyFilter->isChecked()};
         if (filter.passes(*tag))
-            TakeReport(*tag);
+            takeReport(*tag);
     }
 
     m_pump.sleep(50);
-    m_link->Close();
-    ShowBusyLamp(false);
+    m_link->close();
+    showBusyLamp(false);
     btnRead->setText(QStringLiteral("Read T&AG"));
     btnExit->setEnabled(true);
     if (m_closeRequested)
         done(m_closeResult);
 }
 
-void TfrmTag::RequestStop()
+void TagWindow::requestStop()
 {
     m_running = false;
     for (int i = 0; i < 10; ++i)
         m_pump.sleep(10);
-    Beep(kBeepHz, kStartStopBeepMs);
+    beep(kBeepHz, kStartStopBeepMs);
 }
 
-void TfrmTag::TakeReport(const HeardTag &tag)
+void TagWindow::takeReport(const HeardTag &tag)
 {
-    int row = FindUid(tag.uid);
+    int row = findUid(tag.uid);
     if (row < 0) {
         // No load reads keys beyond the registry's capacity, so the list
         // stops growing there.
@@ -319,71 +319,71 @@ void TfrmTag::TakeReport(const HeardTag &tag)
             pnMsg->setText(QStringLiteral("Tag list full (%1)").arg(TagRegistry::kCapacity));
             return;
         }
-        row = AppendRow(DiscoveredTagName(grdUID->rowCount() + 1), tag.uid);
+        row = appendRow(discoveredTagName(grdUID->rowCount() + 1), tag.uid);
     }
-    SelectGridRow(row);
-    MakeCurrent(row);
-    SetCaption(QStringLiteral("  "));
-    SetCell(row, ColRssi, QString::number(tag.rssi));
-    SetCell(row, ColLqi, QString::number(tag.lqi));
-    SetCell(row, ColT1, tag.t1);
-    SetCell(row, ColT2, tag.t2);
-    SetCell(row, ColDi, StatusText(tag.status));
+    selectGridRow(row);
+    makeCurrent(row);
+    setCaption(QStringLiteral("  "));
+    setCell(row, ColRssi, QString::number(tag.rssi));
+    setCell(row, ColLqi, QString::number(tag.lqi));
+    setCell(row, ColT1, tag.t1);
+    setCell(row, ColT2, tag.t2);
+    setCell(row, ColDi, statusText(tag.status));
 }
 
 // --- Selecting, naming, clearing ---------------------------------------------
 
-void TfrmTag::grdUIDClick()
+void TagWindow::grdUIDClick()
 {
-    ClearCurrent();
+    clearCurrent();
     if (grdUID->rowCount() > 0)
-        MakeCurrent(qMax(grdUID->currentRow(), 0));
-    SetCaption(QStringLiteral("  "));
+        makeCurrent(qMax(grdUID->currentRow(), 0));
+    setCaption(QStringLiteral("  "));
 }
 
-void TfrmTag::grdUIDDblClick()
+void TagWindow::grdUIDDblClick()
 {
     grdUIDClick();
     if (!m_currentUid.isEmpty())
         close();
 }
 
-void TfrmTag::edtNameKeyPress()
+void TagWindow::edtNameKeyPress()
 {
-    NameSelectedRow();
+    nameSelectedRow();
 }
 
-void TfrmTag::edtNameExit()
+void TagWindow::edtNameExit()
 {
-    NameSelectedRow();
+    nameSelectedRow();
 }
 
-void TfrmTag::NameSelectedRow()
+void TagWindow::nameSelectedRow()
 {
     if (grdUID->rowCount() > 0)
-        SetCell(qMax(grdUID->currentRow(), 0), ColName, edtName->text());
+        setCell(qMax(grdUID->currentRow(), 0), ColName, edtName->text());
     grdUIDClick();
 }
 
-void TfrmTag::btnClearClick()
+void TagWindow::btnClearClick()
 {
-    if (AskYesNo(this, QStringLiteral("Clear All ?"))) {
+    if (askYesNo(this, QStringLiteral("Clear All ?"))) {
         m_currentUid.clear();
         pnMsg->setText(kNoUid);
         edtName->clear();
-        ResetGrid();
-        Registry().clearForEditing(m_highestKey);
+        resetGrid();
+        registry().clearForEditing(m_highestKey);
     }
     // Unlike everywhere else, no blanks stand before "Tag : " here.
-    SetCaption(QString());
+    setCaption(QString());
 }
 
-void TfrmTag::sbRSSIChange(int position)
+void TagWindow::sbRSSIChange(int position)
 {
     pnRSSI->setText(QString::number(position));
 }
 
-bool TfrmTag::eventFilter(QObject *watched, QEvent *event)
+bool TagWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edtName && event->type() == QEvent::FocusOut) {
         // Switching to another window (a message box) is not leaving the box.
@@ -398,23 +398,23 @@ bool TfrmTag::eventFilter(QObject *watched, QEvent *event)
 
 // --- Busy lamp ----------------------------------------------------------------
 
-void TfrmTag::ShowBusyLamp(bool on)
+void TagWindow::showBusyLamp(bool on)
 {
-    ShapeImage->ShowIn(on);
+    ShapeImage->showIn(on);
     if (on)
         tmrBusy->start();
     else
         tmrBusy->stop();
 }
 
-void TfrmTag::tmrBusyTimer()
+void TagWindow::tmrBusyTimer()
 {
-    ShapeImage->Blink();
+    ShapeImage->blink();
 }
 
 // --- Grid and current tag -----------------------------------------------------
 
-void TfrmTag::ResetGrid()
+void TagWindow::resetGrid()
 {
     const QSignalBlocker quiet(grdUID);
     grdUID->clearContents();
@@ -426,26 +426,26 @@ void TfrmTag::ResetGrid()
     grdUID->setHorizontalHeaderLabels(titles);
 }
 
-int TfrmTag::AppendRow(const QString &name, const QString &uid)
+int TagWindow::appendRow(const QString &name, const QString &uid)
 {
     const QSignalBlocker quiet(grdUID);
     const int row = grdUID->rowCount();
     grdUID->insertRow(row);
-    SetCell(row, ColNo, QString::number(row + 1));
-    SetCell(row, ColName, name);
-    SetCell(row, ColUid, uid);
+    setCell(row, ColNo, QString::number(row + 1));
+    setCell(row, ColName, name);
+    setCell(row, ColUid, uid);
     return row;
 }
 
-int TfrmTag::FindUid(const QString &uid) const
+int TagWindow::findUid(const QString &uid) const
 {
     for (int row = 0; row < grdUID->rowCount(); ++row)
-        if (CellText(row, ColUid) == uid)
+        if (cellText(row, ColUid) == uid)
             return row;
     return -1;
 }
 
-void TfrmTag::SelectGridRow(int row)
+void TagWindow::selectGridRow(int row)
 {
     const QSignalBlocker quiet(grdUID);
     grdUID->setCurrentCell(row, ColName);
@@ -453,15 +453,15 @@ void TfrmTag::SelectGridRow(int row)
     grdUID->scrollToItem(grdUID->item(row, ColName));
 }
 
-void TfrmTag::MakeCurrent(int row)
+void TagWindow::makeCurrent(int row)
 {
-    m_currentUid = CellText(row, ColUid);
-    m_currentName = CellText(row, ColName);
+    m_currentUid = cellText(row, ColUid);
+    m_currentName = cellText(row, ColName);
     pnMsg->setText(m_currentUid);
     edtName->setText(m_currentName);
 }
 
-void TfrmTag::ClearCurrent()
+void TagWindow::clearCurrent()
 {
     m_currentUid.clear();
     m_currentName.clear();
@@ -469,13 +469,13 @@ void TfrmTag::ClearCurrent()
     edtName->clear();
 }
 
-QString TfrmTag::CellText(int row, int column) const
+QString TagWindow::cellText(int row, int column) const
 {
     const QTableWidgetItem *item = grdUID->item(row, column);
     return item ? item->text() : QString();
 }
 
-void TfrmTag::SetCell(int row, int column, const QString &text)
+void TagWindow::setCell(int row, int column, const QString &text)
 {
     if (QTableWidgetItem *item = grdUID->item(row, column))
         item->setText(text);
@@ -483,7 +483,7 @@ void TfrmTag::SetCell(int row, int column, const QString &text)
         grdUID->setItem(row, column, new QTableWidgetItem(text));
 }
 
-void TfrmTag::SetCaption(const QString &separator)
+void TagWindow::setCaption(const QString &separator)
 {
     QString caption = QStringLiteral("Reader : ") + m_context.reader.name;
     if (!m_currentUid.isEmpty())
@@ -492,12 +492,12 @@ void TfrmTag::SetCaption(const QString &separator)
     setWindowTitle(caption);
 }
 
-TagRegistry TfrmTag::Registry() const
+TagRegistry TagWindow::registry() const
 {
     return TagRegistry(IniFile(m_context.paths.settingsFile));
 }
 
-void TfrmTag::Beep(int frequencyHz, int durationMs)
+void TagWindow::beep(int frequencyHz, int durationMs)
 {
     if (m_context.tone)
         m_context.tone->play(frequencyHz, durationMs);

@@ -24,7 +24,7 @@ struct TagReportRow
 
 // The printed tag report: an A4 portrait page with 10 mm margins, a page
 // header with the title, column headings once, one line per row and a total.
-class TqrptReport
+class TagListReport
 {
 public:
     // The data set; fields longer than their size are cut.
@@ -53,8 +53,8 @@ private:
 class TagReportCommand
 {
 public:
-    using Preview = std::function<void(const TqrptReport &)>;
-    explicit TagReportCommand(Preview preview = &TqrptReport::preview);
+    using Preview = std::function<void(const TagListReport &)>;
+    explicit TagReportCommand(Preview preview = &TagListReport::preview);
 
     // Nothing when the commands are disabled, a report is in progress or the
     // grid has no tag row. Columns used: "NO", "Name", "Date", "Time",

@@ -1,4 +1,4 @@
-#include "frmMainU.h"
+#include "MainWindow.h"
 
 #include "AppContext.h"
 #include "BusyLamp.h"
@@ -10,9 +10,9 @@
 #include "TagChartPlacement.h"
 #include "TagRegistry.h"
 #include "ValuePanel.h"
-#include "frmDataBaseU.h"
-#include "frmReaderListU.h"
-#include "frmTagU.h"
+#include "DataLogViewer.h"
+#include "ReaderListWindow.h"
+#include "TagWindow.h"
 
 #include <QChart>
 #include <QChartView>
@@ -64,7 +64,7 @@ const char *const kSetupReaderFirst = "Setup Reader First !!";
 
 constexpr ValuePanelLook kPanelLook{};
 
-QPushButton *MakeButton(const QString &name, const QString &text, QWidget *parent)
+QPushButton *makeButton(const QString &name, const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -72,7 +72,7 @@ QPushButton *MakeButton(const QString &name, const QString &text, QWidget *paren
     return button;
 }
 
-QScrollBar *MakeBar(const QString &name, int minimum, int maximum, int pageStep, QWidget *parent)
+QScrollBar *makeBar(const QString &name, int minimum, int maximum, int pageStep, QWidget *parent)
 {
     auto *bar = new QScrollBar(Qt::Horizontal, parent);
     bar->setObjectName(name);
@@ -82,7 +82,7 @@ QScrollBar *MakeBar(const QString &name, int minimum, int maximum, int pageStep,
     return bar;
 }
 
-QLineSeries *MakeLimitSeries(const QString &name, const QString &title, const QColor &colour)
+QLineSeries *makeLimitSeries(const QString &name, const QString &title, const QColor &colour)
 {
     auto *series = new QLineSeries;
     series->setObjectName(name);
@@ -95,7 +95,7 @@ QLineSeries *MakeLimitSeries(const QString &name, const QString &title, const QC
 
 // Whole-number ticks 1, 2 or 5 times a power of ten apart, about five of
 // them over the range, so the integer labels name their lines exactly.
-void KeepWholeTicks(QValueAxis *axis)
+void keepWholeTicks(QValueAxis *axis)
 {
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
@@ -113,12 +113,12 @@ void KeepWholeTicks(QValueAxis *axis)
     });
 }
 
-void SetAxisAround(QValueAxis *axis, int low, int high)
+void setAxisAround(QValueAxis *axis, int low, int high)
 {
     axis->setRange(low - 1, high + 1);
 }
 
-MainWindowState StateOf(const QWidget *window)
+MainWindowState stateOf(const QWidget *window)
 {
     if (window->isMinimized())
         return MainWindowState::Minimised;
@@ -129,7 +129,7 @@ MainWindowState StateOf(const QWidget *window)
 
 // Gives a top-level window an outer rectangle; the client size is what Qt
 // resizes, so the frame's margins come off first.
-void SetOuterGeometry(QWidget *window, const QRect &outer)
+void setOuterGeometry(QWidget *window, const QRect &outer)
 {
     const QSize frame = window->frameGeometry().size() - window->geometry().size();
     window->resize(outer.size() - frame);
@@ -138,7 +138,7 @@ void SetOuterGeometry(QWidget *window, const QRect &outer)
 
 } // namespace
 
-TfrmMain::TfrmMain(AppContext &context, QWidget *parent) : QMainWindow(parent), m_context(context)
+MainWindow::MainWindow(AppContext &context, QWidget *parent) : QMainWindow(parent), m_context(context)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -151,7 +151,7 @@ TfrmMain::TfrmMain(AppContext &context, QWidget *parent) : QMainWindow(parent), 
     auto *centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
     centralLayout->setSpacing(0);
-    BuildTopBar(central);
+    buildTopBar(central);
     centralLayout->addWidget(pnlFun1);
 
     pnlMain = new QWidget(central);
@@ -187,51 +187,51 @@ TfrmMain::TfrmMain(AppContext &context, QWidget *parent) : QMainWindow(parent), 
     grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
     logLayout->addWidget(grdUID);
     pcMain->addTab(tsLog, QStringLiteral("Data"));
-    pcMain->addTab(BuildLimitPage(QStringLiteral("tsTemperature"), QStringLiteral("Temperature"), 0,
+    pcMain->addTab(buildLimitPage(QStringLiteral("tsTemperature"), QStringLiteral("Temperature"), 0,
                                   Limit::TemperatureLow, Limit::TemperatureHigh),
                    QStringLiteral("Temperature"));
-    pcMain->addTab(BuildLimitPage(QStringLiteral("tsHumidity"), QStringLiteral("Humidity"), 1, Limit::HumidityLow,
+    pcMain->addTab(buildLimitPage(QStringLiteral("tsHumidity"), QStringLiteral("Humidity"), 1, Limit::HumidityLow,
                                   Limit::HumidityHigh),
                    QStringLiteral("Humidity"));
     mainLayout->addWidget(pcMain, 1);
-    mainLayout->addWidget(BuildCommandColumn(pnlMain));
+    mainLayout->addWidget(buildCommandColumn(pnlMain));
     centralLayout->addWidget(pnlMain, 1);
     setCentralWidget(central);
 
-    BuildMenu();
-    BuildStatusBar();
-    BindExportCommands();
+    buildMenu();
+    buildStatusBar();
+    bindExportCommands();
 
     tmrShow = new QTimer(this);
     tmrShow->setObjectName(QStringLiteral("tmrShow"));
     tmrShow->setInterval(10);
     tmrShow->setSingleShot(true);
-    connect(tmrShow, &QTimer::timeout, this, &TfrmMain::tmrShowTimer);
+    connect(tmrShow, &QTimer::timeout, this, &MainWindow::tmrShowTimer);
     tmrBusy = new QTimer(this);
     tmrBusy->setObjectName(QStringLiteral("tmrBusy"));
     tmrBusy->setInterval(250);
-    connect(tmrBusy, &QTimer::timeout, this, &TfrmMain::tmrBusyTimer);
+    connect(tmrBusy, &QTimer::timeout, this, &MainWindow::tmrBusyTimer);
 
-    connect(grdUID, &QTableWidget::cellClicked, this, &TfrmMain::grdUIDClick);
-    connect(grdUID, &QTableWidget::cellDoubleClicked, this, &TfrmMain::grdUIDDblClick);
+    connect(grdUID, &QTableWidget::cellClicked, this, &MainWindow::grdUIDClick);
+    connect(grdUID, &QTableWidget::cellDoubleClicked, this, &MainWindow::grdUIDDblClick);
 
-    ResetGrid();
+    resetGrid();
     pcMain->setCurrentWidget(tsLog);
     resize(760, 580);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfrmMain::~TfrmMain()
+MainWindow::~MainWindow()
 {
     // The loop's chart windows and series refer to this window's charts.
     m_monitor.reset();
     delete m_dataBase;
 }
 
-void TfrmMain::SetMonitor(std::unique_ptr<TagMonitor> monitor) { m_monitor = std::move(monitor); }
+void MainWindow::setMonitor(std::unique_ptr<TagMonitor> monitor) { m_monitor = std::move(monitor); }
 
-void TfrmMain::BuildTopBar(QWidget *parent)
+void MainWindow::buildTopBar(QWidget *parent)
 {
     pnlFun1 = new QWidget(parent);
     pnlFun1->setObjectName(QStringLiteral("pnlFun1"));
@@ -243,28 +243,28 @@ void TfrmMain::BuildTopBar(QWidget *parent)
     lblRecord->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblRecord->resize(100, 25);
 
-    pnlRecord = MakeValuePanel(QStringLiteral("pnlRecord"), Qt::yellow, kPanelLook, pnlFun1);
+    pnlRecord = makeValuePanel(QStringLiteral("pnlRecord"), Qt::yellow, kPanelLook, pnlFun1);
     pnlRecord->setAutoFillBackground(true);
     QPalette recordPalette = pnlRecord->palette();
     recordPalette.setColor(QPalette::Window, Qt::black);
     pnlRecord->setPalette(recordPalette);
     pnlRecord->resize(60, 27);
 
-    sbRecord = MakeBar(QStringLiteral("sbRecord"), MonitorSettings::kMinRecords, MonitorSettings::kMaxRecords, 10,
+    sbRecord = makeBar(QStringLiteral("sbRecord"), MonitorSettings::kMinRecords, MonitorSettings::kMaxRecords, 10,
                        pnlFun1);
     sbRecord->resize(230, 20);
-    connect(sbRecord, &QScrollBar::valueChanged, this, &TfrmMain::sbRecordChange);
+    connect(sbRecord, &QScrollBar::valueChanged, this, &MainWindow::sbRecordChange);
 
     edFile = new QLineEdit(m_context.paths.defaultCsv, pnlFun1);
     edFile->setObjectName(QStringLiteral("edFile"));
     edFile->hide();
-    btnFile = MakeButton(QStringLiteral("btnFile"), QStringLiteral("File"), pnlFun1);
+    btnFile = makeButton(QStringLiteral("btnFile"), QStringLiteral("File"), pnlFun1);
     btnFile->hide();
-    btnTagLog = MakeButton(QStringLiteral("btnTagLog"), QStringLiteral("Tag Log"), pnlFun1);
+    btnTagLog = makeButton(QStringLiteral("btnTagLog"), QStringLiteral("Tag Log"), pnlFun1);
     btnTagLog->hide();
 }
 
-QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low,
+QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low,
                                   Limit high)
 {
     auto *page = new QWidget;
@@ -296,20 +296,20 @@ QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, 
     for (const Side &side : sides) {
         auto *label = new QLabel(what + QString::fromLatin1(side.label), bar);
         barLayout->addWidget(label);
-        LimitControls &controls = Controls(side.limit);
+        LimitControls &controls = limitControls(side.limit);
         controls.normalColour = side.colour;
-        controls.panel = MakeValuePanel(QStringLiteral("pnl") + side.name + suffix, side.colour, kPanelLook, bar);
+        controls.panel = makeValuePanel(QStringLiteral("pnl") + side.name + suffix, side.colour, kPanelLook, bar);
         controls.panel->setFixedSize(46, 28);
         barLayout->addWidget(controls.panel);
-        controls.bar = MakeBar(QStringLiteral("sb") + side.name + suffix, side.minimum, side.maximum, 5, bar);
+        controls.bar = makeBar(QStringLiteral("sb") + side.name + suffix, side.minimum, side.maximum, 5, bar);
         controls.bar->setMinimumWidth(60);
         barLayout->addWidget(controls.bar, 1);
-        controls.confirm = MakeButton(QStringLiteral("btnConfirm") + suffix + side.confirm,
+        controls.confirm = makeButton(QStringLiteral("btnConfirm") + suffix + side.confirm,
                                       QStringLiteral("confirm"), bar);
         controls.confirm->hide();
         const Limit limit = side.limit;
-        connect(controls.bar, &QScrollBar::valueChanged, this, [this, limit] { LimitChanged(limit); });
-        connect(controls.confirm, &QPushButton::clicked, this, [this, limit] { Acknowledge(limit); });
+        connect(controls.bar, &QScrollBar::valueChanged, this, [this, limit] { limitChanged(limit); });
+        connect(controls.confirm, &QPushButton::clicked, this, [this, limit] { acknowledge(limit); });
     }
 
     auto *box3D = new QCheckBox(QStringLiteral("3&D"), bar);
@@ -317,7 +317,7 @@ QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, 
     box3D->hide();
     barLayout->addWidget(box3D);
     (chartIndex == 0 ? cbx3DT : cbx3DH) = box3D;
-    auto *print = MakeButton(QStringLiteral("btnPrint") + suffix, QStringLiteral("Print"), bar);
+    auto *print = makeButton(QStringLiteral("btnPrint") + suffix, QStringLiteral("Print"), bar);
     print->hide();
     barLayout->addWidget(print);
     pageLayout->addWidget(bar);
@@ -326,8 +326,8 @@ QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, 
     live.chart = new QChart;
     live.chart->setObjectName(QStringLiteral("Chart%1").arg(chartIndex + 1));
     live.chart->legend()->setAlignment(Qt::AlignRight);
-    live.seriesMax = MakeLimitSeries(QStringLiteral("SeriesMax%1").arg(chartIndex + 1), QStringLiteral("Max"), Qt::red);
-    live.seriesMin = MakeLimitSeries(QStringLiteral("SeriesMin%1").arg(chartIndex + 1), QStringLiteral("Min"), Qt::blue);
+    live.seriesMax = makeLimitSeries(QStringLiteral("SeriesMax%1").arg(chartIndex + 1), QStringLiteral("Max"), Qt::red);
+    live.seriesMin = makeLimitSeries(QStringLiteral("SeriesMin%1").arg(chartIndex + 1), QStringLiteral("Min"), Qt::blue);
     live.chart->addSeries(live.seriesMax);
     live.chart->addSeries(live.seriesMin);
     live.axisX = new QDateTimeAxis;
@@ -337,7 +337,7 @@ QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, 
     live.axisX->setRange(now, now.addSecs(60));
     live.axisY = new QValueAxis;
     live.axisY->setLabelFormat(QStringLiteral("%d"));
-    KeepWholeTicks(live.axisY);
+    keepWholeTicks(live.axisY);
     live.chart->addAxis(live.axisX, Qt::AlignBottom);
     live.chart->addAxis(live.axisY, Qt::AlignLeft);
     for (QLineSeries *series : {live.seriesMax, live.seriesMin}) {
@@ -351,7 +351,7 @@ QWidget *TfrmMain::BuildLimitPage(const QString &pageName, const QString &what, 
     return page;
 }
 
-QWidget *TfrmMain::BuildCommandColumn(QWidget *parent)
+QWidget *MainWindow::buildCommandColumn(QWidget *parent)
 {
     pnlFun = new QWidget(parent);
     pnlFun->setObjectName(QStringLiteral("pnlFun"));
@@ -361,7 +361,7 @@ QWidget *TfrmMain::BuildCommandColumn(QWidget *parent)
     layout->setSpacing(8);
 
     auto add = [&](const char *name, const char *text, bool visible) {
-        QPushButton *button = MakeButton(QString::fromLatin1(name), QString::fromLatin1(text), pnlFun);
+        QPushButton *button = makeButton(QString::fromLatin1(name), QString::fromLatin1(text), pnlFun);
         button->setMinimumHeight(34);
         button->setVisible(visible);
         layout->addWidget(button);
@@ -399,16 +399,16 @@ QWidget *TfrmMain::BuildCommandColumn(QWidget *parent)
     addNumberBox("Edit2", "UpMax", Edit2, UpMax);
     layout->addStretch(1);
 
-    connect(btnRead, &QPushButton::clicked, this, &TfrmMain::btnReadClick);
-    connect(btnDataBase, &QPushButton::clicked, this, &TfrmMain::btnDataBaseClick);
-    connect(btnReader, &QPushButton::clicked, this, &TfrmMain::btnReaderClick);
-    connect(btnTag, &QPushButton::clicked, this, &TfrmMain::btnTagClick);
-    connect(btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
-    connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);
+    connect(btnRead, &QPushButton::clicked, this, &MainWindow::btnReadClick);
+    connect(btnDataBase, &QPushButton::clicked, this, &MainWindow::btnDataBaseClick);
+    connect(btnReader, &QPushButton::clicked, this, &MainWindow::btnReaderClick);
+    connect(btnTag, &QPushButton::clicked, this, &MainWindow::btnTagClick);
+    connect(btnClear, &QPushButton::clicked, this, &MainWindow::btnClearClick);
+    connect(btnExit, &QPushButton::clicked, this, &MainWindow::btnExitClick);
     return pnlFun;
 }
 
-void TfrmMain::BuildMenu()
+void MainWindow::buildMenu()
 {
     QMenuBar *mnuMain = menuBar();
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
@@ -417,7 +417,7 @@ void TfrmMain::BuildMenu()
     reader->setObjectName(QStringLiteral("mnuReader"));
     QAction *readerList = reader->addAction(QStringLiteral("Reader List"));
     readerList->setObjectName(QStringLiteral("mnuReaderList"));
-    connect(readerList, &QAction::triggered, this, &TfrmMain::btnReaderClick);
+    connect(readerList, &QAction::triggered, this, &MainWindow::btnReaderClick);
 
     QMenu *information = mnuMain->addMenu(QStringLiteral("Information"));
     information->setObjectName(QStringLiteral("mnuInformation"));
@@ -429,13 +429,13 @@ void TfrmMain::BuildMenu()
 
     QAction *clear = mnuMain->addAction(QStringLiteral("Clear"));
     clear->setObjectName(QStringLiteral("mnuClear"));
-    connect(clear, &QAction::triggered, this, &TfrmMain::btnClearClick);
+    connect(clear, &QAction::triggered, this, &MainWindow::btnClearClick);
     QAction *exit = mnuMain->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
-    connect(exit, &QAction::triggered, this, &TfrmMain::btnExitClick);
+    connect(exit, &QAction::triggered, this, &MainWindow::btnExitClick);
 }
 
-void TfrmMain::BuildStatusBar()
+void MainWindow::buildStatusBar()
 {
     sbMain = new QStatusBar(this);
     sbMain->setObjectName(QStringLiteral("sbMain"));
@@ -449,7 +449,7 @@ void TfrmMain::BuildStatusBar()
 
 // --- Grid ----------------------------------------------------------------
 
-void TfrmMain::ResetGrid()
+void MainWindow::resetGrid()
 {
     grdUID->clearContents();
     grdUID->setRowCount(0);
@@ -460,34 +460,34 @@ void TfrmMain::ResetGrid()
         grdUID->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c].title)));
 }
 
-int TfrmMain::TagRowCount() const { return grdUID->rowCount(); }
+int MainWindow::tagRowCount() const { return grdUID->rowCount(); }
 
-bool TfrmMain::IsRowSelected(int row) const { return !CellText(row, ColSelected).trimmed().isEmpty(); }
+bool MainWindow::isRowSelected(int row) const { return !cellText(row, ColSelected).trimmed().isEmpty(); }
 
-int TfrmMain::FindUidRow(const QString &uid) const
+int MainWindow::findUidRow(const QString &uid) const
 {
     for (int row = 0; row < grdUID->rowCount(); ++row) {
-        if (CellText(row, ColUid) == uid)
+        if (cellText(row, ColUid) == uid)
             return row;
     }
     return -1;
 }
 
-int TfrmMain::AppendGridRow()
+int MainWindow::appendGridRow()
 {
     const int row = grdUID->rowCount();
     grdUID->insertRow(row);
-    SetCellText(row, ColNo, QString::number(row + 1));
+    setCellText(row, ColNo, QString::number(row + 1));
     return row;
 }
 
-QString TfrmMain::CellText(int row, int column) const
+QString MainWindow::cellText(int row, int column) const
 {
     const QTableWidgetItem *item = grdUID->item(row, column);
     return item ? item->text() : QString();
 }
 
-void TfrmMain::SetCellText(int row, int column, const QString &text)
+void MainWindow::setCellText(int row, int column, const QString &text)
 {
     if (QTableWidgetItem *item = grdUID->item(row, column))
         item->setText(text);
@@ -495,87 +495,87 @@ void TfrmMain::SetCellText(int row, int column, const QString &text)
         grdUID->setItem(row, column, new QTableWidgetItem(text));
 }
 
-void TfrmMain::Reload()
+void MainWindow::reload()
 {
-    ResetGrid();
+    resetGrid();
     const IniFile settings(m_context.paths.settingsFile);
-    const bool haveReader = LoadActiveReader(settings, m_context.reader);
-    m_statusPanel->setText(haveReader ? ActiveReaderText(m_context.reader) : QString());
+    const bool haveReader = loadActiveReader(settings, m_context.reader);
+    m_statusPanel->setText(haveReader ? activeReaderText(m_context.reader) : QString());
 
     for (const TagEntry &tag : TagRegistry(settings).loadForMonitoring()) {
-        if (FindUidRow(tag.uid) >= 0)
+        if (findUidRow(tag.uid) >= 0)
             continue;
-        const int row = AppendGridRow();
-        SetCellText(row, ColName, tag.name);
-        SetCellText(row, ColUid, tag.uid);
+        const int row = appendGridRow();
+        setCellText(row, ColName, tag.name);
+        setCellText(row, ColUid, tag.uid);
     }
     if (grdUID->rowCount() > 0) {
         grdUID->setCurrentCell(0, ColName);
         grdUID->selectRow(0);
     }
     grdUID->scrollToTop();
-    ShowDataPage();
+    showDataPage();
 }
 
-void TfrmMain::ShowDataPage() { pcMain->setCurrentWidget(tsLog); }
+void MainWindow::showDataPage() { pcMain->setCurrentWidget(tsLog); }
 
-QString TfrmMain::StatusText() const { return m_statusPanel->text(); }
+QString MainWindow::statusText() const { return m_statusPanel->text(); }
 
-void TfrmMain::grdUIDClick()
+void MainWindow::grdUIDClick()
 {
     if (grdUID->rowCount() == 0 || !btnExit->isEnabled())
         return;
     const int row = grdUID->currentRow();
     if (row < 0)
         return;
-    SetCellText(row, ColSelected, IsRowSelected(row) ? QString() : QString::fromLatin1(kSelectedMark));
+    setCellText(row, ColSelected, isRowSelected(row) ? QString() : QString::fromLatin1(kSelectedMark));
 }
 
-void TfrmMain::grdUIDDblClick()
+void MainWindow::grdUIDDblClick()
 {
     if (grdUID->rowCount() > 0)
-        ShowTagChartWindow();
+        showTagChartWindow();
 }
 
-void TfrmMain::ShowTagChartWindow()
+void MainWindow::showTagChartWindow()
 {
     const int row = grdUID->currentRow();
     if (row < 0 || !m_monitor)
         return;
-    QWidget *chart = m_monitor->ChartWindowFor(CellText(row, ColUid));
+    QWidget *chart = m_monitor->chartWindowFor(cellText(row, ColUid));
     if (!chart)
         return;
     const QScreen *screen = this->screen();
     if (!screen)
         return;
-    const TagChartPlacement place = PlaceTagChartWindow(screen->geometry(), frameGeometry(), StateOf(this));
+    const TagChartPlacement place = placeTagChartWindow(screen->geometry(), frameGeometry(), stateOf(this));
     if (place.restoreMain)
         showNormal();
-    SetOuterGeometry(this, place.main);
-    SetOuterGeometry(chart, place.chart);
+    setOuterGeometry(this, place.main);
+    setOuterGeometry(chart, place.chart);
     chart->show();
     chart->raise();
 }
 
 // --- Window events ---------------------------------------------------------
 
-void TfrmMain::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        formShow();
     }
 }
 
-void TfrmMain::FormShow()
+void MainWindow::formShow()
 {
-    Reload();
+    reload();
     for (LiveChart &live : m_charts)
         live.chart->setTitle(QString());
     const MonitorSettings limits = m_context.monitor;
-    SetAxisAround(m_charts[0].axisY, limits.temperatureLow, limits.temperatureHigh);
-    SetAxisAround(m_charts[1].axisY, limits.humidityLow, limits.humidityHigh);
+    setAxisAround(m_charts[0].axisY, limits.temperatureLow, limits.temperatureHigh);
+    setAxisAround(m_charts[1].axisY, limits.humidityLow, limits.humidityHigh);
 
     sbRecord->setValue(limits.maxRecordCount);
     sbRecordChange();
@@ -589,53 +589,53 @@ void TfrmMain::FormShow()
         {Limit::HumidityHigh, limits.humidityHigh},
     };
     for (const auto &[limit, value] : positions) {
-        QSignalBlocker block(LimitBar(limit));
-        LimitBar(limit)->setValue(value);
+        QSignalBlocker block(limitBar(limit));
+        limitBar(limit)->setValue(value);
     }
     for (const auto &position : positions)
-        LimitChanged(position.first);
+        limitChanged(position.first);
     tmrShow->start();
 }
 
-void TfrmMain::tmrShowTimer()
+void MainWindow::tmrShowTimer()
 {
     tmrShow->stop();
     if (!m_context.reader.isSet())
         btnReaderClick();
 }
 
-void TfrmMain::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_monitor && m_monitor->IsRunning()) {
+    if (m_monitor && m_monitor->isRunning()) {
         // The loop runs further down this call stack; the window closes when
         // the loop's handler has returned (see btnReadClick).
         m_closeRequested = true;
-        m_monitor->StartOrStop();
+        m_monitor->startOrStop();
         event->ignore();
         return;
     }
-    ReleaseOnClose();
+    releaseOnClose();
     QMainWindow::closeEvent(event);
 }
 
-void TfrmMain::ReleaseOnClose()
+void MainWindow::releaseOnClose()
 {
     if (m_released)
         return;
     m_released = true;
     delete m_dataBase;
     if (m_monitor)
-        m_monitor->ReleaseAll();
+        m_monitor->releaseAll();
 }
 
-bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pnlFun1 && event->type() == QEvent::Resize)
         pnlFun1Resize();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmMain::pnlFun1Resize()
+void MainWindow::pnlFun1Resize()
 {
     const int top = (kTopBarHeight - lblRecord->height()) / 2;
     lblRecord->move(pnlFun1->width() - kRecordControlsOffset, top);
@@ -645,45 +645,45 @@ void TfrmMain::pnlFun1Resize()
 
 // --- Commands ----------------------------------------------------------------
 
-void TfrmMain::btnReadClick()
+void MainWindow::btnReadClick()
 {
     if (!m_monitor) {
-        // HOOK(monitor): the monitoring loop is installed with SetMonitor().
+        // HOOK(monitor): the monitoring loop is installed with setMonitor().
         return;
     }
-    m_monitor->StartOrStop();
-    if (m_closeRequested && !m_monitor->IsRunning())
+    m_monitor->startOrStop();
+    if (m_closeRequested && !m_monitor->isRunning())
         close();
 }
 
-void TfrmMain::btnDataBaseClick()
+void MainWindow::btnDataBaseClick()
 {
     if (!QFileInfo::exists(m_context.paths.dataLogFile))
         return;
     // Created once and kept until this window closes; it never blocks it.
     if (!m_dataBase)
-        m_dataBase = new TfrmDataBase(m_context, this);
+        m_dataBase = new DataLogViewer(m_context, this);
     m_dataBase->show();
     m_dataBase->raise();
     m_dataBase->activateWindow();
 }
 
-void TfrmMain::btnReaderClick()
+void MainWindow::btnReaderClick()
 {
     if (!btnExit->isEnabled())
         return;
     {
-        TfrmReaderList list(m_context, this);
+        ReaderListWindow list(m_context, this);
         list.exec();
     }
-    BringToFront(this);
-    Reload();
+    bringToFront(this);
+    reload();
 }
 
-void TfrmMain::btnTagClick()
+void MainWindow::btnTagClick()
 {
     if (!m_context.reader.isSet()) {
-        ShowMessage(this, QString::fromLatin1(kSetupReaderFirst));
+        showMessage(this, QString::fromLatin1(kSetupReaderFirst));
         btnReaderClick();
         return;
     }
@@ -691,54 +691,54 @@ void TfrmMain::btnTagClick()
         // One tag window per visit, destroyed on closing; the reload below
         // shows what it registered.
         QtPump pump;
-        TfrmTag frmTag(m_context, pump, this);
-        frmTag.exec();
+        TagWindow tagWindow(m_context, pump, this);
+        tagWindow.exec();
     }
-    BringToFront(this);
-    Reload();
+    bringToFront(this);
+    reload();
 }
 
-void TfrmMain::btnClearClick()
+void MainWindow::btnClearClick()
 {
     // Clearing releases the per-tag displays, which a running loop still
     // uses; the menu entry is refused like the disabled button.
     if (!btnClear->isEnabled())
         return;
-    BringToFront(this);
+    bringToFront(this);
     if (grdUID->rowCount() == 0) {
-        ShowDataPage();
+        showDataPage();
         return;
     }
-    if (!AskYesNo(this, QString::fromLatin1(kClearQuestion))) {
-        ShowDataPage();
+    if (!askYesNo(this, QString::fromLatin1(kClearQuestion))) {
+        showDataPage();
         return;
     }
     DataLog log(m_context.paths.dataLogFile);
-    if (log.Exists())
-        log.DeleteAll();
+    if (log.exists())
+        log.deleteAll();
     TagRegistry(IniFile(m_context.paths.settingsFile)).clearAll();
     if (m_monitor)
-        m_monitor->ReleaseDisplays();
-    ResetGrid();
-    ShowDataPage();
+        m_monitor->releaseDisplays();
+    resetGrid();
+    showDataPage();
 }
 
-void TfrmMain::btnExitClick() { close(); }
+void MainWindow::btnExitClick() { close(); }
 
 // --- Record count and limits -------------------------------------------------
 
-void TfrmMain::sbRecordChange()
+void MainWindow::sbRecordChange()
 {
     pnlRecord->setText(QString::number(sbRecord->value()));
     m_context.monitor.maxRecordCount = sbRecord->value();
 }
 
-void TfrmMain::sbMinTChange() { LimitChanged(Limit::TemperatureLow); }
-void TfrmMain::sbMaxTChange() { LimitChanged(Limit::TemperatureHigh); }
-void TfrmMain::sbMinHChange() { LimitChanged(Limit::HumidityLow); }
-void TfrmMain::sbMaxHChange() { LimitChanged(Limit::HumidityHigh); }
+void MainWindow::sbMinTChange() { limitChanged(Limit::TemperatureLow); }
+void MainWindow::sbMaxTChange() { limitChanged(Limit::TemperatureHigh); }
+void MainWindow::sbMinHChange() { limitChanged(Limit::HumidityLow); }
+void MainWindow::sbMaxHChange() { limitChanged(Limit::HumidityHigh); }
 
-void TfrmMain::LimitChanged(Limit limit)
+void MainWindow::limitChanged(Limit limit)
 {
     const bool temperature = limit == Limit::TemperatureLow || limit == Limit::TemperatureHigh;
     const bool isLow = limit == Limit::TemperatureLow || limit == Limit::HumidityLow;
@@ -750,39 +750,39 @@ void TfrmMain::LimitChanged(Limit limit)
     // The humidity chart's title names the last reading and stays.
     if (temperature)
         live.chart->setTitle(QString());
-    const int position = LimitBar(limit)->value();
-    Controls(limit).panel->setText(QString::number(position));
+    const int position = limitBar(limit)->value();
+    limitControls(limit).panel->setText(QString::number(position));
     (isLow ? low : high) = position;
 
     // Moving the partner bar runs its own change handler through the signal.
-    QScrollBar *other = LimitBar(partner);
+    QScrollBar *other = limitBar(partner);
     if (isLow && low >= other->value())
         other->setValue(low + 1);
     else if (!isLow && other->value() >= high)
         other->setValue(high - 1);
-    SetAxisAround(live.axisY, low, high);
+    setAxisAround(live.axisY, low, high);
 }
 
-QScrollBar *TfrmMain::LimitBar(Limit limit) const { return Controls(limit).bar; }
+QScrollBar *MainWindow::limitBar(Limit limit) const { return limitControls(limit).bar; }
 
-void TfrmMain::btnConfirmT1Click() { Acknowledge(Limit::TemperatureLow); }
-void TfrmMain::btnConfirmT2Click() { Acknowledge(Limit::TemperatureHigh); }
-void TfrmMain::btnConfirmH1Click() { Acknowledge(Limit::HumidityLow); }
-void TfrmMain::btnConfirmH2Click() { Acknowledge(Limit::HumidityHigh); }
+void MainWindow::btnConfirmT1Click() { acknowledge(Limit::TemperatureLow); }
+void MainWindow::btnConfirmT2Click() { acknowledge(Limit::TemperatureHigh); }
+void MainWindow::btnConfirmH1Click() { acknowledge(Limit::HumidityLow); }
+void MainWindow::btnConfirmH2Click() { acknowledge(Limit::HumidityHigh); }
 
-void TfrmMain::Acknowledge(Limit limit)
+void MainWindow::acknowledge(Limit limit)
 {
-    LimitControls &controls = Controls(limit);
+    LimitControls &controls = limitControls(limit);
     controls.alarm = false;
     controls.acknowledged = true;
     controls.confirm->hide();
     controls.confirm->stackUnder(controls.bar);
-    SetPanelColour(limit, controls.normalColour);
+    setPanelColour(limit, controls.normalColour);
 }
 
-bool TfrmMain::RaiseAlarm(Limit limit)
+bool MainWindow::raiseAlarm(Limit limit)
 {
-    LimitControls &controls = Controls(limit);
+    LimitControls &controls = limitControls(limit);
     if (controls.acknowledged)
         return false;
     controls.alarm = true;
@@ -792,16 +792,16 @@ bool TfrmMain::RaiseAlarm(Limit limit)
     return true;
 }
 
-bool TfrmMain::IsAlarmed(Limit limit) const { return Controls(limit).alarm; }
-bool TfrmMain::IsAcknowledged(Limit limit) const { return Controls(limit).acknowledged; }
+bool MainWindow::isAlarmed(Limit limit) const { return limitControls(limit).alarm; }
+bool MainWindow::isAcknowledged(Limit limit) const { return limitControls(limit).acknowledged; }
 
-void TfrmMain::ClearAlarms()
+void MainWindow::clearAlarms()
 {
     for (LimitControls &controls : m_limits)
         controls.alarm = false;
 }
 
-void TfrmMain::ResetAlarms()
+void MainWindow::resetAlarms()
 {
     for (LimitControls &controls : m_limits) {
         controls.alarm = false;
@@ -810,19 +810,19 @@ void TfrmMain::ResetAlarms()
     }
 }
 
-void TfrmMain::SetPanelColour(Limit limit, const QColor &colour)
+void MainWindow::setPanelColour(Limit limit, const QColor &colour)
 {
-    SetDigitColour(Controls(limit).panel, colour);
+    setDigitColour(limitControls(limit).panel, colour);
 }
 
 // --- Loop state ----------------------------------------------------------------
 
-void TfrmMain::SetReadCaption(bool running)
+void MainWindow::setReadCaption(bool running)
 {
     btnRead->setText(running ? QStringLiteral("Stop Read") : QStringLiteral("Read TAG"));
 }
 
-void TfrmMain::SetCommandsEnabled(bool enabled)
+void MainWindow::setCommandsEnabled(bool enabled)
 {
     for (QPushButton *button : {btnReader, btnTag, btnClear, btnExit})
         button->setEnabled(enabled);
@@ -830,22 +830,22 @@ void TfrmMain::SetCommandsEnabled(bool enabled)
         pnlFun->setEnabled(true);
 }
 
-void TfrmMain::SetLimitBarsEnabled(bool enabled)
+void MainWindow::setLimitBarsEnabled(bool enabled)
 {
     for (const LimitControls &controls : m_limits)
         controls.bar->setEnabled(enabled);
 }
 
-void TfrmMain::ShowBusyLamp(bool on)
+void MainWindow::showBusyLamp(bool on)
 {
-    ShapeImage->ShowIn(on);
+    ShapeImage->showIn(on);
     if (on)
         tmrBusy->start();
     else
         tmrBusy->stop();
 }
 
-void TfrmMain::tmrBusyTimer()
+void MainWindow::tmrBusyTimer()
 {
     const QColor background = palette().color(QPalette::Window);
     for (int i = 0; i < static_cast<int>(m_limits.size()); ++i) {
@@ -855,29 +855,29 @@ void TfrmMain::tmrBusyTimer()
         const Limit limit = static_cast<Limit>(i);
         const bool showingDigits = controls.panel->palette().color(QPalette::WindowText) == controls.normalColour;
         if (controls.acknowledged || !showingDigits)
-            SetPanelColour(limit, controls.normalColour);
+            setPanelColour(limit, controls.normalColour);
         else
-            SetPanelColour(limit, background);
+            setPanelColour(limit, background);
     }
-    ShapeImage->Blink();
+    ShapeImage->blink();
 }
 
 // --- CSV export and import, tag report, chart printing -----------------------
 
-void TfrmMain::BindExportCommands()
+void MainWindow::bindExportCommands()
 {
     m_csv = std::make_unique<CsvCommands>(
         m_context.paths.defaultCsv, m_context.paths.dataFolder,
-        PlatformCsvPrompts(this, [this](const QString &question) { return AskYesNo(this, question); }));
+        platformCsvPrompts(this, [this](const QString &question) { return askYesNo(this, question); }));
 
-    connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
-    connect(btnLoad, &QPushButton::clicked, this, &TfrmMain::btnLoadClick);
-    connect(btnFile, &QPushButton::clicked, this, &TfrmMain::btnFileClick);
-    connect(btnReport, &QPushButton::clicked, this, &TfrmMain::btnReportClick);
-    const std::pair<const char *, void (TfrmMain::*)()> entries[] = {
-        {"mnuReport", &TfrmMain::btnReportClick},
-        {"mnuSave", &TfrmMain::btnSaveClick},
-        {"mnuLoad", &TfrmMain::btnLoadClick},
+    connect(btnSave, &QPushButton::clicked, this, &MainWindow::btnSaveClick);
+    connect(btnLoad, &QPushButton::clicked, this, &MainWindow::btnLoadClick);
+    connect(btnFile, &QPushButton::clicked, this, &MainWindow::btnFileClick);
+    connect(btnReport, &QPushButton::clicked, this, &MainWindow::btnReportClick);
+    const std::pair<const char *, void (MainWindow::*)()> entries[] = {
+        {"mnuReport", &MainWindow::btnReportClick},
+        {"mnuSave", &MainWindow::btnSaveClick},
+        {"mnuLoad", &MainWindow::btnLoadClick},
     };
     for (const auto &[name, handler] : entries) {
         if (QAction *action = menuBar()->findChild<QAction *>(QString::fromLatin1(name)))
@@ -886,18 +886,18 @@ void TfrmMain::BindExportCommands()
     // Both chart pages' print buttons print the temperature chart.
     for (const char *name : {"btnPrintT", "btnPrintH"}) {
         if (QPushButton *print = findChild<QPushButton *>(QString::fromLatin1(name)))
-            connect(print, &QPushButton::clicked, this, &TfrmMain::btnPrintClick);
+            connect(print, &QPushButton::clicked, this, &MainWindow::btnPrintClick);
     }
 }
 
-void TfrmMain::btnSaveClick()
+void MainWindow::btnSaveClick()
 {
     m_csv->save(*grdUID, m_context.reader.name, QDate::currentDate());
     edFile->setText(m_csv->currentFile());
-    BringToFront(this);
+    bringToFront(this);
 }
 
-void TfrmMain::btnLoadClick()
+void MainWindow::btnLoadClick()
 {
     const CsvAppended appended = m_csv->load(*grdUID);
     edFile->setText(m_csv->currentFile());
@@ -905,21 +905,21 @@ void TfrmMain::btnLoadClick()
         UpMin->setValue(appended.first);
         UpMax->setValue(appended.last);
     }
-    BringToFront(this);
+    bringToFront(this);
 }
 
-void TfrmMain::btnFileClick()
+void MainWindow::btnFileClick()
 {
     m_csv->chooseFile();
     edFile->setText(m_csv->currentFile());
 }
 
-void TfrmMain::btnReportClick() { m_report.run(*this, pnlFun->isEnabled(), *grdUID, m_reportTitle); }
+void MainWindow::btnReportClick() { m_report.run(*this, pnlFun->isEnabled(), *grdUID, m_reportTitle); }
 
-void TfrmMain::btnPrintClick()
+void MainWindow::btnPrintClick()
 {
     if (grdUID->rowCount() > 0)
-        PrintChart(*m_charts[0].chart, m_reportTitle, this);
+        printChart(*m_charts[0].chart, m_reportTitle, this);
 }
 
 } // namespace plova

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TagChart.h"
-#include "TagChartWindow.h"
+#include "TagChartView.h"
 
 #include <QColor>
 #include <QWidget>
@@ -36,7 +36,7 @@ struct ChartParts
 // A chart with a date-time axis at the bottom, a manually scaled value axis
 // at the left, the blue low and red high limit lines (not in the legend) and
 // the legend at the bottom.
-ChartParts MakeChartParts(QChartView *view);
+ChartParts makeChartParts(QChartView *view);
 
 // Draws a ChartModel: pushes what changed since the last sync, each line in
 // one replace() of at most four points per pixel column.
@@ -77,7 +77,7 @@ private:
 // a humidity page with the limits, the tag's extremes and a blinking alarm
 // that brings the window to the front until the operator confirms it. It
 // draws a TagChart that outlives it.
-class TfrmChart : public QWidget
+class TagChartWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -87,11 +87,11 @@ public:
 
     // Hidden; placed at the right edge of the screen of mainWindow, at its
     // top and with its height (mainWindow may be null).
-    TfrmChart(TagChart &model, const QWidget *mainWindow);
-    ~TfrmChart() override;
+    TagChartWindow(TagChart &model, const QWidget *mainWindow);
+    ~TagChartWindow() override;
 
     // The model changed behind the window's back: its timers follow it.
-    void ModelChanged();
+    void modelChanged();
 
 public slots:
     void tmrShowTimer();
@@ -101,7 +101,7 @@ public slots:
     void btnConfirmH1Click();
     void btnConfirmH2Click();
     // Pushes the model to the table, panels and charts.
-    void Refresh();
+    void refresh();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -140,24 +140,24 @@ private:
 // A tag chart window as the monitoring loop keeps it: the model from the
 // start, the window itself only once it is to be seen, so a start with many
 // tags builds no windows.
-class TagChartHandle : public TagChartWindow
+class TagChartHandle : public TagChartView
 {
 public:
     TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow);
     ~TagChartHandle() override;
 
-    void PrepareForLoop(const MonitorSettings &settings) override;
-    bool AddReading(const TagChartReading &reading, const MonitorSettings &settings) override;
+    void prepareForLoop(const MonitorSettings &settings) override;
+    bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override;
 
     // The window, built on first use.
-    TfrmChart &Window();
-    bool HasWindow() const { return m_window != nullptr; }
-    const TagChart &Model() const { return m_model; }
+    TagChartWindow &window();
+    bool hasWindow() const { return m_window != nullptr; }
+    const TagChart &model() const { return m_model; }
 
 private:
     TagChart m_model;
     const QWidget *m_mainWindow;
-    std::unique_ptr<TfrmChart> m_window;
+    std::unique_ptr<TagChartWindow> m_window;
 };
 
 } // namespace plova
