@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTableWidget>
 
 namespace plova {
 
@@ -42,13 +41,6 @@ constexpr Column kDetailFields[] = {
 constexpr Column kTotalLabel{6.9, 24.3, Qt::AlignLeft};
 constexpr Column kTotalCount{36.5, 39.7, Qt::AlignLeft};
 
-QFont reportFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(10);
-    return font;
-}
 
 // Draws bands in millimetres on a printer page, from the top of the
 // printable area down.
@@ -86,11 +78,6 @@ private:
     double m_widthMm;
 };
 
-QString cell(const QTableWidget &grid, int row, int column)
-{
-    const QTableWidgetItem *item = grid.item(row, column);
-    return item ? item->text() : QString();
-}
 
 } // namespace
 
@@ -98,6 +85,14 @@ void TagListReport::appendRow(const QString &no, const QString &name, const QStr
                             const QString &temperature)
 {
     m_cds.append({no.left(10), name.left(50), dateTime.left(20), temperature.left(10)});
+}
+
+QFont TagListReport::standardFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(10);
+    return font;
 }
 
 void TagListReport::setupPage(QPrinter &printer)
@@ -170,40 +165,6 @@ void TagListReport::preview() const
         print(*target);
     });
     dialog.exec();
-}
-
-TagReportCommand::TagReportCommand(Preview preview)
-    : m_preview(std::move(preview))
-{
-}
-
-void TagReportCommand::run(QWidget &mainWindow, bool commandsEnabled, const QTableWidget &grid, const QString &title)
-{
-    if (!commandsEnabled || m_inProgress || grid.rowCount() == 0)
-        return;
-    m_inProgress = true;
-    mainWindow.setEnabled(false);
-    try {
-        TagListReport report;
-        report.font = reportFont();
-        report.color = Qt::black;
-        for (int r = 0; r < grid.rowCount(); ++r)
-            report.appendRow(cell(grid, r, 0), cell(grid, r, 1),
-                             cell(grid, r, 3) + QLatin1Char(' ') + cell(grid, r, 4), cell(grid, r, 5));
-        report.qlbl00 = title;
-        report.qlbl01 = QStringLiteral("No");
-        report.qlbl02 = QStringLiteral("Name");
-        report.qlbl03 = QStringLiteral("DateTime");
-        report.qlbl04 = QStringLiteral("Temperature");
-        report.qlbl05 = QStringLiteral("Total:");
-        m_preview(report);
-    } catch (...) {
-        // A report that fails ends silently; the window must come back.
-    }
-    m_inProgress = false;
-    mainWindow.setEnabled(true);
-    mainWindow.raise();
-    mainWindow.activateWindow();
 }
 
 } // namespace plova

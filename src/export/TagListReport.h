@@ -34,6 +34,8 @@ public:
     // The labels: the title, the four column headings and the total's text.
     QString qlbl00, qlbl01, qlbl02, qlbl03, qlbl04, qlbl05;
 
+    // The report's face: a 10-point sans serif.
+    static QFont standardFont();
     QFont font;
     QColor color = Qt::black;
 
@@ -46,25 +48,6 @@ public:
 
 private:
     QList<TagReportRow> m_cds;
-};
-
-// The main window's Report command. A report exists only while it runs; the
-// main window is disabled meanwhile and enabled again in every case.
-class TagReportCommand
-{
-public:
-    using Preview = std::function<void(const TagListReport &)>;
-    explicit TagReportCommand(Preview preview = &TagListReport::preview);
-
-    // Nothing when the commands are disabled, a report is in progress or the
-    // grid has no tag row. Columns used: "NO", "Name", "Date", "Time",
-    // "Temperature" of the eight-column grid.
-    void run(QWidget &mainWindow, bool commandsEnabled, const QTableWidget &grid, const QString &title);
-    bool inProgress() const { return m_inProgress; }
-
-private:
-    Preview m_preview;
-    bool m_inProgress = false;
 };
 
 } // namespace plova

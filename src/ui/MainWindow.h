@@ -1,7 +1,8 @@
 #pragma once
 
 #include "CsvCommands.h"
-#include "TagListReport.h"
+#include "TagMonitor.h"
+#include "TagReportCommand.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -56,25 +57,6 @@ struct LiveChart
     QLineSeries *seriesMax = nullptr;
     QDateTimeAxis *axisX = nullptr;
     QValueAxis *axisY = nullptr;
-};
-
-// The monitoring loop behind "Read TAG", as the main window sees it. The
-// window owns it; the loop keeps its own per-tag state.
-class TagMonitor
-{
-public:
-    virtual ~TagMonitor() = default;
-    // Starts a run, or asks the running one to stop. A run returns only when
-    // it has ended.
-    virtual void startOrStop() = 0;
-    virtual bool isRunning() const = 0;
-    // The tag chart window the last run made for this UID, or nullptr.
-    virtual QWidget *chartWindowFor(const QString &uid) const = 0;
-    // Clear: drops the per-tag reading tables, series and extremes and the
-    // tag lists, keeping the tag chart windows.
-    virtual void releaseDisplays() = 0;
-    // Closing: closes and drops everything, the chart windows included.
-    virtual void releaseAll() = 0;
 };
 
 class MainWindow : public QMainWindow

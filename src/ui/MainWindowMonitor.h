@@ -2,6 +2,8 @@
 
 #include "MonitorLoop.h"
 #include "QtPump.h"
+#include "ChartBinder.h"
+#include "TagChartHandle.h"
 #include "TagChartWindow.h"
 #include "MainWindow.h"
 

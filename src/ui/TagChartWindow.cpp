@@ -1,19 +1,17 @@
 #include "TagChartWindow.h"
 
+#include "ChartBinder.h"
 #include "ChartText.h"
-#include "Decimate.h"
+#include "ReadingTableModel.h"
 #include "ValuePanel.h"
 
-#include <QAbstractTableModel>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
-#include <QDateTimeAxis>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScreen>
@@ -21,29 +19,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QValueAxis>
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace plova {
 
 namespace {
 
-const QColor kLowColour = Qt::blue;
-const QColor kHighColour = Qt::red;
 const QColor kValueColour = QColor(0, 160, 0);
-constexpr int kDefaultPixelColumns = 600;
-
-QLineSeries *makeLimitLine(QChart *chart, const QString &title, const QColor &colour)
-{
-    auto *line = new QLineSeries(chart);
-    line->setName(title);
-    QPen pen(colour);
-    pen.setWidth(1);
-    line->setPen(pen);
-    return line;
-}
+constexpr ValuePanelLook kPanelLook{60, 20, true};
 
 void setActive(QTimer *timer, bool active)
 {
@@ -53,25 +35,6 @@ void setActive(QTimer *timer, bool active)
         timer->stop();
 }
 
-constexpr ValuePanelLook kPanelLook{60, 20, true};
-
-// Ticks at whole, round steps anchored at 0, about six over the range.
-void setNiceTicks(QValueAxis *axis, double span)
-{
-    const double raw = std::max(span / 6, 1.0);
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10 * magnitude;
-    for (double multiple : {1.0, 2.0, 5.0}) {
-        if (multiple * magnitude >= raw) {
-            step = multiple * magnitude;
-            break;
-        }
-    }
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(step);
-}
-
 // Digits in their colour, or in the panel's own background so they vanish.
 void paintDigits(QLabel *panel, const QColor &normal, bool hidden)
 {
@@ -79,197 +42,6 @@ void paintDigits(QLabel *panel, const QColor &normal, bool hidden)
 }
 
 } // namespace
-
-// The table of the latest readings: column "NO" numbers the rows 1 to N.
-class ReadingTableModel : public QAbstractTableModel
-{
-public:
-    ReadingTableModel(const TagChart &chart, QObject *parent)
-        : QAbstractTableModel(parent), m_chart(chart)
-    {
-    }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(std::size(kHeaders));
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= m_chart.table().size())
-            return QVariant();
-        const ReadingRow &row = m_chart.table().row(std::size_t(index.row()));
-        switch (index.column()) {
-        case 0:
-            return QString::number(index.row() + 1);
-        case 1:
-            return row.uid;
-        case 2:
-            return row.date;
-        case 3:
-            return row.time;
-        case 4:
-            return row.temperatureText;
-        default:
-            return row.humidityText;
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-            && section < int(std::size(kHeaders)))
-            return QString::fromLatin1(kHeaders[section]);
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-
-    // Follows the chart's table: rows added or removed at the end, the rest
-    // shifted in place.
-    void refresh()
-    {
-        if (m_chart.tableRevision() == m_revision)
-            return;
-        m_revision = m_chart.tableRevision();
-        const int rows = int(m_chart.table().size());
-        if (rows > m_rows) {
-            beginInsertRows(QModelIndex(), m_rows, rows - 1);
-            m_rows = rows;
-            endInsertRows();
-        } else if (rows < m_rows) {
-            beginRemoveRows(QModelIndex(), rows, m_rows - 1);
-            m_rows = rows;
-            endRemoveRows();
-        }
-        if (rows > 0)
-            emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
-    }
-
-private:
-    static constexpr const char *kHeaders[] = {"NO", "UID", "Date", "Time", "Temperature", "Humidity"};
-
-    const TagChart &m_chart;
-    int m_rows = 0;
-    quint64 m_revision = ~quint64(0);
-};
-
-// --- ChartBinder ---------------------------------------------------------------
-
-ChartParts makeChartParts(QChartView *view)
-{
-    ChartParts parts;
-    parts.chart = new QChart();
-    view->setChart(parts.chart);
-    view->setRenderHint(QPainter::Antialiasing);
-    parts.chart->legend()->setAlignment(Qt::AlignBottom);
-
-    parts.axisX = new QDateTimeAxis(parts.chart);
-    parts.axisX->setFormat(QStringLiteral("hh:mm:ss"));
-    parts.axisY = new QValueAxis(parts.chart);
-    parts.axisY->setLabelFormat(QStringLiteral("%d"));
-    parts.chart->addAxis(parts.axisX, Qt::AlignBottom);
-    parts.chart->addAxis(parts.axisY, Qt::AlignLeft);
-
-    parts.limitLow = makeLimitLine(parts.chart, QStringLiteral("Min"), kLowColour);
-    parts.limitHigh = makeLimitLine(parts.chart, QStringLiteral("Max"), kHighColour);
-    for (QLineSeries *limit : {parts.limitLow, parts.limitHigh}) {
-        parts.chart->addSeries(limit);
-        limit->attachAxis(parts.axisX);
-        limit->attachAxis(parts.axisY);
-        for (QLegendMarker *marker : parts.chart->legend()->markers(limit))
-            marker->setVisible(false);
-    }
-    return parts;
-}
-
-ChartBinder::ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour)
-    : m_model(model), m_parts(parts), m_valueColour(valueColour), m_revision(model.revision())
-{
-    // The chart keeps its own title and axis until the model changes them.
-    m_lines.push_back(Line{&model.limitLow(), parts.limitLow, ~quint64(0)});
-    m_lines.push_back(Line{&model.limitHigh(), parts.limitHigh, ~quint64(0)});
-}
-
-void ChartBinder::attach(QLineSeries *drawn)
-{
-    m_parts.chart->addSeries(drawn);
-    drawn->attachAxis(m_parts.axisX);
-    drawn->attachAxis(m_parts.axisY);
-}
-
-void ChartBinder::rebuildValueLines()
-{
-    for (auto line = m_lines.begin() + 2; line != m_lines.end(); ++line) {
-        m_parts.chart->removeSeries(line->drawn);
-        delete line->drawn;
-    }
-    m_lines.resize(2);
-    for (const auto &points : m_model.series()) {
-        auto *drawn = new QLineSeries();
-        drawn->setObjectName(points->name());
-        // Added first, so that the theme gives the line its colour.
-        attach(drawn);
-        QPen pen = drawn->pen();
-        pen.setWidth(2);
-        if (m_valueColour.isValid())
-            pen.setColor(m_valueColour);
-        drawn->setPen(pen);
-        m_lines.push_back(Line{points.get(), drawn, ~quint64(0)});
-    }
-}
-
-int ChartBinder::pixelColumns() const
-{
-    const int width = int(m_parts.chart->plotArea().width());
-    return width > 10 ? width : kDefaultPixelColumns;
-}
-
-void ChartBinder::sync()
-{
-    if (m_model.layoutRevision() != m_layoutRevision) {
-        rebuildValueLines();
-        m_layoutRevision = m_model.layoutRevision();
-    }
-    if (m_model.revision() != m_revision) {
-        m_revision = m_model.revision();
-        const QString title = chartDisplayText(m_model.title());
-        if (m_parts.chart->title() != title)
-            m_parts.chart->setTitle(title);
-        m_parts.axisY->setRange(m_model.axisMin(), m_model.axisMax());
-        setNiceTicks(m_parts.axisY, m_model.axisMax() - m_model.axisMin());
-    }
-
-    const int columns = pixelColumns();
-    const bool resized = columns != m_columns;
-    m_columns = columns;
-    double xMin = std::numeric_limits<double>::max();
-    double xMax = std::numeric_limits<double>::lowest();
-    for (Line &line : m_lines) {
-        if (resized || line.points->revision() != line.revision) {
-            line.revision = line.points->revision();
-            line.drawn->replace(decimate(line.points->points(), columns));
-            const QString name = chartDisplayText(line.points->title());
-            if (line.drawn->name() != name)
-                line.drawn->setName(name);
-        }
-        if (!line.points->isEmpty()) {
-            xMin = std::min(xMin, line.points->points().front().x());
-            xMax = std::max(xMax, line.points->points().back().x());
-        }
-    }
-    if (xMin > xMax || (xMin == m_xMin && xMax == m_xMax))
-        return;
-    m_xMin = xMin;
-    m_xMax = xMax;
-    // A single moment still gets a readable second around it, and a short
-    // span no more ticks than it has seconds.
-    const double margin = xMin == xMax ? 500 : 0;
-    m_parts.axisX->setTickCount(std::clamp(int((xMax - xMin) / 1000) + 1, 2, 5));
-    m_parts.axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin - margin)),
-                            QDateTime::fromMSecsSinceEpoch(qint64(xMax + margin)));
-}
-
-// --- TagChartWindow -----------------------------------------------------------------
 
 TagChartWindow::TagChartWindow(TagChart &model, const QWidget *mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -345,8 +117,8 @@ QWidget *TagChartWindow::buildPage(Quantity quantity)
     p.message->setFont(bold);
     // A long message gives way to the value panels and buttons.
     p.message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    p.minPanel = makeValuePanel(QStringLiteral("pnlMin") + letter, kLowColour, kPanelLook, p.sheet);
-    p.maxPanel = makeValuePanel(QStringLiteral("pnlMax") + letter, kHighColour, kPanelLook, p.sheet);
+    p.minPanel = makeValuePanel(QStringLiteral("pnlMin") + letter, kLowLimitColour, kPanelLook, p.sheet);
+    p.maxPanel = makeValuePanel(QStringLiteral("pnlMax") + letter, kHighLimitColour, kPanelLook, p.sheet);
     auto *confirmLow = new QPushButton(QStringLiteral("confirm"), p.sheet);
     confirmLow->setObjectName(QStringLiteral("btnConfirm") + letter + QLatin1Char('1'));
     auto *confirmHigh = new QPushButton(QStringLiteral("confirm"), p.sheet);
@@ -412,8 +184,8 @@ void TagChartWindow::renderAlarms()
         Page &p = page(quantity);
         if (!p.message)
             continue;
-        paintDigits(p.minPanel, kLowColour, side.low.valueHidden);
-        paintDigits(p.maxPanel, kHighColour, side.high.valueHidden);
+        paintDigits(p.minPanel, kLowLimitColour, side.low.valueHidden);
+        paintDigits(p.maxPanel, kHighLimitColour, side.high.valueHidden);
         QPalette palette = p.message->palette();
         palette.setColor(QPalette::WindowText, side.messageRed ? Qt::red : Qt::blue);
         p.message->setPalette(palette);
@@ -480,39 +252,6 @@ void TagChartWindow::closeEvent(QCloseEvent *event)
     m_model.closed();
     QWidget::closeEvent(event);
     syncTimers();
-}
-
-// --- TagChartHandle -------------------------------------------------------------
-
-TagChartHandle::TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow)
-    : m_model(name, uid), m_mainWindow(mainWindow)
-{
-}
-
-TagChartHandle::~TagChartHandle() = default;
-
-void TagChartHandle::prepareForLoop(const MonitorSettings &settings)
-{
-    m_model.prepareForLoop(settings);
-    if (m_window && m_window->isVisible())
-        m_window->refresh();
-}
-
-bool TagChartHandle::addReading(const TagChartReading &reading, const MonitorSettings &settings)
-{
-    const bool blinkStarted = m_model.addReading(reading, settings);
-    if (blinkStarted)
-        window();
-    if (m_window)
-        m_window->modelChanged();
-    return blinkStarted;
-}
-
-TagChartWindow &TagChartHandle::window()
-{
-    if (!m_window)
-        m_window = std::make_unique<TagChartWindow>(m_model, m_mainWindow);
-    return *m_window;
 }
 
 } // namespace plova

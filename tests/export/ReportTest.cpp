@@ -1,4 +1,5 @@
 #include "TagListReport.h"
+#include "TagReportCommand.h"
 
 #include "TestEnv.h"
 

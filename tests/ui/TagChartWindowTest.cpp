@@ -1,4 +1,6 @@
 #include "ChartText.h"
+#include "ChartBinder.h"
+#include "TagChartHandle.h"
 #include "TagChartWindow.h"
 #include "TankReadings.h"
 

@@ -1,0 +1,166 @@
+#include "ChartBinder.h"
+
+#include "ChartText.h"
+#include "Decimate.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace plova {
+
+namespace {
+
+constexpr int kDefaultPixelColumns = 600;
+
+QLineSeries *makeLimitLine(QChart *chart, const QString &title, const QColor &colour)
+{
+    auto *line = new QLineSeries(chart);
+    line->setName(title);
+    QPen pen(colour);
+    pen.setWidth(1);
+    line->setPen(pen);
+    return line;
+}
+
+// Ticks at whole, round steps anchored at 0, about six over the range.
+void setNiceTicks(QValueAxis *axis, double span)
+{
+    const double raw = std::max(span / 6, 1.0);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * magnitude;
+    for (double multiple : {1.0, 2.0, 5.0}) {
+        if (multiple * magnitude >= raw) {
+            step = multiple * magnitude;
+            break;
+        }
+    }
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+}
+
+} // namespace
+
+ChartParts makeChartParts(QChartView *view)
+{
+    ChartParts parts;
+    parts.chart = new QChart();
+    view->setChart(parts.chart);
+    view->setRenderHint(QPainter::Antialiasing);
+    parts.chart->legend()->setAlignment(Qt::AlignBottom);
+
+    parts.axisX = new QDateTimeAxis(parts.chart);
+    parts.axisX->setFormat(QStringLiteral("hh:mm:ss"));
+    parts.axisY = new QValueAxis(parts.chart);
+    parts.axisY->setLabelFormat(QStringLiteral("%d"));
+    parts.chart->addAxis(parts.axisX, Qt::AlignBottom);
+    parts.chart->addAxis(parts.axisY, Qt::AlignLeft);
+
+    parts.limitLow = makeLimitLine(parts.chart, QStringLiteral("Min"), kLowLimitColour);
+    parts.limitHigh = makeLimitLine(parts.chart, QStringLiteral("Max"), kHighLimitColour);
+    for (QLineSeries *limit : {parts.limitLow, parts.limitHigh}) {
+        parts.chart->addSeries(limit);
+        limit->attachAxis(parts.axisX);
+        limit->attachAxis(parts.axisY);
+        for (QLegendMarker *marker : parts.chart->legend()->markers(limit))
+            marker->setVisible(false);
+    }
+    return parts;
+}
+
+ChartBinder::ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour)
+    : m_model(model), m_parts(parts), m_valueColour(valueColour), m_revision(model.revision())
+{
+    // The chart keeps its own title and axis until the model changes them.
+    m_lines.push_back(Line{&model.limitLow(), parts.limitLow, ~quint64(0)});
+    m_lines.push_back(Line{&model.limitHigh(), parts.limitHigh, ~quint64(0)});
+}
+
+void ChartBinder::attach(QLineSeries *drawn)
+{
+    m_parts.chart->addSeries(drawn);
+    drawn->attachAxis(m_parts.axisX);
+    drawn->attachAxis(m_parts.axisY);
+}
+
+void ChartBinder::rebuildValueLines()
+{
+    for (auto line = m_lines.begin() + 2; line != m_lines.end(); ++line) {
+        m_parts.chart->removeSeries(line->drawn);
+        delete line->drawn;
+    }
+    m_lines.resize(2);
+    for (const auto &points : m_model.series()) {
+        auto *drawn = new QLineSeries();
+        drawn->setObjectName(points->name());
+        // Added first, so that the theme gives the line its colour.
+        attach(drawn);
+        QPen pen = drawn->pen();
+        pen.setWidth(2);
+        if (m_valueColour.isValid())
+            pen.setColor(m_valueColour);
+        drawn->setPen(pen);
+        m_lines.push_back(Line{points.get(), drawn, ~quint64(0)});
+    }
+}
+
+int ChartBinder::pixelColumns() const
+{
+    const int width = int(m_parts.chart->plotArea().width());
+    return width > 10 ? width : kDefaultPixelColumns;
+}
+
+void ChartBinder::sync()
+{
+    if (m_model.layoutRevision() != m_layoutRevision) {
+        rebuildValueLines();
+        m_layoutRevision = m_model.layoutRevision();
+    }
+    if (m_model.revision() != m_revision) {
+        m_revision = m_model.revision();
+        const QString title = chartDisplayText(m_model.title());
+        if (m_parts.chart->title() != title)
+            m_parts.chart->setTitle(title);
+        m_parts.axisY->setRange(m_model.axisMin(), m_model.axisMax());
+        setNiceTicks(m_parts.axisY, m_model.axisMax() - m_model.axisMin());
+    }
+
+    const int columns = pixelColumns();
+    const bool resized = columns != m_columns;
+    m_columns = columns;
+    double xMin = std::numeric_limits<double>::max();
+    double xMax = std::numeric_limits<double>::lowest();
+    for (Line &line : m_lines) {
+        if (resized || line.points->revision() != line.revision) {
+            line.revision = line.points->revision();
+            line.drawn->replace(decimate(line.points->points(), columns));
+            const QString name = chartDisplayText(line.points->title());
+            if (line.drawn->name() != name)
+                line.drawn->setName(name);
+        }
+        if (!line.points->isEmpty()) {
+            xMin = std::min(xMin, line.points->points().front().x());
+            xMax = std::max(xMax, line.points->points().back().x());
+        }
+    }
+    if (xMin > xMax || (xMin == m_xMin && xMax == m_xMax))
+        return;
+    m_xMin = xMin;
+    m_xMax = xMax;
+    // A single moment still gets a readable second around it, and a short
+    // span no more ticks than it has seconds.
+    const double margin = xMin == xMax ? 500 : 0;
+    m_parts.axisX->setTickCount(std::clamp(int((xMax - xMin) / 1000) + 1, 2, 5));
+    m_parts.axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin - margin)),
+                            QDateTime::fromMSecsSinceEpoch(qint64(xMax + margin)));
+}
+
+} // namespace plova

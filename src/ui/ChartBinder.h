@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ChartModel.h"
+
+#include <QColor>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+namespace plova {
+
+// The limit lines' colours, which the value panels of the limits share.
+inline const QColor kLowLimitColour = Qt::blue;
+inline const QColor kHighLimitColour = Qt::red;
+
+// The Qt Charts objects a ChartModel is drawn with.
+struct ChartParts
+{
+    QChart *chart = nullptr;
+    QLineSeries *limitLow = nullptr;
+    QLineSeries *limitHigh = nullptr;
+    QDateTimeAxis *axisX = nullptr;
+    QValueAxis *axisY = nullptr;
+};
+
+// A chart with a date-time axis at the bottom, a manually scaled value axis
+// at the left, the blue low and red high limit lines (not in the legend) and
+// the legend at the bottom.
+ChartParts makeChartParts(QChartView *view);
+
+// Draws a ChartModel: pushes what changed since the last sync, each line in
+// one replace() of at most four points per pixel column.
+class ChartBinder
+{
+public:
+    // valueColour: the colour of every value line; invalid for the theme's.
+    ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour = QColor());
+    ChartBinder(const ChartBinder &) = delete;
+    ChartBinder &operator=(const ChartBinder &) = delete;
+
+    void sync();
+
+private:
+    struct Line
+    {
+        const PointSeries *points;
+        QLineSeries *drawn;
+        quint64 revision;
+    };
+
+    void rebuildValueLines();
+    void attach(QLineSeries *drawn);
+    int pixelColumns() const;
+
+    const ChartModel &m_model;
+    ChartParts m_parts;
+    QColor m_valueColour;
+    quint64 m_revision;
+    std::vector<Line> m_lines; // the two limit lines first
+    quint64 m_layoutRevision = ~quint64(0);
+    int m_columns = 0;
+    double m_xMin = 0;
+    double m_xMax = 0;
+};
+
+} // namespace plova

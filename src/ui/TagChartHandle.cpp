@@ -1,0 +1,38 @@
+#include "TagChartHandle.h"
+
+#include "TagChartWindow.h"
+
+namespace plova {
+
+TagChartHandle::TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow)
+    : m_model(name, uid), m_mainWindow(mainWindow)
+{
+}
+
+TagChartHandle::~TagChartHandle() = default;
+
+void TagChartHandle::prepareForLoop(const MonitorSettings &settings)
+{
+    m_model.prepareForLoop(settings);
+    if (m_window && m_window->isVisible())
+        m_window->refresh();
+}
+
+bool TagChartHandle::addReading(const TagChartReading &reading, const MonitorSettings &settings)
+{
+    const bool blinkStarted = m_model.addReading(reading, settings);
+    if (blinkStarted)
+        window();
+    if (m_window)
+        m_window->modelChanged();
+    return blinkStarted;
+}
+
+TagChartWindow &TagChartHandle::window()
+{
+    if (!m_window)
+        m_window = std::make_unique<TagChartWindow>(m_model, m_mainWindow);
+    return *m_window;
+}
+
+} // namespace plova
