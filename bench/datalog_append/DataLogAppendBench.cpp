@@ -52,9 +52,8 @@ const std::vector<TextRow> &textRows()
         std::vector<TextRow> out;
         out.reserve(kRows);
         for (const plova::LogRecord &r : records())
-            out.push_back({r.name.toStdString(), r.uid.toStdString(),
-                           r.date.toString(Qt::ISODate).toStdString(), r.time.toStdString(),
-                           plova::DataLog::numberText(r.temperature).toStdString(),
+            out.push_back({r.name.toStdString(), r.uid.toStdString(), r.date.toString(Qt::ISODate).toStdString(),
+                           r.time.toStdString(), plova::DataLog::numberText(r.temperature).toStdString(),
                            plova::DataLog::numberText(r.humidity).toStdString(), r.kind});
         return out;
     }();
@@ -99,13 +98,16 @@ void rawSqliteInsert(benchmark::State &state)
         sqlite3 *db = nullptr;
         sqlite3_stmt *insert = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
-            || sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                                " PRAGMA journal_size_limit=4194304;",
-                            nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_exec(db,
+                            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                            " PRAGMA journal_size_limit=4194304;",
+                            nullptr, nullptr, nullptr)
+                   != SQLITE_OK
             || sqlite3_prepare_v2(db,
                                   "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2,"
                                   " No3, No4, IOStatus) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                  -1, &insert, nullptr) != SQLITE_OK) {
+                                  -1, &insert, nullptr)
+                   != SQLITE_OK) {
             state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_close(db);
             break;

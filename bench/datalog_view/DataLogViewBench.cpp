@@ -5,18 +5,18 @@
 //   bench_datalog_view --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "AppContext.h"
 #include "DataLog.h"
+#include "DataLogViewer.h"
 #include "LogQueries.h"
 #include "MedianReporter.h"
-#include "DataLogViewer.h"
 
 #include <QApplication>
 #include <QChartView>
 #include <QDateEdit>
-#include <QTableView>
-#include <QTableWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -47,7 +47,8 @@ bool fillLog(const QString &path)
                        -1, &insert, nullptr);
     const auto add = [&](const std::string &name, const std::string &uid, qint64 second, double t, double h) {
         const std::string date = kFirstDay.addDays(second / 86400).toString(Qt::ISODate).toStdString();
-        const std::string time = QTime(0, 0).addSecs(int(second % 86400)).toString(QStringLiteral("hh:mm:ss")).toStdString();
+        const std::string time =
+            QTime(0, 0).addSecs(int(second % 86400)).toString(QStringLiteral("hh:mm:ss")).toStdString();
         const std::string no1 = plova::DataLog::numberText(t).toStdString();
         const std::string no2 = plova::DataLog::numberText(h).toStdString();
         sqlite3_bind_text(insert, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
@@ -141,7 +142,6 @@ void sqliteShell(benchmark::State &state)
             state.SkipWithError("sqlite3 failed");
 }
 
-
 // The viewer shown, its range set to the whole log and the tag chosen, as
 // the operator would leave it before pressing View.
 plova::DataLogViewer &viewer()
@@ -149,7 +149,8 @@ plova::DataLogViewer &viewer()
     static plova::AppContext context = [] {
         plova::AppContext c;
         const QString folder = QFileInfo(benchLog().path).path() + QLatin1Char('/');
-        c.paths = {folder, folder + QStringLiteral("ORMX530.ini"), benchLog().path, folder + QStringLiteral("Plova.csv")};
+        c.paths = {folder, folder + QStringLiteral("ORMX530.ini"), benchLog().path,
+                   folder + QStringLiteral("Plova.csv")};
         QFile(c.paths.settingsFile).open(QIODevice::WriteOnly);
         return c;
     }();

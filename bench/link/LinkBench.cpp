@@ -83,10 +83,7 @@ void exchanges(benchmark::State &state, const QStringList &simArguments, int lin
     state.counters["pacing_ms"] = link.pacingDelay();
 }
 
-void tcp(benchmark::State &state)
-{
-    exchanges(state, {"--tcp", "127.0.0.1:0", "--tags", "4"}, plova::TcpMode);
-}
+void tcp(benchmark::State &state) { exchanges(state, {"--tcp", "127.0.0.1:0", "--tags", "4"}, plova::TcpMode); }
 
 void pty(benchmark::State &state) { exchanges(state, {"--pty", "--tags", "4"}, plova::SerialMode); }
 

@@ -12,11 +12,11 @@
 #include "FakeReaderLine.h"
 #include "FrameCodec.h"
 #include "IniFile.h"
+#include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "QtPump.h"
 #include "TagRegistry.h"
 #include "Tone.h"
-#include "MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,9 +47,9 @@ std::vector<QByteArray> makeReplies(int tags, int count)
     std::vector<QByteArray> replies;
     for (int i = 0; i < count; ++i) {
         const int temperature = 6100 + (i * 37) % 800; // (T + 40) * 100
-        const int humidity = 1300 + (i * 53) % 300;     // about 48 to 58 %
+        const int humidity = 1300 + (i * 53) % 300;    // about 48 to 58 %
         const QByteArray words = QByteArray::number(0x8000 | temperature, 16).toUpper()
-            + QByteArray::number(humidity, 16).toUpper().rightJustified(4, '0');
+                                 + QByteArray::number(humidity, 16).toUpper().rightJustified(4, '0');
         replies.push_back(buildReply("C" + tagUid(i % tags) + "B4C8FF" + words));
     }
     return replies;
@@ -127,7 +127,8 @@ void reading(benchmark::State &state)
             events.runPending();
         }
     });
-    const double perReadingNs = double(clock.nsecsElapsed()) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double perReadingNs =
+        double(clock.nsecsElapsed()) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["us_per_reading"] = perReadingNs / 1000;
     state.counters["of_floor"] = perReadingNs / kPacingFloorNs;
     if (loop.monitor->loop().charts().count(Quantity::Temperature) > loop.context.monitor.maxRecordCount)

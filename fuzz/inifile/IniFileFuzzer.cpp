@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(changed.setValue(section, key, value));
     changed = IniDocument::parse(changed.serialize());
     check(changed.value(QStringLiteral("mx530"), QStringLiteral("name001")) == value);
-    check(changed.value(QStringLiteral("MAIN"), QStringLiteral("READER")) == before.value(QStringLiteral("MAIN"), QStringLiteral("READER")));
+    check(changed.value(QStringLiteral("MAIN"), QStringLiteral("READER"))
+          == before.value(QStringLiteral("MAIN"), QStringLiteral("READER")));
 
     changed.removeKey(section, key);
     changed = IniDocument::parse(changed.serialize());

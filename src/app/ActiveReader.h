@@ -11,7 +11,7 @@ enum LinkMode { SerialMode = 0, TcpMode = 1 };
 // The reader in use. An empty name means no reader is set up.
 struct ActiveReader
 {
-    QString key;       // "NAME" + three digits
+    QString key; // "NAME" + three digits
     QString name;
     int linkMode = SerialMode;
     QString address;   // serial port name, or TCP host

@@ -19,7 +19,8 @@ const QByteArray kBom("\xef\xbb\xbf");
 QString decode(const QByteArray &bytes, bool &bom)
 {
     bom = bytes.startsWith(kBom);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = utf8.decode(bom ? bytes.sliced(kBom.size()) : bytes);
     if (!utf8.hasError())
         return text;
@@ -103,10 +104,7 @@ qsizetype IniDocument::findEntry(const QString &section, const QString &key) con
     return -1;
 }
 
-bool IniDocument::contains(const QString &section, const QString &key) const
-{
-    return findEntry(section, key) >= 0;
-}
+bool IniDocument::contains(const QString &section, const QString &key) const { return findEntry(section, key) >= 0; }
 
 QString IniDocument::value(const QString &section, const QString &key, const QString &fallback) const
 {
@@ -120,8 +118,8 @@ QStringList IniDocument::keys(const QString &section) const
     for (const Line &line : m_lines) {
         if (line.kind != Kind::Entry || !inSection(line, section))
             continue;
-        const bool seen = std::any_of(result.cbegin(), result.cend(),
-                                      [&](const QString &key) { return sameName(key, line.name); });
+        const bool seen =
+            std::any_of(result.cbegin(), result.cend(), [&](const QString &key) { return sameName(key, line.name); });
         if (!seen)
             result.append(line.name);
     }
@@ -132,8 +130,8 @@ bool IniDocument::isStorable(const QString &section, const QString &key, const Q
 {
     if (section != section.trimmed() || hasLineBreak(section) || section.contains(u']'))
         return false;
-    if (key.isEmpty() || key != key.trimmed() || key.contains(u'=') || hasLineBreak(key)
-        || key.startsWith(u'[') || key.startsWith(u';'))
+    if (key.isEmpty() || key != key.trimmed() || key.contains(u'=') || hasLineBreak(key) || key.startsWith(u'[')
+        || key.startsWith(u';'))
         return false;
     return !hasLineBreak(value);
 }
@@ -181,7 +179,8 @@ void IniDocument::removeKey(const QString &section, const QString &key)
 {
     if (m_lines.removeIf([&](const Line &line) {
             return line.kind == Kind::Entry && inSection(line, section) && sameName(line.name, key);
-        }) > 0)
+        })
+        > 0)
         m_modified = true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QList>
 
 namespace plova {
 
@@ -43,10 +43,10 @@ private:
     struct Line
     {
         Kind kind = Kind::Other;
-        QString text;    // the line as written, without its line end
-        QString name;    // section or key name, trimmed
-        QString value;   // entries only, trimmed
-        QString owner;   // the section a line belongs to
+        QString text;       // the line as written, without its line end
+        QString name;       // section or key name, trimmed
+        QString value;      // entries only, trimmed
+        QString owner;      // the section a line belongs to
         bool owned = false; // false for lines above the first section header
     };
 

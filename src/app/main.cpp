@@ -2,9 +2,9 @@
 // tag reader and logs every reading.
 #include "AppContext.h"
 #include "AudioTone.h"
+#include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "Startup.h"
-#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -22,10 +22,10 @@ void setIdentity()
 
 void setUpParser(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Watches active RFID tags measuring temperature and humidity through a tag\n"
-        "reader and logs every reading. Its files live in the documents folder\n"
-        "under ORVEN/Temperature."));
+    parser.setApplicationDescription(
+        QStringLiteral("Watches active RFID tags measuring temperature and humidity through a tag\n"
+                       "reader and logs every reading. Its files live in the documents folder\n"
+                       "under ORVEN/Temperature."));
     parser.addHelpOption();
     parser.addVersionOption();
 }
@@ -47,8 +47,7 @@ bool asksForHelpOrVersion(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v"
-            || arg == "--version")
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" || arg == "--version")
             return true;
     }
     return false;

@@ -35,9 +35,9 @@ const QString &emptyText()
 struct DataLog::Cursor
 {
     explicit Cursor(const QString &path)
-        : connection(path, SqliteConnection::Mode::ReadWrite)
-        , insert(connection.database())
-        , checkpointQuery(connection.database())
+        : connection(path, SqliteConnection::Mode::ReadWrite),
+          insert(connection.database()),
+          checkpointQuery(connection.database())
     {
     }
 
@@ -108,25 +108,24 @@ bool DataLog::exists() const { return QFileInfo(m_path).isFile(); }
 
 const QString &DataLog::createTableStatement()
 {
-    static const QString statement = QStringLiteral(
-        "CREATE TABLE RFIDIOData ("
-        " DataNo INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " RFIDName VARCHAR(50),"
-        " RFIDUid VARCHAR(30),"
-        " IODate DATETIME,"
-        " IOTime VARCHAR(20),"
-        " No1 VARCHAR(20) DEFAULT '',"
-        " No2 VARCHAR(20) DEFAULT '',"
-        " No3 VARCHAR(20) DEFAULT '',"
-        " No4 VARCHAR(20) DEFAULT '',"
-        " IOStatus SMALLINT DEFAULT '0' )");
+    static const QString statement = QStringLiteral("CREATE TABLE RFIDIOData ("
+                                                    " DataNo INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                                    " RFIDName VARCHAR(50),"
+                                                    " RFIDUid VARCHAR(30),"
+                                                    " IODate DATETIME,"
+                                                    " IOTime VARCHAR(20),"
+                                                    " No1 VARCHAR(20) DEFAULT '',"
+                                                    " No2 VARCHAR(20) DEFAULT '',"
+                                                    " No3 VARCHAR(20) DEFAULT '',"
+                                                    " No4 VARCHAR(20) DEFAULT '',"
+                                                    " IOStatus SMALLINT DEFAULT '0' )");
     return statement;
 }
 
 const QString &DataLog::createIndexStatement()
 {
-    static const QString statement = QStringLiteral(
-        "CREATE INDEX RFIDIODataUidTime ON RFIDIOData (RFIDUid, IODate, IOTime)");
+    static const QString statement =
+        QStringLiteral("CREATE INDEX RFIDIODataUidTime ON RFIDIOData (RFIDUid, IODate, IOTime)");
     return statement;
 }
 
@@ -139,11 +138,9 @@ void DataLog::createIfMissing()
     bool built = false;
     {
         SqliteConnection connection(building, SqliteConnection::Mode::Create);
-        built = connection.applyWriterSettings()
-            && connection.exec(QStringLiteral("BEGIN"))
-            && connection.exec(createTableStatement())
-            && connection.exec(createIndexStatement())
-            && connection.exec(QStringLiteral("COMMIT"));
+        built = connection.applyWriterSettings() && connection.exec(QStringLiteral("BEGIN"))
+                && connection.exec(createTableStatement()) && connection.exec(createIndexStatement())
+                && connection.exec(QStringLiteral("COMMIT"));
     }
     // QFile::rename never replaces an existing file, so a file that appeared
     // meanwhile is kept as it is.

@@ -9,10 +9,10 @@ namespace plova {
 // One row of RFIDIOData as the monitoring loop appends it.
 struct LogRecord
 {
-    QString name;     // RFIDName
-    QString uid;      // RFIDUid
-    QDate date;       // IODate
-    QString time;     // IOTime "hh:mm:ss"
+    QString name;           // RFIDName
+    QString uid;            // RFIDUid
+    QDate date;             // IODate
+    QString time;           // IOTime "hh:mm:ss"
     double temperature = 0; // No1
     double humidity = 0;    // No2
     int kind = 0;           // IOStatus

@@ -16,7 +16,7 @@ struct Slice
 
 // Works on whatever storage the caller holds, so neither the live charts'
 // deque nor the viewer's column arrays is copied before thinning.
-template <typename PointAt>
+template<typename PointAt>
 QList<QPointF> decimateAt(std::size_t n, int columns, PointAt pointAt)
 {
     QList<QPointF> points;

@@ -29,10 +29,10 @@ QList<TagListEntry> loadTagList(const QString &dataLogPath)
         QSqlQuery query(connection.database());
         query.setForwardOnly(true);
         // The latest row of each tag is the one with its highest DataNo.
-        if (!query.exec(QStringLiteral(
-                "SELECT RFIDName, RFIDUid FROM RFIDIOData WHERE DataNo IN"
-                " (SELECT MAX(DataNo) FROM RFIDIOData WHERE RFIDUid IS NOT NULL GROUP BY RFIDUid)"
-                " ORDER BY RFIDUid")))
+        if (!query.exec(
+                QStringLiteral("SELECT RFIDName, RFIDUid FROM RFIDIOData WHERE DataNo IN"
+                               " (SELECT MAX(DataNo) FROM RFIDIOData WHERE RFIDUid IS NOT NULL GROUP BY RFIDUid)"
+                               " ORDER BY RFIDUid")))
             return tags;
         while (query.next())
             tags.append({query.value(0).toString(), query.value(1).toString()});
@@ -44,13 +44,13 @@ const QString &rangeStatement()
 {
     // The first date condition only narrows the index range; the two after
     // it decide which rows of the first and last day belong to the range.
-    static const QString statement = QStringLiteral(
-        "SELECT IODate, IOTime, No1, No2 FROM RFIDIOData"
-        " WHERE RFIDUid = :uid"
-        " AND IODate >= :dateFrom AND IODate <= :dateTo"
-        " AND ((IODate > :date11) OR (IODate = :date12 AND IOTime >= :timeFrom))"
-        " AND ((IODate < :date21) OR (IODate = :date22 AND IOTime <= :timeTo))"
-        " ORDER BY IODate, IOTime");
+    static const QString statement =
+        QStringLiteral("SELECT IODate, IOTime, No1, No2 FROM RFIDIOData"
+                       " WHERE RFIDUid = :uid"
+                       " AND IODate >= :dateFrom AND IODate <= :dateTo"
+                       " AND ((IODate > :date11) OR (IODate = :date12 AND IOTime >= :timeFrom))"
+                       " AND ((IODate < :date21) OR (IODate = :date22 AND IOTime <= :timeTo))"
+                       " ORDER BY IODate, IOTime");
     return statement;
 }
 
@@ -115,14 +115,14 @@ LogRange queryRange(const QString &dataLogPath, const RangeRequest &request)
 QString rangeCaption(const QString &name, const RangeRequest &request)
 {
     return name + QLatin1Char(' ') + request.startDate.toString(QLatin1String(kShortDate)) + QLatin1Char(' ')
-        + request.startTime + QStringLiteral(" ~ ") + request.endDate.toString(QLatin1String(kShortDate))
-        + QLatin1Char(' ') + request.endTime;
+           + request.startTime + QStringLiteral(" ~ ") + request.endDate.toString(QLatin1String(kShortDate))
+           + QLatin1Char(' ') + request.endTime;
 }
 
 QString chartTitle(const QString &rangeText, double minimum, double maximum)
 {
     return rangeText + QStringLiteral("  Min : [") + DataLog::numberText(minimum) + QStringLiteral("]  Max : [")
-        + DataLog::numberText(maximum) + QLatin1Char(']');
+           + DataLog::numberText(maximum) + QLatin1Char(']');
 }
 
 std::pair<int, int> valueAxisRange(double minimum, double maximum)

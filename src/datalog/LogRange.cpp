@@ -63,7 +63,8 @@ double LogRange::readingValue(QByteArrayView text)
 
 QDate LogRange::storedDate(QByteArrayView text)
 {
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || (text.size() > 10 && text[10] != ' ' && text[10] != 'T'))
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-'
+        || (text.size() > 10 && text[10] != ' ' && text[10] != 'T'))
         return {};
     const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
     return year < 0 || month < 0 || day < 0 ? QDate() : QDate(year, month, day);

@@ -45,15 +45,9 @@ void LogRangeModel::sortByColumn(int column)
     endResetModel();
 }
 
-int LogRangeModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_range.size());
-}
+int LogRangeModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_range.size()); }
 
-int LogRangeModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : LogRange::ColumnCount;
-}
+int LogRangeModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : LogRange::ColumnCount; }
 
 QVariant LogRangeModel::data(const QModelIndex &index, int role) const
 {

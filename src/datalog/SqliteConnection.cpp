@@ -19,11 +19,10 @@ QString nextConnectionName()
 // is never created behind a reader's or an appender's back.
 QString uriFor(const QString &path, SqliteConnection::Mode mode)
 {
-    const char *modeText = mode == SqliteConnection::Mode::ReadOnly ? "ro"
-        : mode == SqliteConnection::Mode::ReadWrite               ? "rw"
-                                                                    : "rwc";
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=")
-        + QLatin1String(modeText);
+    const char *modeText = mode == SqliteConnection::Mode::ReadOnly    ? "ro"
+                           : mode == SqliteConnection::Mode::ReadWrite ? "rw"
+                                                                       : "rwc";
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + QLatin1String(modeText);
 }
 
 } // namespace
@@ -71,7 +70,7 @@ bool SqliteConnection::applyWriterSettings() const
         return false;
     query.finish();
     return query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
-        && query.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
+           && query.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
 }
 
 } // namespace plova

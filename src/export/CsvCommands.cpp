@@ -41,15 +41,14 @@ CsvPrompts platformCsvPrompts(QWidget *parent, std::function<bool(const QString 
 }
 
 CsvCommands::CsvCommands(const QString &defaultCsv, const QString &dataFolder, CsvPrompts prompts)
-    : m_prompts(std::move(prompts))
-    , m_currentFile(defaultCsv)
-    , m_saveDialog{dataFolder, QString()}
-    , m_openDialog{dataFolder, QString()}
+    : m_prompts(std::move(prompts)),
+      m_currentFile(defaultCsv),
+      m_saveDialog{dataFolder, QString()},
+      m_openDialog{dataFolder, QString()}
 {
 }
 
-QString CsvCommands::chooseCsvName(const std::function<QString(const FileDialogState &)> &ask,
-                                   FileDialogState &dialog)
+QString CsvCommands::chooseCsvName(const std::function<QString(const FileDialogState &)> &ask, FileDialogState &dialog)
 {
     const QString chosen = ask(dialog);
     if (chosen.isEmpty())

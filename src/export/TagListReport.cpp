@@ -41,17 +41,16 @@ constexpr Column kDetailFields[] = {
 constexpr Column kTotalLabel{6.9, 24.3, Qt::AlignLeft};
 constexpr Column kTotalCount{36.5, 39.7, Qt::AlignLeft};
 
-
 // Draws bands in millimetres on a printer page, from the top of the
 // printable area down.
 class BandPainter
 {
 public:
     BandPainter(QPainter &painter, const QPrinter &printer, double widthMm)
-        : m_painter(painter)
-        , m_perMmX(printer.logicalDpiX() / 25.4)
-        , m_perMmY(printer.logicalDpiY() / 25.4)
-        , m_widthMm(widthMm)
+        : m_painter(painter),
+          m_perMmX(printer.logicalDpiX() / 25.4),
+          m_perMmY(printer.logicalDpiY() / 25.4),
+          m_widthMm(widthMm)
     {
     }
 
@@ -64,10 +63,7 @@ public:
     }
 
     // A line across the band's full width.
-    void line(double y)
-    {
-        m_painter.drawLine(QPointF(0, y * m_perMmY), QPointF(m_widthMm * m_perMmX, y * m_perMmY));
-    }
+    void line(double y) { m_painter.drawLine(QPointF(0, y * m_perMmY), QPointF(m_widthMm * m_perMmX, y * m_perMmY)); }
 
     double lineWidth() const { return 0.2 * m_perMmY; }
 
@@ -78,11 +74,10 @@ private:
     double m_widthMm;
 };
 
-
 } // namespace
 
 void TagListReport::appendRow(const QString &no, const QString &name, const QString &dateTime,
-                            const QString &temperature)
+                              const QString &temperature)
 {
     m_cds.append({no.left(10), name.left(50), dateTime.left(20), temperature.left(10)});
 }
@@ -161,9 +156,8 @@ void TagListReport::preview() const
     QPrinter printer(QPrinter::HighResolution);
     setupPage(printer);
     QPrintPreviewDialog dialog(&printer);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *target) {
-        print(*target);
-    });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [this](QPrinter *target) { print(*target); });
     dialog.exec();
 }
 

@@ -30,8 +30,8 @@ void TagReportCommand::run(QWidget &mainWindow, bool commandsEnabled, const QTab
         report.font = TagListReport::standardFont();
         report.color = Qt::black;
         for (int r = 0; r < grid.rowCount(); ++r)
-            report.appendRow(cell(grid, r, 0), cell(grid, r, 1),
-                             cell(grid, r, 3) + QLatin1Char(' ') + cell(grid, r, 4), cell(grid, r, 5));
+            report.appendRow(cell(grid, r, 0), cell(grid, r, 1), cell(grid, r, 3) + QLatin1Char(' ') + cell(grid, r, 4),
+                             cell(grid, r, 5));
         report.qlbl00 = title;
         report.qlbl01 = QStringLiteral("No");
         report.qlbl02 = QStringLiteral("Name");

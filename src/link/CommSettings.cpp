@@ -18,12 +18,18 @@ std::optional<Parity> parityOf(const QString &field)
     if (field.size() != 1)
         return std::nullopt;
     switch (field.at(0).toLower().toLatin1()) {
-    case 'n': return Parity::None;
-    case 'e': return Parity::Even;
-    case 'o': return Parity::Odd;
-    case 'm': return Parity::Mark;
-    case 's': return Parity::Space;
-    default: return std::nullopt;
+    case 'n':
+        return Parity::None;
+    case 'e':
+        return Parity::Even;
+    case 'o':
+        return Parity::Odd;
+    case 'm':
+        return Parity::Mark;
+    case 's':
+        return Parity::Space;
+    default:
+        return std::nullopt;
     }
 }
 

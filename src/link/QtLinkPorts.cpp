@@ -13,11 +13,16 @@ constexpr qint64 kQueueSize = 2048;
 QSerialPort::Parity qtParity(Parity parity)
 {
     switch (parity) {
-    case Parity::Even: return QSerialPort::EvenParity;
-    case Parity::Odd: return QSerialPort::OddParity;
-    case Parity::Mark: return QSerialPort::MarkParity;
-    case Parity::Space: return QSerialPort::SpaceParity;
-    case Parity::None: break;
+    case Parity::Even:
+        return QSerialPort::EvenParity;
+    case Parity::Odd:
+        return QSerialPort::OddParity;
+    case Parity::Mark:
+        return QSerialPort::MarkParity;
+    case Parity::Space:
+        return QSerialPort::SpaceParity;
+    case Parity::None:
+        break;
     }
     return QSerialPort::NoParity;
 }
@@ -25,9 +30,12 @@ QSerialPort::Parity qtParity(Parity parity)
 QSerialPort::StopBits qtStopBits(StopBits stopBits)
 {
     switch (stopBits) {
-    case StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
-    case StopBits::Two: return QSerialPort::TwoStop;
-    case StopBits::One: break;
+    case StopBits::OneAndHalf:
+        return QSerialPort::OneAndHalfStop;
+    case StopBits::Two:
+        return QSerialPort::TwoStop;
+    case StopBits::One:
+        break;
     }
     return QSerialPort::OneStop;
 }
@@ -44,10 +52,13 @@ public:
             if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || m_hungUp)
                 return;
             m_hungUp = true;
-            QMetaObject::invokeMethod(&m_port, [this, opening = m_opening] {
-                if (opening == m_opening)
-                    m_port.close();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_port,
+                [this, opening = m_opening] {
+                    if (opening == m_opening)
+                        m_port.close();
+                },
+                Qt::QueuedConnection);
         });
     }
 

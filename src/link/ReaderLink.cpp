@@ -22,7 +22,11 @@ quint16 tcpPortOf(const QString &parameter)
     return ok && port >= 0 && port <= 65535 ? quint16(port) : quint16(ReaderLink::kDefaultTcpPort);
 }
 
-ReaderLink::ReaderLink(Pump &pump, LinkPorts ports) : m_pump(pump), m_ports(std::move(ports)) {}
+ReaderLink::ReaderLink(Pump &pump, LinkPorts ports)
+    : m_pump(pump),
+      m_ports(std::move(ports))
+{
+}
 
 ReaderLink::~ReaderLink() { close(); }
 

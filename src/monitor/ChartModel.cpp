@@ -41,7 +41,8 @@ PointSeries &ChartModel::addSeries(const QString &name, const QString &title)
 
 void ChartModel::removeSeries(const PointSeries &series)
 {
-    const auto it = std::find_if(m_series.begin(), m_series.end(), [&](const auto &owned) { return owned.get() == &series; });
+    const auto it =
+        std::find_if(m_series.begin(), m_series.end(), [&](const auto &owned) { return owned.get() == &series; });
     if (it == m_series.end())
         return;
     m_series.erase(it);

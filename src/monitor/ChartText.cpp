@@ -26,7 +26,8 @@ Moment Moment::of(const QDateTime &dateTime)
 {
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
-    return Moment{dateTime.toMSecsSinceEpoch(), QString::asprintf("%04d/%02d/%02d", date.year(), date.month(), date.day()),
+    return Moment{dateTime.toMSecsSinceEpoch(),
+                  QString::asprintf("%04d/%02d/%02d", date.year(), date.month(), date.day()),
                   QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second())};
 }
 

@@ -6,7 +6,8 @@
 namespace plova {
 
 LiveCharts::LiveCharts(const MonitorSettings &settings, LimitAlarms &alarms)
-    : m_settings(settings), m_alarms(alarms)
+    : m_settings(settings),
+      m_alarms(alarms)
 {
     for (Quantity quantity : kQuantities) {
         const Limits limits = limitsOf(m_settings, quantity);
@@ -60,8 +61,8 @@ void LiveCharts::updateQuantity(Quantity quantity, double value, const QString &
         s.chart.setAxisMax(std::trunc(value) + 1);
     }
 
-    const QString head = name + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time
-        + QStringLiteral("   [") + chartNumber(quantity, value);
+    const QString head = name + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time + QStringLiteral("   [")
+                         + chartNumber(quantity, value);
     const auto crossed = [&](LimitSide side, const QString &label) {
         m_alarms.raiseAlarm(quantity, side);
         s.chart.setTitle(head + QStringLiteral("]     ") + label + chartNumber(quantity, value));
@@ -71,12 +72,12 @@ void LiveCharts::updateQuantity(Quantity quantity, double value, const QString &
     if (limits.high < value)
         crossed(LimitSide::High, QStringLiteral("Max:"));
     if (!m_alarms.isAlarmed(quantity, LimitSide::Low) && !m_alarms.isAlarmed(quantity, LimitSide::High))
-        s.chart.setTitle(head + QStringLiteral("]     [") + chartNumber(quantity, s.run.lowest)
-                         + QStringLiteral("][") + chartNumber(quantity, s.run.highest) + QLatin1Char(']'));
+        s.chart.setTitle(head + QStringLiteral("]     [") + chartNumber(quantity, s.run.lowest) + QStringLiteral("][")
+                         + chartNumber(quantity, s.run.highest) + QLatin1Char(']'));
 }
 
-void LiveCharts::record(TagSlots &tags, const QString &name, double temperature, double humidity,
-                        const ReadingRow &row, const Moment &now)
+void LiveCharts::record(TagSlots &tags, const QString &name, double temperature, double humidity, const ReadingRow &row,
+                        const Moment &now)
 {
     const double values[] = {temperature, humidity};
     for (Quantity quantity : kQuantities)

@@ -6,7 +6,6 @@
 #include "Quantity.h"
 #include "TagSlots.h"
 
-
 namespace plova {
 
 // The main window's four limit alarms as the live charts raise them.
@@ -72,10 +71,7 @@ private:
         int count = 0;
     };
 
-    QuantityState &state(Quantity quantity)
-    {
-        return quantity == Quantity::Temperature ? m_temperature : m_humidity;
-    }
+    QuantityState &state(Quantity quantity) { return quantity == Quantity::Temperature ? m_temperature : m_humidity; }
     const QuantityState &state(Quantity quantity) const
     {
         return quantity == Quantity::Temperature ? m_temperature : m_humidity;

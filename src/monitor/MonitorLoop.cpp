@@ -193,16 +193,16 @@ void MonitorLoop::accept(const TagReport &report)
     m_charts.update(temperature, humidity, name, now);
     m_view.writeGridRow(report.Uid, now, report.TemperatureText, report.HumidityText);
     m_log->append(LogRecord{name, report.Uid, dateTime.date(), now.time, temperature, humidity, report.Kind});
-    m_charts.record(m_tags, name, temperature, humidity,
-                    ReadingRow{report.Uid, now.date, now.time, report.TemperatureText, report.HumidityText,
-                               now.second()},
-                    now);
+    m_charts.record(
+        m_tags, name, temperature, humidity,
+        ReadingRow{report.Uid, now.date, now.time, report.TemperatureText, report.HumidityText, now.second()}, now);
 
     TagChartView *window = m_tags.window(report.Uid);
     if (!window)
         return;
-    TagChartReading reading{report.Uid, temperature, humidity, report.TemperatureText, report.HumidityText,
-                            std::nullopt, std::nullopt, name, now};
+    TagChartReading reading{
+        report.Uid,   temperature, humidity, report.TemperatureText, report.HumidityText, std::nullopt,
+        std::nullopt, name,        now};
     if (temperature > 0 && tag.temperature)
         reading.temperatureExtremes = tag.temperatureExtremes;
     if (humidity > 0 && tag.humidity)

@@ -3,7 +3,8 @@
 namespace plova {
 
 PointSeries::PointSeries(QString name, std::size_t capacity)
-    : m_name(std::move(name)), m_capacity(capacity)
+    : m_name(std::move(name)),
+      m_capacity(capacity)
 {
 }
 

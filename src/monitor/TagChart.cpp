@@ -14,7 +14,8 @@ TagChartPage pageOf(Quantity quantity)
 } // namespace
 
 TagChartSide::TagChartSide(const QString &valuesName)
-    : chart(TagChart::kMaxPoints), values(&chart.addSeries(valuesName, QString()))
+    : chart(TagChart::kMaxPoints),
+      values(&chart.addSeries(valuesName, QString()))
 {
 }
 
@@ -52,8 +53,8 @@ bool TagChart::addReading(const TagChartReading &reading, const MonitorSettings 
 
     bool blinkStarted = false;
     if (reading.temperature > 0 && reading.temperatureExtremes)
-        blinkStarted |= addValue(Quantity::Temperature, reading.temperature, *reading.temperatureExtremes, reading,
-                                 settings);
+        blinkStarted |=
+            addValue(Quantity::Temperature, reading.temperature, *reading.temperatureExtremes, reading, settings);
     if (reading.humidity > 0 && reading.humidityExtremes)
         blinkStarted |= addValue(Quantity::Humidity, reading.humidity, *reading.humidityExtremes, reading, settings);
     return blinkStarted;
@@ -87,9 +88,9 @@ bool TagChart::addValue(Quantity quantity, double value, const Extremes &extreme
     page.values->setTitle(reading.name + QStringLiteral("  Min:") + chartNumber(quantity, extremes.lowest)
                           + QStringLiteral("  Max:") + chartNumber(quantity, extremes.highest));
     page.values->append(x, value);
-    page.chart.setTitle(reading.name + QLatin1Char(' ') + reading.now.date + QLatin1Char(' ')
-                        + reading.now.time + QStringLiteral("   [") + chartNumber(quantity, value)
-                        + QStringLiteral("]     [") + chartNumber(quantity, extremes.lowest) + QStringLiteral("][")
+    page.chart.setTitle(reading.name + QLatin1Char(' ') + reading.now.date + QLatin1Char(' ') + reading.now.time
+                        + QStringLiteral("   [") + chartNumber(quantity, value) + QStringLiteral("]     [")
+                        + chartNumber(quantity, extremes.lowest) + QStringLiteral("][")
                         + chartNumber(quantity, extremes.highest) + QLatin1Char(']'));
     return blinkStarted;
 }
@@ -101,7 +102,7 @@ bool TagChart::raiseAlarm(Quantity quantity, LimitSide limitSide, double extreme
     if (!mark.alarm || mark.confirmed) {
         mark.alarm = true;
         page.message = (limitSide == LimitSide::Low ? QStringLiteral("Min :") : QStringLiteral("Max :"))
-            + shortestNumber(extreme) + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time;
+                       + shortestNumber(extreme) + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time;
     }
     if (m_blinkTimerOn || mark.confirmed)
         return false;

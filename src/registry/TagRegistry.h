@@ -21,8 +21,8 @@ struct TagEntry
 struct TagEditList
 {
     QList<TagEntry> rows;
-    int selectedRow = -1;  // index into rows; -1 when there are none
-    int highestKey = 0;    // H
+    int selectedRow = -1; // index into rows; -1 when there are none
+    int highestKey = 0;   // H
 };
 
 // The registered tags, section "Tag" of the settings file: keys "0001" to

@@ -4,7 +4,8 @@
 
 namespace plova {
 
-BusyLamp::BusyLamp(QWidget *statusBar) : QWidget(statusBar)
+BusyLamp::BusyLamp(QWidget *statusBar)
+    : QWidget(statusBar)
 {
     setObjectName(QStringLiteral("ShapeImage"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

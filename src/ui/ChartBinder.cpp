@@ -77,7 +77,10 @@ ChartParts makeChartParts(QChartView *view)
 }
 
 ChartBinder::ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour)
-    : m_model(model), m_parts(parts), m_valueColour(valueColour), m_revision(model.revision())
+    : m_model(model),
+      m_parts(parts),
+      m_valueColour(valueColour),
+      m_revision(model.revision())
 {
     // The chart keeps its own title and axis until the model changes them.
     m_lines.push_back(Line{&model.limitLow(), parts.limitLow, ~quint64(0)});

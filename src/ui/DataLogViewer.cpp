@@ -14,8 +14,8 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -88,9 +88,9 @@ void setValueRange(QValueAxis *axis, int low, int high)
 } // namespace
 
 DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
-    : QWidget(parent, Qt::Window)
-    , m_context(context)
-    , m_rows(new LogRangeModel(this))
+    : QWidget(parent, Qt::Window),
+      m_context(context),
+      m_rows(new LogRangeModel(this))
 {
     setObjectName(QStringLiteral("frmDataBase"));
     setWindowTitle(QLatin1String(kCaption));
@@ -194,7 +194,7 @@ void DataLogViewer::buildLayout()
 }
 
 DataLogViewer::ChartPage DataLogViewer::buildChartPage(const QString &quantity, const QString &letter,
-                                                     const QString &number)
+                                                       const QString &number)
 {
     ChartPage page;
     page.sheet = new QWidget;
@@ -253,8 +253,7 @@ void DataLogViewer::formShow()
     dtStart->setDate(today.addDays(-1));
     showLimits();
     const MonitorSettings &limits = m_context.monitor;
-    resetCharts(limits.temperatureLow - 1, limits.temperatureHigh + 1, limits.humidityLow - 1,
-                limits.humidityHigh + 1);
+    resetCharts(limits.temperatureLow - 1, limits.temperatureHigh + 1, limits.humidityLow - 1, limits.humidityHigh + 1);
     loadUidList();
 }
 
@@ -321,8 +320,8 @@ void DataLogViewer::view()
     showLimits();
     resetCharts(kEmptyAxisLow, kEmptyAxisHigh, kEmptyAxisLow, kEmptyAxisHigh);
 
-    const RangeRequest request{hasTagRow() ? grdUID->item(grdUID->currentRow(), 2)->text() : QString(),
-                               dtStart->date(), dtEnd->date(), edTimeStart->text(), edTimeEnd->text()};
+    const RangeRequest request{hasTagRow() ? grdUID->item(grdUID->currentRow(), 2)->text() : QString(), dtStart->date(),
+                               dtEnd->date(), edTimeStart->text(), edTimeEnd->text()};
     if (hasTagRow() && QFileInfo::exists(m_context.paths.dataLogFile) && request.startDate <= request.endDate) {
         const QString name = grdUID->item(grdUID->currentRow(), 1)->text();
         setWindowTitle(QLatin1String(kCaption) + QLatin1Char(' ') + name + QLatin1Char('[') + request.uid
@@ -347,8 +346,8 @@ void DataLogViewer::view()
     unsetCursor();
 }
 
-void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std::vector<double> &values,
-                              double minimum, double maximum, const QString &chartTitle)
+void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std::vector<double> &values, double minimum,
+                               double maximum, const QString &chartTitle)
 {
     const std::vector<double> &when = m_rows->range().when();
     // Never more than four points per pixel column of the widest chart the
@@ -397,8 +396,8 @@ void DataLogViewer::sortByColumn(int column)
         return;
     setCursor(Qt::WaitCursor);
     m_rows->sortByColumn(column);
-    dgdOData->horizontalHeader()->setSortIndicator(
-        column, m_rows->sortedDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    dgdOData->horizontalHeader()->setSortIndicator(column, m_rows->sortedDescending() ? Qt::DescendingOrder
+                                                                                      : Qt::AscendingOrder);
     dgdOData->setCurrentIndex(m_rows->index(0, 0));
     unsetCursor();
 }

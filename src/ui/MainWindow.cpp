@@ -3,16 +3,16 @@
 #include "AppContext.h"
 #include "BusyLamp.h"
 #include "DataLog.h"
+#include "DataLogViewer.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
 #include "PrintChart.h"
 #include "QtPump.h"
+#include "ReaderListWindow.h"
 #include "TagChartPlacement.h"
 #include "TagRegistry.h"
-#include "ValuePanel.h"
-#include "DataLogViewer.h"
-#include "ReaderListWindow.h"
 #include "TagWindow.h"
+#include "ValuePanel.h"
 
 #include <QChart>
 #include <QChartView>
@@ -113,10 +113,7 @@ void keepWholeTicks(QValueAxis *axis)
     });
 }
 
-void setAxisAround(QValueAxis *axis, int low, int high)
-{
-    axis->setRange(low - 1, high + 1);
-}
+void setAxisAround(QValueAxis *axis, int low, int high) { axis->setRange(low - 1, high + 1); }
 
 MainWindowState stateOf(const QWidget *window)
 {
@@ -138,7 +135,9 @@ void setOuterGeometry(QWidget *window, const QRect &outer)
 
 } // namespace
 
-MainWindow::MainWindow(AppContext &context, QWidget *parent) : QMainWindow(parent), m_context(context)
+MainWindow::MainWindow(AppContext &context, QWidget *parent)
+    : QMainWindow(parent),
+      m_context(context)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -250,8 +249,8 @@ void MainWindow::buildTopBar(QWidget *parent)
     pnlRecord->setPalette(recordPalette);
     pnlRecord->resize(60, 27);
 
-    sbRecord = makeBar(QStringLiteral("sbRecord"), MonitorSettings::kMinRecords, MonitorSettings::kMaxRecords, 10,
-                       pnlFun1);
+    sbRecord =
+        makeBar(QStringLiteral("sbRecord"), MonitorSettings::kMinRecords, MonitorSettings::kMaxRecords, 10, pnlFun1);
     sbRecord->resize(230, 20);
     connect(sbRecord, &QScrollBar::valueChanged, this, &MainWindow::sbRecordChange);
 
@@ -264,8 +263,7 @@ void MainWindow::buildTopBar(QWidget *parent)
     btnTagLog->hide();
 }
 
-QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low,
-                                  Limit high)
+QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low, Limit high)
 {
     auto *page = new QWidget;
     page->setObjectName(pageName);
@@ -304,8 +302,8 @@ QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what
         controls.bar = makeBar(QStringLiteral("sb") + side.name + suffix, side.minimum, side.maximum, 5, bar);
         controls.bar->setMinimumWidth(60);
         barLayout->addWidget(controls.bar, 1);
-        controls.confirm = makeButton(QStringLiteral("btnConfirm") + suffix + side.confirm,
-                                      QStringLiteral("confirm"), bar);
+        controls.confirm =
+            makeButton(QStringLiteral("btnConfirm") + suffix + side.confirm, QStringLiteral("confirm"), bar);
         controls.confirm->hide();
         const Limit limit = side.limit;
         connect(controls.bar, &QScrollBar::valueChanged, this, [this, limit] { limitChanged(limit); });
@@ -327,7 +325,8 @@ QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what
     live.chart->setObjectName(QStringLiteral("Chart%1").arg(chartIndex + 1));
     live.chart->legend()->setAlignment(Qt::AlignRight);
     live.seriesMax = makeLimitSeries(QStringLiteral("SeriesMax%1").arg(chartIndex + 1), QStringLiteral("Max"), Qt::red);
-    live.seriesMin = makeLimitSeries(QStringLiteral("SeriesMin%1").arg(chartIndex + 1), QStringLiteral("Min"), Qt::blue);
+    live.seriesMin =
+        makeLimitSeries(QStringLiteral("SeriesMin%1").arg(chartIndex + 1), QStringLiteral("Min"), Qt::blue);
     live.chart->addSeries(live.seriesMax);
     live.chart->addSeries(live.seriesMin);
     live.axisX = new QDateTimeAxis;

@@ -29,12 +29,13 @@ ChartParts partsOf(const LiveChart &live)
 } // namespace
 
 MainWindowMonitor::MainWindowMonitor(MainWindow &window, LinkPorts ports, Pump *pump)
-    : m_window(window), m_loop(window.context(), *this, pump ? *pump : m_qtPump, std::move(ports))
+    : m_window(window),
+      m_loop(window.context(), *this, pump ? *pump : m_qtPump, std::move(ports))
 {
-    m_charts[0] = std::make_unique<ChartBinder>(m_loop.charts().chart(Quantity::Temperature),
-                                                partsOf(window.temperatureChart()));
-    m_charts[1] = std::make_unique<ChartBinder>(m_loop.charts().chart(Quantity::Humidity),
-                                                partsOf(window.humidityChart()));
+    m_charts[0] =
+        std::make_unique<ChartBinder>(m_loop.charts().chart(Quantity::Temperature), partsOf(window.temperatureChart()));
+    m_charts[1] =
+        std::make_unique<ChartBinder>(m_loop.charts().chart(Quantity::Humidity), partsOf(window.humidityChart()));
     m_chartRefresh = new QTimer(this);
     m_chartRefresh->setInterval(kChartRefreshInterval);
     connect(m_chartRefresh, &QTimer::timeout, this, [this] { syncCharts(false); });

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ChartBinder.h"
+#include "MainWindow.h"
 #include "MonitorLoop.h"
 #include "QtPump.h"
-#include "ChartBinder.h"
 #include "TagChartHandle.h"
 #include "TagChartWindow.h"
-#include "MainWindow.h"
 
 #include <QHash>
 #include <QObject>

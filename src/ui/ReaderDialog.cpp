@@ -63,7 +63,10 @@ QStringList portChoicesFrom(const QStringList &systemLocations)
 }
 
 ReaderDialog::ReaderDialog(const ReaderStore &store, const QString &key, int nextNumber, QWidget *parent)
-    : QDialog(parent), m_store(store), m_key(key), m_nextNumber(nextNumber)
+    : QDialog(parent),
+      m_store(store),
+      m_key(key),
+      m_nextNumber(nextNumber)
 {
     setObjectName(QStringLiteral("frmReader"));
     setWindowTitle(QStringLiteral("Reader Setup [ADD MODE]"));

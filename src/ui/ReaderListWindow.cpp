@@ -28,7 +28,9 @@ constexpr int kColumnCount = 3;
 } // namespace
 
 ReaderListWindow::ReaderListWindow(AppContext &context, QWidget *parent)
-    : QDialog(parent), m_context(context), m_store(IniFile(context.paths.settingsFile))
+    : QDialog(parent),
+      m_context(context),
+      m_store(IniFile(context.paths.settingsFile))
 {
     setObjectName(QStringLiteral("frmReaderList"));
     setWindowTitle(QStringLiteral("Reader List"));

@@ -11,7 +11,8 @@ class ReadingTableModel : public QAbstractTableModel
 {
 public:
     ReadingTableModel(const TagChart &chart, QObject *parent)
-        : QAbstractTableModel(parent), m_chart(chart)
+        : QAbstractTableModel(parent),
+          m_chart(chart)
     {
     }
 

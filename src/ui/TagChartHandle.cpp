@@ -5,7 +5,8 @@
 namespace plova {
 
 TagChartHandle::TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow)
-    : m_model(name, uid), m_mainWindow(mainWindow)
+    : m_model(name, uid),
+      m_mainWindow(mainWindow)
 {
 }
 

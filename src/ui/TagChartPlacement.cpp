@@ -27,8 +27,8 @@ TagChartPlacement placeTagChartWindow(const QRect &screen, const QRect &main, Ma
 
     const QSize chartSize(kChartWidth, main.height());
     if (state == MainWindowState::Normal && w >= main.width() + kSideBySideMargin) {
-        p.main = QRect(origin + QPoint(w / 2 - (main.width() + kChartWidth) / 2, h / 2 - main.height() / 2),
-                       main.size());
+        p.main =
+            QRect(origin + QPoint(w / 2 - (main.width() + kChartWidth) / 2, h / 2 - main.height() / 2), main.size());
         p.chart = QRect(QPoint(p.main.right() + 1, p.main.top()), chartSize);
         return p;
     }

@@ -17,9 +17,6 @@ std::optional<HeardTag> hearTag(const QByteArray &reply, int length)
     return HeardTag{report->Uid, *rssi, *lqi, *status, report->T1Text, report->T2Text};
 }
 
-QString discoveredTagName(int rowNumber)
-{
-    return QStringLiteral("Tag%1").arg(rowNumber, 4, 10, QLatin1Char('0'));
-}
+QString discoveredTagName(int rowNumber) { return QStringLiteral("Tag%1").arg(rowNumber, 4, 10, QLatin1Char('0')); }
 
 } // namespace plova

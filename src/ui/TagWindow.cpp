@@ -77,7 +77,10 @@ QPushButton *makeButton(const QString &name, const QString &caption, QWidget *pa
 } // namespace
 
 TagWindow::TagWindow(AppContext &context, Pump &pump, QWidget *parent)
-    : QDialog(parent), m_context(context), m_pump(pump), m_link(std::make_unique<ReaderLink>(pump))
+    : QDialog(parent),
+      m_context(context),
+      m_pump(pump),
+      m_link(std::make_unique<ReaderLink>(pump))
 {
     setObjectName(QStringLiteral("frmTag"));
     buildControls();
@@ -242,10 +245,7 @@ void TagWindow::formClose()
     registry().save(rows, {m_currentName, m_currentUid}, m_highestKey, m_context.reader.key);
 }
 
-void TagWindow::btnExitClick()
-{
-    close();
-}
+void TagWindow::btnExitClick() { close(); }
 
 // --- Discovery ----------------------------------------------------------------
 
@@ -348,15 +348,9 @@ void TagWindow::grdUIDDblClick()
         close();
 }
 
-void TagWindow::edtNameKeyPress()
-{
-    nameSelectedRow();
-}
+void TagWindow::edtNameKeyPress() { nameSelectedRow(); }
 
-void TagWindow::edtNameExit()
-{
-    nameSelectedRow();
-}
+void TagWindow::edtNameExit() { nameSelectedRow(); }
 
 void TagWindow::nameSelectedRow()
 {
@@ -378,10 +372,7 @@ void TagWindow::btnClearClick()
     setCaption(QString());
 }
 
-void TagWindow::sbRSSIChange(int position)
-{
-    pnRSSI->setText(QString::number(position));
-}
+void TagWindow::sbRSSIChange(int position) { pnRSSI->setText(QString::number(position)); }
 
 bool TagWindow::eventFilter(QObject *watched, QEvent *event)
 {
@@ -407,10 +398,7 @@ void TagWindow::showBusyLamp(bool on)
         tmrBusy->stop();
 }
 
-void TagWindow::tmrBusyTimer()
-{
-    ShapeImage->blink();
-}
+void TagWindow::tmrBusyTimer() { ShapeImage->blink(); }
 
 // --- Grid and current tag -----------------------------------------------------
 
@@ -487,15 +475,12 @@ void TagWindow::setCaption(const QString &separator)
 {
     QString caption = QStringLiteral("Reader : ") + m_context.reader.name;
     if (!m_currentUid.isEmpty())
-        caption += separator + QStringLiteral("Tag : ") + m_currentName + QLatin1Char('[') + m_currentUid
-            + QLatin1Char(']');
+        caption +=
+            separator + QStringLiteral("Tag : ") + m_currentName + QLatin1Char('[') + m_currentUid + QLatin1Char(']');
     setWindowTitle(caption);
 }
 
-TagRegistry TagWindow::registry() const
-{
-    return TagRegistry(IniFile(m_context.paths.settingsFile));
-}
+TagRegistry TagWindow::registry() const { return TagRegistry(IniFile(m_context.paths.settingsFile)); }
 
 void TagWindow::beep(int frequencyHz, int durationMs)
 {

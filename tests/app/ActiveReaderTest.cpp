@@ -24,8 +24,8 @@ struct ReaderCase
 TEST(ActiveReaderTest, LoadsTheStoredReaderField)
 {
     const ReaderCase cases[] = {
-        {"NAME002,Reader002,1,192.168.1.101,5001,0,0,0", true, "NAME002", "Reader002", TcpMode, "192.168.1.101",
-         "5001", "        Reader002[192.168.1.101:5001]"},
+        {"NAME002,Reader002,1,192.168.1.101,5001,0,0,0", true, "NAME002", "Reader002", TcpMode, "192.168.1.101", "5001",
+         "        Reader002[192.168.1.101:5001]"},
         {"NAME001,Reader001,0,COM1,115200,n,8,1", true, "NAME001", "Reader001", SerialMode, "COM1", "115200,n,8,1",
          "        Reader001[COM1:115200,n,8,1]"},
         {"NAME003,Lab reader 2,0,/dev/ttyUSB0,9600,e,8,1,extra", true, "NAME003", "Lab reader 2", SerialMode,

@@ -19,8 +19,13 @@ using Mode = SqliteConnection::Mode;
 
 LogRecord record(const QString &time, double temperature, double humidity = 0, int kind = 1)
 {
-    return {QStringLiteral("Freezer A"), QStringLiteral("0123456789ABCDEF"), QDate(2024, 3, 5), time,
-            temperature, humidity, kind};
+    return {QStringLiteral("Freezer A"),
+            QStringLiteral("0123456789ABCDEF"),
+            QDate(2024, 3, 5),
+            time,
+            temperature,
+            humidity,
+            kind};
 }
 
 // Every row as text, in DataNo order, read through a connection of its own.
@@ -74,12 +79,13 @@ TEST_F(DataLogTest, FreshFileHasExactlyTheColumnsTheIndexAndNothingElse)
     ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(RFIDIOData)")));
     QStringList columns;
     while (query.next())
-        columns << QStringLiteral("%1 %2 %3 %4").arg(query.value(1).toString(), query.value(2).toString(),
-                                                    query.value(4).toString(), query.value(5).toString());
-    const QStringList expected{
-        "DataNo INTEGER  1",     "RFIDName VARCHAR(50)  0", "RFIDUid VARCHAR(30)  0", "IODate DATETIME  0",
-        "IOTime VARCHAR(20)  0", "No1 VARCHAR(20) '' 0",    "No2 VARCHAR(20) '' 0",   "No3 VARCHAR(20) '' 0",
-        "No4 VARCHAR(20) '' 0",  "IOStatus SMALLINT '0' 0"};
+        columns << QStringLiteral("%1 %2 %3 %4")
+                       .arg(query.value(1).toString(), query.value(2).toString(), query.value(4).toString(),
+                            query.value(5).toString());
+    const QStringList expected{"DataNo INTEGER  1",      "RFIDName VARCHAR(50)  0", "RFIDUid VARCHAR(30)  0",
+                               "IODate DATETIME  0",     "IOTime VARCHAR(20)  0",   "No1 VARCHAR(20) '' 0",
+                               "No2 VARCHAR(20) '' 0",   "No3 VARCHAR(20) '' 0",    "No4 VARCHAR(20) '' 0",
+                               "IOStatus SMALLINT '0' 0"};
     EXPECT_EQ(columns, expected);
 
     ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA index_info(RFIDIODataUidTime)")));
@@ -108,9 +114,8 @@ TEST_F(DataLogTest, AppendsWhileASecondConnectionReads)
     ASSERT_TRUE(open.next());
 
     log.append(record(QStringLiteral("08:30:01"), -5, 61.25, 2));
-    EXPECT_EQ(rowsOf(path),
-              (QStringList{"Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:00|25.5|0|||1",
-                           "Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:01|-5|61.25|||2"}));
+    EXPECT_EQ(rowsOf(path), (QStringList{"Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:00|25.5|0|||1",
+                                         "Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:01|-5|61.25|||2"}));
     open.finish();
     log.closeAppend();
     EXPECT_FALSE(log.isAppendOpen());
@@ -257,9 +262,12 @@ TEST(DataLogNumberText, ShortestTextWithAPointWhateverTheLocale)
         double value;
         const char *text;
     } cases[] = {
-        {25.5, "25.5"},  {0, "0"},          {-0.0, "0"},          {-5, "-5"},
-        {23.44, "23.44"}, {0.1 + 0.2, "0.3"}, {100, "100"},        {-12.25, "-12.25"},
-        {1234.5, "1234.5"}, {123456.789012345, "123456.789012345"}, {0.01, "0.01"},
+        {25.5, "25.5"},     {0, "0"},
+        {-0.0, "0"},        {-5, "-5"},
+        {23.44, "23.44"},   {0.1 + 0.2, "0.3"},
+        {100, "100"},       {-12.25, "-12.25"},
+        {1234.5, "1234.5"}, {123456.789012345, "123456.789012345"},
+        {0.01, "0.01"},
     };
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

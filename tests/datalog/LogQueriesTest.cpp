@@ -1,6 +1,6 @@
+#include "LogQueries.h"
 #include "DataLog.h"
 #include "Decimate.h"
-#include "LogQueries.h"
 #include "LogRangeModel.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
@@ -53,7 +53,7 @@ protected:
         QStringList rows;
         for (qsizetype i = 0; i < range.size(); ++i)
             rows << range.date(i).toString(Qt::ISODate) + QLatin1Char(' ') + QString::fromUtf8(range.time(i))
-                    + QLatin1Char(' ') + QString::fromUtf8(range.no1(i));
+                        + QLatin1Char(' ') + QString::fromUtf8(range.no1(i));
         return rows;
     }
 
@@ -131,7 +131,8 @@ TEST_F(LogQueriesTest, RangeTakesWholeDaysBetweenAndMinutesAtTheEnds)
         {"quotes in a time text",
          {kUid, kDay3, kDay3, "17:15' OR '1'='1", "23:59"},
          {"2024-03-07 17:15:00 7", "2024-03-07 17:15:59 8", "2024-03-07 17:16:00 9"}},
-        {"time text that ends the statement", {kUid, kDay1, kDay1, "00:00');DROP TABLE RFIDIOData;--", "23:59"},
+        {"time text that ends the statement",
+         {kUid, kDay1, kDay1, "00:00');DROP TABLE RFIDIOData;--", "23:59"},
          {"2024-03-05 00:00:00 0", "2024-03-05 08:29:59 1", "2024-03-05 08:30:00 2", "2024-03-05 23:59:59 3"}},
     };
     for (const auto &c : cases) {
@@ -180,8 +181,8 @@ TEST(LogRangeTexts, ReadingValuesAxesAndTitles)
     {
         const char *text;
         double value;
-    } readings[] = {{"25.5", 25.5}, {"-5", -5}, {" 7 ", 7}, {"+3.25", 3.25}, {"", 0},
-                    {"25,5", 0},    {"abc", 0}, {"1e2", 100}, {"inf", 0},   {"12abc", 0}};
+    } readings[] = {{"25.5", 25.5}, {"-5", -5}, {" 7 ", 7},   {"+3.25", 3.25}, {"", 0},
+                    {"25,5", 0},    {"abc", 0}, {"1e2", 100}, {"inf", 0},      {"12abc", 0}};
     for (const auto &r : readings)
         EXPECT_EQ(LogRange::readingValue(r.text), r.value) << r.text;
 

@@ -58,12 +58,8 @@ TEST(CsvNames, ProposedLoadNameCutsBeforeFirstOccurrenceOfExtension)
         const char *path;
         const char *proposed;
     } cases[] = {
-        {"/data/Plova.csv", "Plova"},
-        {"/data/readings.CSV", "readings"},
-        {"/data/noextension", ""},
-        {"/data.dir/noextension", ""},
-        {"/data/a.csv.csv", "a"},
-        {"/data/x.b.c", "x.b"},
+        {"/data/Plova.csv", "Plova"},  {"/data/readings.CSV", "readings"}, {"/data/noextension", ""},
+        {"/data.dir/noextension", ""}, {"/data/a.csv.csv", "a"},           {"/data/x.b.c", "x.b"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(proposedLoadName(c.path), QString(c.proposed)) << c.path;

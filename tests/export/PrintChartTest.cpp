@@ -70,7 +70,8 @@ TEST_F(PrintChartTest, OneLandscapePageWithTheTitleWhateverTheOrientationBefore)
 
         const QString info = popplerOutput(QStringLiteral("pdfinfo"), {pdf});
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\\n")))) << info.toStdString();
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))))
+        EXPECT_TRUE(
+            info.contains(QRegularExpression(QStringLiteral("Page size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))))
             << info.toStdString();
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title: +Freezer 2024/03/05\\n"))))
             << info.toStdString();

@@ -149,8 +149,10 @@ TEST(TagReportPaging, RowsBeyondAPageGoOnNextPagesUnderThePageHeader)
 
         ASSERT_EQ(pdfInfo(pdf, "Pages"), QString::number(c.pages)) << c.rows;
         const QString last = pdfText(pdf, c.pages);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("Total:\\s+%1\\s*$").arg(c.rows)).match(last.trimmed()).hasMatch())
-            << c.rows << "\n" << last.toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("Total:\\s+%1\\s*$").arg(c.rows)).match(last.trimmed()).hasMatch())
+            << c.rows << "\n"
+            << last.toStdString();
         EXPECT_TRUE(last.contains("Plova Tags")) << c.rows;
         if (c.pages > 1) {
             EXPECT_FALSE(last.contains("DateTime")) << "headings only once, rows " << c.rows;

@@ -7,7 +7,14 @@ namespace {
 
 TEST(CommSettings, ParsesEveryLineSettingOfTheSetupList)
 {
-    const struct { const char *text; int baud; Parity parity; int dataBits; StopBits stopBits; } cases[] = {
+    const struct
+    {
+        const char *text;
+        int baud;
+        Parity parity;
+        int dataBits;
+        StopBits stopBits;
+    } cases[] = {
         {"115200,n,8,1", 115200, Parity::None, 8, StopBits::One},
         {"4800,e,8,1", 4800, Parity::Even, 8, StopBits::One},
         {"921600,E,8,1", 921600, Parity::Even, 8, StopBits::One},

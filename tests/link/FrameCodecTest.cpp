@@ -17,7 +17,11 @@ QByteArray bytes(std::initializer_list<uint8_t> values)
 
 TEST(FrameCodec, HexDigitsAreUppercaseHighHalfFirst)
 {
-    const struct { uint8_t value; const char *digits; } cases[] = {
+    const struct
+    {
+        uint8_t value;
+        const char *digits;
+    } cases[] = {
         {0xA5, "A5"}, {0x3C, "3C"}, {0x00, "00"}, {0xFF, "FF"}, {0x0A, "0A"}, {0x90, "90"},
     };
     for (const auto &c : cases)
@@ -101,17 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FeedCase{"EmptyPayload", buildReply(""), {FeedResult::Valid}, buildReply("")},
         FeedCase{"Report", kReply, {FeedResult::Valid}, kReply},
-        FeedCase{"NoiseAndCrBeforeStx", "zz\r\x01" "17\r" + kReply, {FeedResult::Valid}, kReply},
+        FeedCase{"NoiseAndCrBeforeStx",
+                 "zz\r\x01"
+                 "17\r"
+                     + kReply,
+                 {FeedResult::Valid},
+                 kReply},
         FeedCase{"CrWithoutStx", "abc\rdef\r", {}, {}},
         FeedCase{"LetterCheckDigit", kLetterCheckReply, {FeedResult::Valid}, kLetterCheckReply},
         FeedCase{"LowercaseCheckDigit", withLowercaseCheck(kLetterCheckReply), {FeedResult::Invalid}, {}},
         FeedCase{"StxThenCr", QByteArray("\x02\r"), {FeedResult::Invalid}, {}},
-        FeedCase{"InvalidThenValid", withWrongCheck(kReply) + kReply,
-                 {FeedResult::Invalid, FeedResult::Valid}, kReply},
-        FeedCase{"TailAfterFrameIsCheckedWithIt", kReply + "12\r" + kReply,
-                 {FeedResult::Valid, FeedResult::Invalid, FeedResult::Valid}, kReply},
-        FeedCase{"Longest", buildReply(QByteArray(1019, 'A')), {FeedResult::Valid},
-                 buildReply(QByteArray(1019, 'A'))},
+        FeedCase{"InvalidThenValid", withWrongCheck(kReply) + kReply, {FeedResult::Invalid, FeedResult::Valid}, kReply},
+        FeedCase{"TailAfterFrameIsCheckedWithIt",
+                 kReply + "12\r" + kReply,
+                 {FeedResult::Valid, FeedResult::Invalid, FeedResult::Valid},
+                 kReply},
+        FeedCase{"Longest", buildReply(QByteArray(1019, 'A')), {FeedResult::Valid}, buildReply(QByteArray(1019, 'A'))},
         FeedCase{"OneByteTooLong", buildReply(QByteArray(1020, 'A')), {FeedResult::Invalid}, {}},
         FeedCase{"FarTooLong", buildReply(QByteArray(1025, 'A')), {}, {}},
         FeedCase{"ValidAfterTooLong", buildReply(QByteArray(1500, 'A')) + kReply, {FeedResult::Valid}, kReply}),

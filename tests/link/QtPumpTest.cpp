@@ -22,7 +22,8 @@ TEST(QtPump, RunPendingRunsWhatWasPosted)
 {
     QtPump pump;
     bool ran = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
     pump.runPending();
     EXPECT_TRUE(ran);
 }

@@ -1,8 +1,8 @@
+#include "ReaderLink.h"
 #include "ActiveReader.h"
 #include "FakePump.h"
 #include "FakeReaderLine.h"
 #include "FrameCodec.h"
-#include "ReaderLink.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,10 @@ struct LinkFixture : ::testing::TestWithParam<int>
         return {ok, pump.now() - start};
     }
 
-    void answerEveryPoll(int delayMs) { line.answerRequests([](const QByteArray &) { return kReport; }, delayMs); }
+    void answerEveryPoll(int delayMs)
+    {
+        line.answerRequests([](const QByteArray &) { return kReport; }, delayMs);
+    }
 };
 
 // Both link modes run the same table.
@@ -88,8 +91,8 @@ TEST_P(BothModes, SilentReaderFailsJustAfterTheLimitAndRaisesThePacingToItsCap)
     const auto [ok, took] = exchange();
     EXPECT_FALSE(ok);
     // The serial limit counts from the end of the wait after sending.
-    const qint64 limitStart = serial() ? line.requests().front().at + ReaderLink::kInitialPacingDelay
-                                       : pump.now() - took;
+    const qint64 limitStart =
+        serial() ? line.requests().front().at + ReaderLink::kInitialPacingDelay : pump.now() - took;
     const qint64 overLimit = pump.now() - limitStart - timeLimit();
     EXPECT_GT(overLimit, 0);
     EXPECT_LE(overLimit, ReaderLink::kMaxPacingDelay / 2);
@@ -99,7 +102,11 @@ TEST_P(BothModes, SilentReaderFailsJustAfterTheLimitAndRaisesThePacingToItsCap)
 TEST_P(BothModes, PacingRisesFromTheFifthEmptyPoll)
 {
     // From 25 ms: polls at 25, 37, 49, 61, 73 (the fifth raises it to 26), 86.
-    const struct { int replyDelay; int pacing; } cases[] = {{0, 24}, {30, 25}, {70, 25}, {80, 26}};
+    const struct
+    {
+        int replyDelay;
+        int pacing;
+    } cases[] = {{0, 24}, {30, 25}, {70, 25}, {80, 26}};
     for (const auto &c : cases) {
         FakePump freshPump;
         FakeReaderLine freshLine(freshPump);
@@ -125,7 +132,11 @@ TEST_P(BothModes, RepliesWaitingAtTheFirstPollLowerThePacingToItsFloor)
 
 TEST_P(BothModes, WaitsPastInvalidFramesAndNoise)
 {
-    const struct { const char *name; QList<QPair<QByteArray, int>> arrivals; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QList<QPair<QByteArray, int>> arrivals;
+    } cases[] = {
         {"invalid then valid", {{wrongCheck(kOtherReport), 10}, {kReport, 60}}},
         {"lowercase check then valid", {{buildReply("X").replace("5A", "5a"), 10}, {kReport, 60}}},
         {"noise before STX", {{"\x05zz\r" + kReport, 10}}},
@@ -305,9 +316,13 @@ INSTANTIATE_TEST_SUITE_P(ReaderLink, TcpLink, ::testing::Values(int(TcpMode)));
 
 TEST_P(TcpLink, PortComesFromTheParameterElse4001)
 {
-    const struct { const char *parameter; quint16 port; } cases[] = {
-        {"5001", 5001}, {" 5001 ", 5001}, {"abc", 4001}, {"", 4001}, {"70000", 4001}, {"-1", 4001},
-        {"50x1", 4001}, {"0", 0},
+    const struct
+    {
+        const char *parameter;
+        quint16 port;
+    } cases[] = {
+        {"5001", 5001},  {" 5001 ", 5001}, {"abc", 4001},  {"", 4001},
+        {"70000", 4001}, {"-1", 4001},     {"50x1", 4001}, {"0", 0},
     };
     for (const auto &c : cases) {
         reader.parameter = QString::fromLatin1(c.parameter);

@@ -86,8 +86,7 @@ struct FirstReadingCase
 };
 
 class FirstReadingTest : public LiveChartsTest, public ::testing::WithParamInterface<FirstReadingCase>
-{
-};
+{};
 
 TEST_P(FirstReadingTest, SetsExtremesAxisAlarmAndTitles)
 {
@@ -113,13 +112,12 @@ TEST_P(FirstReadingTest, SetsExtremesAxisAlarmAndTitles)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstReadingTest,
-    ::testing::Values(
-        FirstReadingCase{Quantity::Temperature, 25, 19, 31, false, false, "25.00]     [25.00][25.00]"},
-        FirstReadingCase{Quantity::Temperature, 35.5, 19, 36, false, true, "35.50]     Max:35.50"},
-        FirstReadingCase{Quantity::Temperature, 15.5, 14, 31, true, false, "15.50]     Min:15.50"},
-        FirstReadingCase{Quantity::Temperature, 5, 4, 31, true, false, "05.00]     Min:05.00"},
-        FirstReadingCase{Quantity::Humidity, 50.45, 39, 61, false, false, "50.45%]     [50.45%][50.45%]"},
-        FirstReadingCase{Quantity::Humidity, 72.3, 39, 73, false, true, "72.30%]     Max:72.30%"}));
+    ::testing::Values(FirstReadingCase{Quantity::Temperature, 25, 19, 31, false, false, "25.00]     [25.00][25.00]"},
+                      FirstReadingCase{Quantity::Temperature, 35.5, 19, 36, false, true, "35.50]     Max:35.50"},
+                      FirstReadingCase{Quantity::Temperature, 15.5, 14, 31, true, false, "15.50]     Min:15.50"},
+                      FirstReadingCase{Quantity::Temperature, 5, 4, 31, true, false, "05.00]     Min:05.00"},
+                      FirstReadingCase{Quantity::Humidity, 50.45, 39, 61, false, false, "50.45%]     [50.45%][50.45%]"},
+                      FirstReadingCase{Quantity::Humidity, 72.3, 39, 73, false, true, "72.30%]     Max:72.30%"}));
 
 TEST_F(LiveChartsTest, ValuesAtOrBelowZeroLeaveTheChartsAlone)
 {

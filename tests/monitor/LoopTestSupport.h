@@ -26,7 +26,10 @@ public:
         bool operator==(const Call &) const = default;
     };
 
-    explicit RecordingTone(Pump &pump) : m_pump(pump) {}
+    explicit RecordingTone(Pump &pump)
+        : m_pump(pump)
+    {
+    }
     void play(int frequencyHz, int durationMs) override { calls.push_back({frequencyHz, durationMs, m_pump.now()}); }
     int count(int hz, int ms) const
     {

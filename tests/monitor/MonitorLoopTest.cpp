@@ -1,8 +1,8 @@
+#include "MonitorLoop.h"
 #include "FakePump.h"
 #include "FakeReaderLine.h"
 #include "FrameCodec.h"
 #include "LoopTestSupport.h"
-#include "MonitorLoop.h"
 #include "QtPrinters.h"
 #include "TagChart.h"
 #include "TestEnv.h"
@@ -37,7 +37,11 @@ QByteArray degreeWord(double degrees)
 QByteArray report(const QByteArray &uid, const QByteArray &words) { return buildReply("C" + uid + "B4C8FF" + words); }
 QByteArray kind1(const QByteArray &uid, double degrees) { return report(uid, degreeWord(degrees)); }
 // 25 degrees and 50.45 %.
-QByteArray kind2(const QByteArray &uid) { return report(uid, "9964" "05DC"); }
+QByteArray kind2(const QByteArray &uid)
+{
+    return report(uid, "9964"
+                       "05DC");
+}
 QByteArray kind3(const QByteArray &uid, double degrees) { return report(uid, degreeWord(degrees) + degreeWord(20)); }
 const QByteArray kAcknowledgement = buildReply("0I0000000000000000");
 
@@ -45,7 +49,12 @@ const QByteArray kAcknowledgement = buildReply("0I0000000000000000");
 class ModelWindow : public TagChartView
 {
 public:
-    ModelWindow(const QString &name, const QString &uid, int &alive) : chart(name, uid), m_alive(alive) { ++m_alive; }
+    ModelWindow(const QString &name, const QString &uid, int &alive)
+        : chart(name, uid),
+          m_alive(alive)
+    {
+        ++m_alive;
+    }
     ~ModelWindow() override { --m_alive; }
     void prepareForLoop(const MonitorSettings &settings) override { chart.prepareForLoop(settings); }
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override
@@ -172,7 +181,9 @@ protected:
 TEST_F(MonitorLoopTest, RunFeedsGridLogChartsAndWindowsUntilTheSecondClick)
 {
     answer({kind1(kTank1, 25), kind2(kTank2), report(kOther, degreeWord(22)), kind3(kTank4, 21.5),
-            report(kTank1, "4320" "0000") /* 35 characters, no reading */, kAcknowledgement});
+            report(kTank1, "4320"
+                           "0000") /* 35 characters, no reading */,
+            kAcknowledgement});
     clickAt(1000);
     loop.startOrStop();
 

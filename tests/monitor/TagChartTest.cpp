@@ -189,7 +189,8 @@ TEST_F(TagChartTest, LinesKeepTheLatestTenThousandPoints)
     const double firstKept = double(kStart.addSecs(extra).toMSecsSinceEpoch());
     for (Quantity quantity : kQuantities) {
         const ChartModel &model = chart.side(quantity).chart;
-        for (const PointSeries *line : std::initializer_list<const PointSeries *>{chart.side(quantity).values, &model.limitLow(), &model.limitHigh()}) {
+        for (const PointSeries *line : std::initializer_list<const PointSeries *>{
+                 chart.side(quantity).values, &model.limitLow(), &model.limitHigh()}) {
             EXPECT_EQ(line->size(), TagChart::kMaxPoints);
             EXPECT_EQ(line->points().front().x(), firstKept);
         }

@@ -1,5 +1,5 @@
-#include "FrameCodec.h"
 #include "TagReport.h"
+#include "FrameCodec.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -19,10 +19,24 @@ std::optional<TagReport> decode(const QByteArray &text) { return decodeTagReport
 
 TEST(HexValue, ConvertsEitherCaseAndRefusesEverythingElse)
 {
-    const struct { const char *text; std::optional<int> value; } cases[] = {
-        {"0", 0}, {"ff", 255}, {"FF", 255}, {"05DC", 1500}, {"fFe0", 65504}, {"7FFFFFFF", 0x7FFFFFFF},
-        {"", std::nullopt}, {"G1", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-        {"-1", std::nullopt}, {"0x1", std::nullopt}, {"123456789", std::nullopt},
+    const struct
+    {
+        const char *text;
+        std::optional<int> value;
+    } cases[] = {
+        {"0", 0},
+        {"ff", 255},
+        {"FF", 255},
+        {"05DC", 1500},
+        {"fFe0", 65504},
+        {"7FFFFFFF", 0x7FFFFFFF},
+        {"", std::nullopt},
+        {"G1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"-1", std::nullopt},
+        {"0x1", std::nullopt},
+        {"123456789", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(hexValue(QString::fromLatin1(c.text)), c.value) << c.text;
@@ -59,20 +73,18 @@ TEST_P(Readings, ConvertAndRoundAsShown)
     EXPECT_EQ(report->T2Text, QString::fromLatin1(c.t2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TagReport, Readings,
-    ::testing::Values(
-        ReadingCase{"0320", 1, 25, "25.00", 0, "", "25.00", "-"},
-        ReadingCase{"1FFF", 1, 255.97, "255.97", 0, "", "255.97", "-"},
-        ReadingCase{"2000", 1, -256, "-256.00", 0, "", "-256.00", "-"},
-        ReadingCase{"3FFF", 1, -0.03, "-0.03", 0, "", "-0.03", "-"},
-        ReadingCase{"FFE0", 1, 1535, "1535.00", 0, "", "1535.00", "-"},
-        ReadingCase{"03a0", 1, 29, "29.00", 0, "", "29.00", "-"},
-        ReadingCase{"996405DC", 2, 25, "25.00", 50.45, "50.45%", "25.00", "50.45%"},
-        ReadingCase{"80000000", 2, -40, "-40.00", -4, "-4.00%", "-40.00", "-4.00%"},
-        ReadingCase{"03200280", 3, 25, "25.00", 0, "", "25.00", "20.00"},
-        ReadingCase{"43200280", 0, 0, "", 0, "", "0x4320", "0x0280"},
-        ReadingCase{"C000ffff", 0, 0, "", 0, "", "0xC000", "0xffff"}));
+INSTANTIATE_TEST_SUITE_P(TagReport, Readings,
+                         ::testing::Values(ReadingCase{"0320", 1, 25, "25.00", 0, "", "25.00", "-"},
+                                           ReadingCase{"1FFF", 1, 255.97, "255.97", 0, "", "255.97", "-"},
+                                           ReadingCase{"2000", 1, -256, "-256.00", 0, "", "-256.00", "-"},
+                                           ReadingCase{"3FFF", 1, -0.03, "-0.03", 0, "", "-0.03", "-"},
+                                           ReadingCase{"FFE0", 1, 1535, "1535.00", 0, "", "1535.00", "-"},
+                                           ReadingCase{"03a0", 1, 29, "29.00", 0, "", "29.00", "-"},
+                                           ReadingCase{"996405DC", 2, 25, "25.00", 50.45, "50.45%", "25.00", "50.45%"},
+                                           ReadingCase{"80000000", 2, -40, "-40.00", -4, "-4.00%", "-40.00", "-4.00%"},
+                                           ReadingCase{"03200280", 3, 25, "25.00", 0, "", "25.00", "20.00"},
+                                           ReadingCase{"43200280", 0, 0, "", 0, "", "0x4320", "0x0280"},
+                                           ReadingCase{"C000ffff", 0, 0, "", 0, "", "0xC000", "0xffff"}));
 
 TEST(TagReport, KindThreeKeepsTheSecondTemperature)
 {
@@ -126,7 +138,11 @@ TEST(TagReport, ReportsWithoutSensorWordsCutOnlyTheIdentity)
 
 TEST(TagReport, AcknowledgementsAndOtherLengthsCarryNoReading)
 {
-    const struct { QByteArray text; int layout; } cases[] = {
+    const struct
+    {
+        QByteArray text;
+        int layout;
+    } cases[] = {
         {buildReply("0I" + QByteArray(16, '1')), 22},
         {buildReply("0H" + QByteArray(16, '1')), 0},
         {buildReply("0R" + QByteArray(21, '1')), 27},
@@ -169,10 +185,22 @@ TEST(TagReport, TextsUseAPointWhateverTheLocale)
 
 TEST(StatusText, ListsTheFlagsInOrder)
 {
-    const struct { int status; const char *text; } cases[] = {
-        {0xFE, "[SW]"}, {0x3B, "[BAT=03]"}, {0x35, "[BAT=03][SENSOR][START]"}, {0xEF, "[BAT=14]"},
-        {0xE7, "[BAT=14][START]"}, {0x7F, "[BAT=07]"}, {0xF0, "[SW][SENSOR][START]"}, {0xFF, ""},
-        {0x0F, "[BAT=00]"}, {0xFD, "[SENSOR]"}, {0xF7, "[START]"},
+    const struct
+    {
+        int status;
+        const char *text;
+    } cases[] = {
+        {0xFE, "[SW]"},
+        {0x3B, "[BAT=03]"},
+        {0x35, "[BAT=03][SENSOR][START]"},
+        {0xEF, "[BAT=14]"},
+        {0xE7, "[BAT=14][START]"},
+        {0x7F, "[BAT=07]"},
+        {0xF0, "[SW][SENSOR][START]"},
+        {0xFF, ""},
+        {0x0F, "[BAT=00]"},
+        {0xFD, "[SENSOR]"},
+        {0xF7, "[START]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(statusText(c.status), QString::fromLatin1(c.text)) << c.status;

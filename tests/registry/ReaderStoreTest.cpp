@@ -49,8 +49,8 @@ TEST(ReaderEntryTest, ReadsStoredValues)
          "COM1:115200,n,8,1"},
         {"Reader002,1,192.168.1.101,5001,0,0,0", ReaderEntry{"Reader002", TcpMode, "192.168.1.101", "5001"},
          "192.168.1.101:5001"},
-        {"Lab reader 2,0,/dev/ttyUSB0,9600,e,8,1,extra", ReaderEntry{"Lab reader 2", SerialMode, "/dev/ttyUSB0", "9600,e,8,1"},
-         "/dev/ttyUSB0:9600,e,8,1"},
+        {"Lab reader 2,0,/dev/ttyUSB0,9600,e,8,1,extra",
+         ReaderEntry{"Lab reader 2", SerialMode, "/dev/ttyUSB0", "9600,e,8,1"}, "/dev/ttyUSB0:9600,e,8,1"},
         {"R,2,COM3,9600,e,8,1", ReaderEntry{"R", SerialMode, "COM3", "9600,e,8,1"}, "COM3:9600,e,8,1"},
         {"R,1,host,5001,0,0", std::nullopt, ""},
         {"", std::nullopt, ""},
@@ -154,14 +154,22 @@ struct SelectCase
 TEST_F(ReaderStoreTest, SelectSetsTheReaderFromTheStoredLinkMode)
 {
     const SelectCase cases[] = {
-        {"Reader001,0,COM1,115200,n,8,1", {"NAME004", "Reader001", SerialMode, "COM1", "115200,n,8,1"},
-         "NAME004,Reader001,0,COM1,115200,n,8,1", "  Reader001[COM1:115200,n,8,1]"},
-        {"Reader002,1,192.168.1.101,5001,0,0,0", {"NAME004", "Reader002", TcpMode, "192.168.1.101", "5001"},
-         "NAME004,Reader002,1,192.168.1.101,5001,0,0,0", "  Reader002[192.168.1.101:5001]"},
-        {"Telecom,1,telecom.example.com,5001,0,0,0", {"NAME004", "Telecom", TcpMode, "telecom.example.com", "5001"},
-         "NAME004,Telecom,1,telecom.example.com,5001,0,0,0", "  Telecom[telecom.example.com:5001]"},
-        {"Lab reader 2,0,/dev/ttyUSB0,9600,e,8,1", {"NAME004", "Lab reader 2", SerialMode, "/dev/ttyUSB0", "9600,e,8,1"},
-         "NAME004,Lab reader 2,0,/dev/ttyUSB0,9600,e,8,1", "  Lab reader 2[/dev/ttyUSB0:9600,e,8,1]"},
+        {"Reader001,0,COM1,115200,n,8,1",
+         {"NAME004", "Reader001", SerialMode, "COM1", "115200,n,8,1"},
+         "NAME004,Reader001,0,COM1,115200,n,8,1",
+         "  Reader001[COM1:115200,n,8,1]"},
+        {"Reader002,1,192.168.1.101,5001,0,0,0",
+         {"NAME004", "Reader002", TcpMode, "192.168.1.101", "5001"},
+         "NAME004,Reader002,1,192.168.1.101,5001,0,0,0",
+         "  Reader002[192.168.1.101:5001]"},
+        {"Telecom,1,telecom.example.com,5001,0,0,0",
+         {"NAME004", "Telecom", TcpMode, "telecom.example.com", "5001"},
+         "NAME004,Telecom,1,telecom.example.com,5001,0,0,0",
+         "  Telecom[telecom.example.com:5001]"},
+        {"Lab reader 2,0,/dev/ttyUSB0,9600,e,8,1",
+         {"NAME004", "Lab reader 2", SerialMode, "/dev/ttyUSB0", "9600,e,8,1"},
+         "NAME004,Lab reader 2,0,/dev/ttyUSB0,9600,e,8,1",
+         "  Lab reader 2[/dev/ttyUSB0:9600,e,8,1]"},
     };
     for (const SelectCase &c : cases) {
         SCOPED_TRACE(c.stored);

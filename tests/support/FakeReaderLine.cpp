@@ -5,7 +5,11 @@ namespace plova::test {
 class FakeSerialPort : public SerialPortIo
 {
 public:
-    explicit FakeSerialPort(FakeReaderLine &line) : m_line(line) { ++m_line.m_livePorts; }
+    explicit FakeSerialPort(FakeReaderLine &line)
+        : m_line(line)
+    {
+        ++m_line.m_livePorts;
+    }
     ~FakeSerialPort() override { --m_line.m_livePorts; }
 
     bool open(const QString &name) override
@@ -45,7 +49,11 @@ private:
 class FakeTcpClient : public TcpClientIo
 {
 public:
-    explicit FakeTcpClient(FakeReaderLine &line) : m_line(line) { ++m_line.m_livePorts; }
+    explicit FakeTcpClient(FakeReaderLine &line)
+        : m_line(line)
+    {
+        ++m_line.m_livePorts;
+    }
     ~FakeTcpClient() override
     {
         close();

@@ -17,7 +17,10 @@ namespace plova::test {
 class FakeReaderLine
 {
 public:
-    explicit FakeReaderLine(FakePump &pump) : m_pump(pump) {}
+    explicit FakeReaderLine(FakePump &pump)
+        : m_pump(pump)
+    {
+    }
 
     // Ports bound to this line, for a ReaderLink under test.
     LinkPorts ports();

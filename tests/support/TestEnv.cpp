@@ -19,7 +19,7 @@ QString documentsFolder()
 QString freshFolder(const QString &hint)
 {
     const QString path = testHome() + QStringLiteral("/") + hint + QStringLiteral("-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+                         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(path);
     return path;
 }

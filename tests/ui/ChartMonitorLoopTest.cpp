@@ -3,10 +3,10 @@
 #include "../monitor/LoopTestSupport.h"
 #include "AppContext.h"
 #include "IniFile.h"
+#include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "ReaderSimProcess.h"
 #include "TestEnv.h"
-#include "MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,10 +36,8 @@ struct SimTag
 };
 
 const SimTag kTags[] = {
-    {"E004015000000001", "Freezer", "kind=1 t=-5", true},
-    {"E004015000000002", "Room", "kind=2 t=25 h=50", true},
-    {"E004015000000003", "Oven", "kind=3 t=35", true},
-    {"E004015000000004", "Spare", "kind=1 t=30", false},
+    {"E004015000000001", "Freezer", "kind=1 t=-5", true}, {"E004015000000002", "Room", "kind=2 t=25 h=50", true},
+    {"E004015000000003", "Oven", "kind=3 t=35", true},    {"E004015000000004", "Spare", "kind=1 t=30", false},
     {"E004015000000005", "Odd", "kind=0", true},
 };
 
@@ -66,8 +64,7 @@ protected:
         ASSERT_TRUE(sim.start(arguments + faults)) << qPrintable(sim.errorOutput());
 
         const IniFile settings(context.paths.settingsFile);
-        settings.writeString("MAIN", "READER",
-                             QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(sim.tcpPort()));
+        settings.writeString("MAIN", "READER", QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(sim.tcpPort()));
         int key = 0;
         for (const SimTag &tag : kTags)
             settings.writeString("Tag", QStringLiteral("%1").arg(++key, 4, 10, QLatin1Char('0')),

@@ -1,3 +1,4 @@
+#include "DataLogViewer.h"
 #include "AppContext.h"
 #include "ChartText.h"
 #include "DataLog.h"
@@ -5,7 +6,6 @@
 #include "ModalDriver.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
-#include "DataLogViewer.h"
 
 #include <QChart>
 #include <QChartView>
@@ -73,7 +73,7 @@ protected:
         writer.exec(QStringLiteral("COMMIT"));
     }
 
-    template <class T>
+    template<class T>
     T *child(const char *name)
     {
         T *found = window.findChild<T *>(QString::fromLatin1(name));
@@ -96,7 +96,8 @@ protected:
     void clickTag(int row)
     {
         auto *grid = child<QTableWidget>("grdUID");
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 1)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 1)).center());
     }
     QString tableCell(int row, int column)
     {
@@ -285,8 +286,8 @@ TEST_F(DataLogViewerTest, TitleClicksSortDescendingThenAscendingAndTheWheelMoves
 
     // Toward the user: next row; away: previous; never past either end.
     const auto turn = [&](int delta) {
-        QWheelEvent wheel(QPointF(10, 10), table->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
-                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(10, 10), table->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(table->viewport(), &wheel);
         return table->currentIndex().row();
     };

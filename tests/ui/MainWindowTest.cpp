@@ -1,14 +1,14 @@
+#include "MainWindow.h"
 #include "AppContext.h"
 #include "BusyLamp.h"
 #include "DataLog.h"
+#include "DataLogViewer.h"
 #include "IniFile.h"
 #include "ModalDriver.h"
+#include "ReaderDialog.h"
+#include "ReaderListWindow.h"
 #include "Startup.h"
 #include "TestEnv.h"
-#include "DataLogViewer.h"
-#include "MainWindow.h"
-#include "ReaderListWindow.h"
-#include "ReaderDialog.h"
 
 #include <QChart>
 #include <QFile>
@@ -108,7 +108,7 @@ protected:
         window->show();
         return window;
     }
-    template <class T>
+    template<class T>
     T *child(const MainWindow &window, const char *name)
     {
         T *child = window.findChild<T *>(QString::fromLatin1(name));
@@ -149,13 +149,12 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
         const char *text;
         bool visible;
     } buttons[] = {
-        {"btnRead", "Read TAG", true},    {"btnDataBase", "Data Log", true}, {"btnReader", "Reader Setup", true},
-        {"btnTag", "Add Tag", true},      {"btnClear", "Clear[All]", true},  {"btnExit", "&Exit", true},
-        {"btnReport", "Report", false},   {"btnSave", "Save", false},        {"btnLoad", "Load", false},
-        {"btnChart", "Chart", false},     {"btnFile", "File", false},        {"btnTagLog", "Tag Log", false},
-        {"btnConfirmT1", "confirm", false}, {"btnConfirmT2", "confirm", false},
-        {"btnConfirmH1", "confirm", false}, {"btnConfirmH2", "confirm", false},
-        {"btnPrintT", "Print", false},    {"btnPrintH", "Print", false},
+        {"btnRead", "Read TAG", true},      {"btnDataBase", "Data Log", true},  {"btnReader", "Reader Setup", true},
+        {"btnTag", "Add Tag", true},        {"btnClear", "Clear[All]", true},   {"btnExit", "&Exit", true},
+        {"btnReport", "Report", false},     {"btnSave", "Save", false},         {"btnLoad", "Load", false},
+        {"btnChart", "Chart", false},       {"btnFile", "File", false},         {"btnTagLog", "Tag Log", false},
+        {"btnConfirmT1", "confirm", false}, {"btnConfirmT2", "confirm", false}, {"btnConfirmH1", "confirm", false},
+        {"btnConfirmH2", "confirm", false}, {"btnPrintT", "Print", false},      {"btnPrintH", "Print", false},
     };
     for (const auto &b : buttons) {
         auto *button = child<QPushButton>(*window, b.name);
@@ -174,8 +173,11 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
     {
         const char *name;
         int minimum, maximum, value;
-    } bars[] = {{"sbRecord", 50, 500, 100}, {"sbMinT", 1, 99, 20}, {"sbMaxT", 2, 100, 30},
-                {"sbMinH", 1, 99, 40},      {"sbMaxH", 2, 100, 60}};
+    } bars[] = {{"sbRecord", 50, 500, 100},
+                {"sbMinT", 1, 99, 20},
+                {"sbMaxT", 2, 100, 30},
+                {"sbMinH", 1, 99, 40},
+                {"sbMaxH", 2, 100, 60}};
     for (const auto &b : bars) {
         auto *bar = child<QScrollBar>(*window, b.name);
         ASSERT_NE(bar, nullptr);

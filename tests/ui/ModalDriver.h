@@ -21,7 +21,7 @@ namespace plova::test {
 
 // Runs action on the modal window of type T once it is the active modal
 // window; the test fails when none shows up within the bound.
-template <class T>
+template<class T>
 void whenModal(std::function<void(T *)> action, int maxPolls = 2000)
 {
     auto *timer = new QTimer;
@@ -51,8 +51,7 @@ struct SeenMessage
 };
 
 // Answers the next message box with the given button and records it.
-inline std::shared_ptr<SeenMessage> answerMessage(QMessageBox::StandardButton answer,
-                                                  std::function<void()> then = {})
+inline std::shared_ptr<SeenMessage> answerMessage(QMessageBox::StandardButton answer, std::function<void()> then = {})
 {
     auto seen = std::make_shared<SeenMessage>();
     whenModal<QMessageBox>([seen, answer, then](QMessageBox *box) {
@@ -70,7 +69,7 @@ inline std::shared_ptr<SeenMessage> answerMessage(QMessageBox::StandardButton an
 }
 
 // Clicks the child button of the given object name.
-template <class W>
+template<class W>
 void click(W *window, const char *buttonName)
 {
     auto *button = window->template findChild<QPushButton *>(QString::fromLatin1(buttonName));

@@ -1,10 +1,10 @@
 #include "AppContext.h"
 #include "IniFile.h"
 #include "ModalDriver.h"
+#include "ReaderDialog.h"
+#include "ReaderListWindow.h"
 #include "Startup.h"
 #include "TestEnv.h"
-#include "ReaderListWindow.h"
-#include "ReaderDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -84,8 +84,7 @@ TEST_F(ReaderListTest, ListsStoredEntriesInKeyOrderAndNumbersNewOnesAfterTheHigh
         });
         click(list, "btnAdd");
     });
-    EXPECT_EQ(cells, QStringList({"1", "Dock", "/dev/ttyUSB0:9600,e,8,1", "2", "Lab reader 2",
-                                  "192.168.1.101:5001"}));
+    EXPECT_EQ(cells, QStringList({"1", "Dock", "/dev/ttyUSB0:9600,e,8,1", "2", "Lab reader 2", "192.168.1.101:5001"}));
     EXPECT_EQ(Entry("NAME008"), QStringLiteral("New one,0,") + serialPortChoices().first() + ",115200,n,8,1");
     // A reader was not active, so Add selected the last listed one.
     EXPECT_EQ(context.reader.key, QStringLiteral("NAME008"));
@@ -204,7 +203,7 @@ protected:
         setup.show();
         body(&setup);
     }
-    template <class T>
+    template<class T>
     static T *child(ReaderDialog *setup, const char *name)
     {
         return setup->findChild<T *>(QString::fromLatin1(name));

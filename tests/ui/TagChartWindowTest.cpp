@@ -1,7 +1,7 @@
-#include "ChartText.h"
-#include "ChartBinder.h"
-#include "TagChartHandle.h"
 #include "TagChartWindow.h"
+#include "ChartBinder.h"
+#include "ChartText.h"
+#include "TagChartHandle.h"
 #include "TankReadings.h"
 
 #include <QAbstractItemModel>
@@ -30,7 +30,7 @@ protected:
         return handle.addReading(tank.at(temperature, humidity, second), settings);
     }
 
-    template <class T>
+    template<class T>
     T *child(const char *name)
     {
         T *found = window().findChild<T *>(QString::fromLatin1(name));

@@ -1,5 +1,5 @@
-#include "FrameCodec.h"
 #include "TagDiscovery.h"
+#include "FrameCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The tag window against the simulated reader over loopback TCP, with a
 // temporary documents folder and the Qt event loop as its pump.
+#include "TagWindow.h"
 #include "ActiveReader.h"
 #include "AppContext.h"
 #include "IniDocument.h"
 #include "IniFile.h"
+#include "MainWindow.h"
 #include "ModalDriver.h"
 #include "QtPump.h"
 #include "ReaderSimProcess.h"
 #include "TagRegistry.h"
 #include "TestEnv.h"
 #include "Tone.h"
-#include "MainWindow.h"
-#include "TagWindow.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -22,8 +22,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
@@ -178,7 +178,7 @@ TEST_F(TagWindowTest, NewTagsAreNamedInTheOrderHeardAndUpdatedInPlace)
     bool busyLooked = false;
     ASSERT_TRUE(discoverUntil([&] {
         busyLooked = view.button("btnRead")->text() == "Stop Read" && !view.button("btnExit")->isEnabled()
-            && view.lamp()->isVisible();
+                     && view.lamp()->isVisible();
         return tone.reportBeeps() >= 6;
     }));
 
@@ -215,10 +215,10 @@ TEST_F(TagWindowTest, FirstNewTagAfterFiveRegisteredIsTag0006AndTheRegistryIsRew
 {
     // Gaps in the keys: the window lists all five, and H is 7.
     registerTags({{"0001", {"Reg1", tagUid(11)}},
-              {"0002", {"Reg2", tagUid(12)}},
-              {"0003", {"Reg3", tagUid(13)}},
-              {"0005", {"Reg4", tagUid(14)}},
-              {"0007", {"Reg5", tagUid(15)}}});
+                  {"0002", {"Reg2", tagUid(12)}},
+                  {"0003", {"Reg3", tagUid(13)}},
+                  {"0005", {"Reg4", tagUid(14)}},
+                  {"0007", {"Reg5", tagUid(15)}}});
     startReader({SimTag(tagUid(13), "key=1"), SimTag(tagUid(1), "key=1")});
     View view{open()};
     ASSERT_EQ(view.rows(), 5);
@@ -339,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Half the polls answered by acknowledgements and 27- and
         // 28-character reports, some readings with a non-hexadecimal word.
-        ReplyCase{"single word among odd replies", "kind=1 key=1 t=25", {"--extra", "0.5", "--bad-hex", "0.3"},
-                  "25.00", "-"},
+        ReplyCase{
+            "single word among odd replies", "kind=1 key=1 t=25", {"--extra", "0.5", "--bad-hex", "0.3"}, "25.00", "-"},
         ReplyCase{"temperature and humidity", "kind=2 key=1 t=25 h=50.45", {}, "25.00", "50.45%"},
         ReplyCase{"two temperatures", "kind=3 key=1 t=25 t2=20", {}, "25.00", "20.00"},
         // Top bits 01: 20 degrees in 1/32 steps is 0x280, marked 0x4280.
@@ -433,8 +433,9 @@ TEST_F(TagWindowEditing, NamingWithEnterAndOnLeavingTheBoxReachesTheRegistryOnCl
 
     // Pressing Exit leaves the box first.
     QTest::mouseClick(view.button("btnExit"), Qt::LeftButton);
-    EXPECT_EQ(TagRegistry(settings()).loadForMonitoring(),
-              (QList<TagEntry>{{"Reg1", tagUid(1)}, {"Freezer 2 left door", tagUid(2)}, {QString(30, 'x'), tagUid(3)}}));
+    EXPECT_EQ(
+        TagRegistry(settings()).loadForMonitoring(),
+        (QList<TagEntry>{{"Reg1", tagUid(1)}, {"Freezer 2 left door", tagUid(2)}, {QString(30, 'x'), tagUid(3)}}));
     EXPECT_EQ(settings().readString("MAIN", "TAG"), tagUid(3) + "," + QString(30, 'x'));
 }
 

@@ -6,10 +6,10 @@
 namespace plova::sim {
 
 Conversation::Conversation(Peer *peer, Responder responder, SendCount &counts, QObject *parent)
-    : QObject(parent)
-    , m_peer(peer)
-    , m_responder(std::move(responder))
-    , m_counts(counts)
+    : QObject(parent),
+      m_peer(peer),
+      m_responder(std::move(responder)),
+      m_counts(counts)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &Conversation::writeNextPiece);

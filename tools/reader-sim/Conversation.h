@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RequestParser.h"
 #include "ReaderEngine.h"
+#include "RequestParser.h"
 
 #include <QList>
 #include <QObject>

@@ -33,11 +33,11 @@ class PtyPeer : public Peer
 {
 public:
     PtyPeer(int master, int slave, QObject *parent)
-        : Peer(parent)
-        , m_master(master)
-        , m_slave(slave)
-        , m_readNotifier(master, QSocketNotifier::Read)
-        , m_writeNotifier(master, QSocketNotifier::Write)
+        : Peer(parent),
+          m_master(master),
+          m_slave(slave),
+          m_readNotifier(master, QSocketNotifier::Read),
+          m_writeNotifier(master, QSocketNotifier::Write)
     {
         m_writeNotifier.setEnabled(false);
         connect(&m_readNotifier, &QSocketNotifier::activated, this, &PtyPeer::readAvailable);
@@ -115,10 +115,10 @@ private:
 };
 
 PtyFront::PtyFront(Conversation::Responder responder, SendCount &counts, QString linkPath, QObject *parent)
-    : QObject(parent)
-    , m_responder(std::move(responder))
-    , m_counts(counts)
-    , m_linkPath(std::move(linkPath))
+    : QObject(parent),
+      m_responder(std::move(responder)),
+      m_counts(counts),
+      m_linkPath(std::move(linkPath))
 {
 }
 

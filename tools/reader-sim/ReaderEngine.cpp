@@ -35,8 +35,8 @@ QByteArray checkOf(const QByteArray &payload)
 struct ReaderEngine::Answer
 {
     QByteArray payload;
-    bool hasWords = false;   // a two- or single-word report, reading or not
-    QByteArray readingUid;   // set for a reading of kind 1 to 3
+    bool hasWords = false; // a two- or single-word report, reading or not
+    QByteArray readingUid; // set for a reading of kind 1 to 3
 };
 
 struct ReaderEngine::Draw
@@ -45,9 +45,9 @@ struct ReaderEngine::Draw
 };
 
 ReaderEngine::ReaderEngine(const SimConfig &config, const QList<TagSetup> &tags)
-    : m_config(config)
-    , m_faultRng(config.seed)
-    , m_detailRng(config.seed ^ 0x5A5A5A5Au)
+    : m_config(config),
+      m_faultRng(config.seed),
+      m_detailRng(config.seed ^ 0x5A5A5A5Au)
 {
     for (int i = 0; i < tags.size(); ++i)
         m_tags.append(VirtualTag(tags[i], config.seed * 7919u + quint32(i) * 104729u + 1u));
@@ -72,9 +72,8 @@ void ReaderEngine::restart()
 
 bool ReaderEngine::inSilence(double seconds) const
 {
-    return std::any_of(m_config.silences.cbegin(), m_config.silences.cend(), [seconds](const TimeWindow &w) {
-        return seconds >= w.at && seconds < w.at + w.seconds;
-    });
+    return std::any_of(m_config.silences.cbegin(), m_config.silences.cend(),
+                       [seconds](const TimeWindow &w) { return seconds >= w.at && seconds < w.at + w.seconds; });
 }
 
 ReplyPlan ReaderEngine::reply(const QByteArray &command, double seconds)

@@ -172,8 +172,8 @@ const Option kOptions[] = {
          bool ok = false;
          c.generatedTags = v.toInt(&ok);
          return ok && c.generatedTags >= 0 && c.generatedTags <= kMostTags
-             ? QString()
-             : QStringLiteral("--tags wants 0 to %1").arg(kMostTags);
+                    ? QString()
+                    : QStringLiteral("--tags wants 0 to %1").arg(kMostTags);
      }},
     {"tag", "FIELDS", "Add one tag (repeatable); FIELDS under \"Tags\" below.",
      [](SimConfig &c, const QString &v) { return parseTag(v, c); }},
@@ -218,8 +218,7 @@ const Option kOptions[] = {
      [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.burst); }},
     {"no-reply", "RATE", "Chance that a request gets no reply at all.",
      [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.noReply); }},
-    {"silence", "AT:SECONDS",
-     "Answer nothing from AT to AT+SECONDS seconds after start (repeatable).",
+    {"silence", "AT:SECONDS", "Answer nothing from AT to AT+SECONDS seconds after start (repeatable).",
      [](SimConfig &c, const QString &v) { return parseWindow(v, c.silences, std::nullopt); }},
     {"drop", "RATE", "TCP: chance that a request makes it close the connection instead.",
      [](SimConfig &c, const QString &v) { return parseRate(v, c.faults.drop); }},
@@ -343,7 +342,8 @@ ParsedArguments parseArguments(const QStringList &arguments)
             parsed.error = QStringLiteral("--%1 takes no value").arg(name);
             break;
         }
-        parsed.error = isScenario ? applyScenario(*value, parsed.config) : option->apply(parsed.config, value.value_or(QString()));
+        parsed.error =
+            isScenario ? applyScenario(*value, parsed.config) : option->apply(parsed.config, value.value_or(QString()));
     }
     if (parsed.error.isEmpty())
         parsed.error = checkUniqueUids(parsed.config);
@@ -363,7 +363,8 @@ QList<TagSetup> tagsOf(const SimConfig &config)
     auto freshUid = [&] {
         QByteArray uid;
         do {
-            uid = "E004" + QByteArray::number(rng.generate64() & 0xFFFFFFFFFFFFull, 16).toUpper().rightJustified(12, '0');
+            uid =
+                "E004" + QByteArray::number(rng.generate64() & 0xFFFFFFFFFFFFull, 16).toUpper().rightJustified(12, '0');
         } while (used.contains(uid));
         used.insert(uid);
         return uid;
@@ -396,76 +397,75 @@ QList<TagSetup> tagsOf(const SimConfig &config)
 
 QString helpText()
 {
-    QString text = QStringLiteral(
-        "Usage: plova-reader-sim [OPTION]...\n"
-        "\n"
-        "Plays an active-tag reader for Plova Temperature over TCP and/or a\n"
-        "pseudo-terminal. It answers each request frame (SOH, command, two\n"
-        "uppercase check digits, CR) with one reply frame (STX, payload, check\n"
-        "digits, CR): \"A0\" with a 22-character acknowledgement, \"C\" with the\n"
-        "next report of its tags in turn (31 characters for kind 1, 35 for\n"
-        "kinds 2, 3 and 0). A request with a wrong check, an unknown command\n"
-        "or stray bytes gets no reply. Runs until SIGINT or SIGTERM, then\n"
-        "exits with status 0.\n"
-        "\n"
-        "Options (also --NAME=VALUE; later ones override earlier ones):\n");
+    QString text = QStringLiteral("Usage: plova-reader-sim [OPTION]...\n"
+                                  "\n"
+                                  "Plays an active-tag reader for Plova Temperature over TCP and/or a\n"
+                                  "pseudo-terminal. It answers each request frame (SOH, command, two\n"
+                                  "uppercase check digits, CR) with one reply frame (STX, payload, check\n"
+                                  "digits, CR): \"A0\" with a 22-character acknowledgement, \"C\" with the\n"
+                                  "next report of its tags in turn (31 characters for kind 1, 35 for\n"
+                                  "kinds 2, 3 and 0). A request with a wrong check, an unknown command\n"
+                                  "or stray bytes gets no reply. Runs until SIGINT or SIGTERM, then\n"
+                                  "exits with status 0.\n"
+                                  "\n"
+                                  "Options (also --NAME=VALUE; later ones override earlier ones):\n");
     auto add = [&text](const QString &head, const QString &help) {
         text += QStringLiteral("  %1\n").arg(head);
         for (const QString &line : help.split(QLatin1Char('\n')))
             text += QStringLiteral("      %1\n").arg(line);
     };
     for (const Option &option : kOptions) {
-        const QString head = QStringLiteral("--%1").arg(QLatin1String(option.name))
+        const QString head =
+            QStringLiteral("--%1").arg(QLatin1String(option.name))
             + (option.argument ? QStringLiteral(" %1").arg(QLatin1String(option.argument)) : QString());
         add(head, QLatin1String(option.help));
     }
     add(QStringLiteral("--scenario FILE"), QStringLiteral("Apply the settings in FILE here (format below)."));
     add(QStringLiteral("--help"), QStringLiteral("Show this text and exit."));
-    text += QStringLiteral(
-        "\n"
-        "Tags (--tag, and the scenario's tag lines): fields KEY=VALUE separated\n"
-        "by commas or blanks:\n"
-        "  uid=HEX16     the UID, 16 hexadecimal characters (default: from the seed)\n"
-        "  kind=K        1: one 1/32-degree word (31 characters)\n"
-        "                2: temperature and humidity words (35 characters)\n"
-        "                3: two 1/32-degree words (35 characters)\n"
-        "                0: two words whose top bits 01 carry no reading\n"
-        "                (default 1)\n"
-        "  name=NAME     shown in the \"tag:\" line (default Sim0001, ...)\n"
-        "  t=PROFILE     temperature, degrees Celsius (default 25)\n"
-        "  h=PROFILE     humidity in percent, kind 2 (default 50)\n"
-        "  t2=PROFILE    second temperature, kind 3 (default 20)\n"
-        "  rssi=N lqi=N  centres of the varying RSSI and LQI, 0-255 (180, 200)\n"
-        "  battery=N     battery level in the status byte, 0-14; 15 = none (10)\n"
-        "  key=RATE      this tag's key press chance (default --key-rate)\n"
-        "Values are rounded to what the words carry (1/32 degree; 0.01 degree\n"
-        "and about 0.03 % for kind 2) and clamped to their ranges (-256 to\n"
-        "255.97; -40 to 123.83 and -4 to 114.9 for kind 2).\n"
-        "\n"
-        "Value profiles (t is seconds since start; any number may be negative):\n"
-        "  V | steady:V              always V\n"
-        "  drift:BASE[:SPAN]         slow random walk within BASE +- SPAN (default 2)\n"
-        "  sine:MID:AMP[:PERIOD]     MID + AMP sin(2 pi t / PERIOD), PERIOD 60 s\n"
-        "  step:BEFORE:AFTER:AT      BEFORE, then AFTER from AT seconds on\n"
-        "  ramp:START:PER_SECOND     START + PER_SECOND t\n"
-        "\n"
-        "Scenario file: one setting per line, an option name without \"--\",\n"
-        "blanks, then its value; '#' starts a comment. For example:\n"
-        "  # two tags, one of them crossing 30 degrees after ten seconds\n"
-        "  seed 7\n"
-        "  tag uid=E004015000000001 kind=2 name=Fridge t=drift:25:1 h=sine:50:8:30\n"
-        "  tag uid=E004015000000002 kind=1 name=Oven t=step:25:35:10 key=0.2\n"
-        "  tags 2\n"
-        "  delay 5\n"
-        "  bad-check 0.02\n"
-        "  silence 20:3\n"
-        "\n"
-        "Status byte of a reading: bits 7-4 battery level, bit 3 = 0 on a tag's\n"
-        "first report after start or restart, bit 2 = 1, bit 1 = 0 now and then\n"
-        "(sensor flag), bit 0 = 0 while the key is pressed.\n"
-        "\n"
-        "Standard output, one line each, flushed: \"tcp: HOST:PORT\", \"pty: DEVICE\",\n"
-        "\"tag: UID KIND NAME\" for every tag, then \"ready\" once it serves.\n");
+    text += QStringLiteral("\n"
+                           "Tags (--tag, and the scenario's tag lines): fields KEY=VALUE separated\n"
+                           "by commas or blanks:\n"
+                           "  uid=HEX16     the UID, 16 hexadecimal characters (default: from the seed)\n"
+                           "  kind=K        1: one 1/32-degree word (31 characters)\n"
+                           "                2: temperature and humidity words (35 characters)\n"
+                           "                3: two 1/32-degree words (35 characters)\n"
+                           "                0: two words whose top bits 01 carry no reading\n"
+                           "                (default 1)\n"
+                           "  name=NAME     shown in the \"tag:\" line (default Sim0001, ...)\n"
+                           "  t=PROFILE     temperature, degrees Celsius (default 25)\n"
+                           "  h=PROFILE     humidity in percent, kind 2 (default 50)\n"
+                           "  t2=PROFILE    second temperature, kind 3 (default 20)\n"
+                           "  rssi=N lqi=N  centres of the varying RSSI and LQI, 0-255 (180, 200)\n"
+                           "  battery=N     battery level in the status byte, 0-14; 15 = none (10)\n"
+                           "  key=RATE      this tag's key press chance (default --key-rate)\n"
+                           "Values are rounded to what the words carry (1/32 degree; 0.01 degree\n"
+                           "and about 0.03 % for kind 2) and clamped to their ranges (-256 to\n"
+                           "255.97; -40 to 123.83 and -4 to 114.9 for kind 2).\n"
+                           "\n"
+                           "Value profiles (t is seconds since start; any number may be negative):\n"
+                           "  V | steady:V              always V\n"
+                           "  drift:BASE[:SPAN]         slow random walk within BASE +- SPAN (default 2)\n"
+                           "  sine:MID:AMP[:PERIOD]     MID + AMP sin(2 pi t / PERIOD), PERIOD 60 s\n"
+                           "  step:BEFORE:AFTER:AT      BEFORE, then AFTER from AT seconds on\n"
+                           "  ramp:START:PER_SECOND     START + PER_SECOND t\n"
+                           "\n"
+                           "Scenario file: one setting per line, an option name without \"--\",\n"
+                           "blanks, then its value; '#' starts a comment. For example:\n"
+                           "  # two tags, one of them crossing 30 degrees after ten seconds\n"
+                           "  seed 7\n"
+                           "  tag uid=E004015000000001 kind=2 name=Fridge t=drift:25:1 h=sine:50:8:30\n"
+                           "  tag uid=E004015000000002 kind=1 name=Oven t=step:25:35:10 key=0.2\n"
+                           "  tags 2\n"
+                           "  delay 5\n"
+                           "  bad-check 0.02\n"
+                           "  silence 20:3\n"
+                           "\n"
+                           "Status byte of a reading: bits 7-4 battery level, bit 3 = 0 on a tag's\n"
+                           "first report after start or restart, bit 2 = 1, bit 1 = 0 now and then\n"
+                           "(sensor flag), bit 0 = 0 while the key is pressed.\n"
+                           "\n"
+                           "Standard output, one line each, flushed: \"tcp: HOST:PORT\", \"pty: DEVICE\",\n"
+                           "\"tag: UID KIND NAME\" for every tag, then \"ready\" once it serves.\n");
     return text;
 }
 

@@ -38,9 +38,9 @@ struct SimConfig
     bool servePty = false;
     QString linkPath;
 
-    QList<TagSetup> tags;      // from --tag, in order
-    int generatedTags = -1;   // --tags; -1: four when no --tag was given
-    double keyRate = 0.05;    // for generated tags
+    QList<TagSetup> tags;   // from --tag, in order
+    int generatedTags = -1; // --tags; -1: four when no --tag was given
+    double keyRate = 0.05;  // for generated tags
     quint32 seed = 1;
 
     int delayMs = 0;

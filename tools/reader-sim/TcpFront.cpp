@@ -14,8 +14,8 @@ class TcpPeer : public Peer
 {
 public:
     explicit TcpPeer(QTcpSocket *socket)
-        : Peer(socket)
-        , m_socket(socket)
+        : Peer(socket),
+          m_socket(socket)
     {
         connect(socket, &QTcpSocket::readyRead, this, [this] { emit received(m_socket->readAll()); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
@@ -40,9 +40,9 @@ private:
 } // namespace
 
 TcpFront::TcpFront(Conversation::Responder responder, SendCount &counts, QObject *parent)
-    : QObject(parent)
-    , m_responder(std::move(responder))
-    , m_counts(counts)
+    : QObject(parent),
+      m_responder(std::move(responder)),
+      m_counts(counts)
 {
     m_downTimer.setSingleShot(true);
     connect(&m_downTimer, &QTimer::timeout, this, &TcpFront::listenAgain);

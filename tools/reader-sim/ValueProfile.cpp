@@ -17,10 +17,8 @@ struct ShapeSyntax
 };
 
 constexpr ShapeSyntax kShapes[] = {
-    {"steady", ValueProfile::Shape::Steady, 1, 0},
-    {"drift", ValueProfile::Shape::Drift, 1, 1},
-    {"sine", ValueProfile::Shape::Sine, 2, 1},
-    {"step", ValueProfile::Shape::Step, 3, 0},
+    {"steady", ValueProfile::Shape::Steady, 1, 0}, {"drift", ValueProfile::Shape::Drift, 1, 1},
+    {"sine", ValueProfile::Shape::Sine, 2, 1},     {"step", ValueProfile::Shape::Step, 3, 0},
     {"ramp", ValueProfile::Shape::Ramp, 2, 0},
 };
 

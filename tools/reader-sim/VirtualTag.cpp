@@ -26,8 +26,8 @@ int around(int centre, int swing, QRandomGenerator &rng)
 } // namespace
 
 VirtualTag::VirtualTag(const TagSetup &setup, quint32 seed)
-    : m_setup(setup)
-    , m_rng(seed)
+    : m_setup(setup),
+      m_rng(seed)
 {
 }
 
@@ -45,7 +45,7 @@ int VirtualTag::statusByte()
     m_started = true;
     // Bits 0, 1 and 3 report by being 0; bit 2 is unused and stays set.
     return (std::clamp(m_setup.battery, 0, 15) << 4) | (startFlag ? 0 : 0x08) | 0x04 | (sensorFlag ? 0 : 0x02)
-        | (pressed ? 0 : 0x01);
+           | (pressed ? 0 : 0x01);
 }
 
 Transmission VirtualTag::transmit(double seconds)

@@ -11,15 +11,15 @@ namespace plova::sim {
 // What the operator configures for one tag.
 struct TagSetup
 {
-    QByteArray uid;                         // 16 uppercase hexadecimal characters
-    int kind = 1;                           // 1, 2, 3; 0 = two-word report without a reading
+    QByteArray uid; // 16 uppercase hexadecimal characters
+    int kind = 1;   // 1, 2, 3; 0 = two-word report without a reading
     QString name;
     ValueProfile temperature = ValueProfile::steady(25);
     ValueProfile second = ValueProfile::steady(50); // humidity (kind 2) or second temperature
-    int rssi = 180;                         // centre of the signal strength
-    int lqi = 200;                          // centre of the link quality
-    int battery = 10;                       // 0..14, 15 = no level reported
-    double keyRate = 0.05;                  // chance per report that the key gets pressed
+    int rssi = 180;                                 // centre of the signal strength
+    int lqi = 200;                                  // centre of the link quality
+    int battery = 10;                               // 0..14, 15 = no level reported
+    double keyRate = 0.05;                          // chance per report that the key gets pressed
 };
 
 // The radio and sensor fields of one transmission, as hexadecimal text.

@@ -39,7 +39,8 @@ int main(int argc, char **argv)
         print(stderr, QStringLiteral("plova-reader-sim: cannot watch SIGINT and SIGTERM\n"));
         return 1;
     }
-    plova::sim::Simulator simulator(parsed.config, [](const QString &line) { print(stdout, line + QLatin1Char('\n')); });
+    plova::sim::Simulator simulator(parsed.config,
+                                    [](const QString &line) { print(stdout, line + QLatin1Char('\n')); });
     QString error;
     if (!simulator.start(&error)) {
         print(stderr, QStringLiteral("plova-reader-sim: %1\n").arg(error));

@@ -27,7 +27,8 @@ SimConfig makeConfig(const QStringList &arguments)
 
 ReaderEngine makeEngine(QStringList arguments)
 {
-    arguments << "--extra" << "0";
+    arguments << "--extra"
+              << "0";
     const SimConfig config = makeConfig(arguments);
     return ReaderEngine(config, tagsOf(config));
 }
@@ -144,7 +145,7 @@ TEST(SimEngine, KindZeroTagSendsTwoWordsThatCarryNoReading)
 TEST(SimEngine, TagsReportInTurnAndRestartBeginsAgainWithStartFlags)
 {
     ReaderEngine engine = makeEngine({"--tag", QStringLiteral("uid=%1,battery=7,key=0").arg(kUid1), "--tag",
-                                  QStringLiteral("uid=%1,battery=15,key=1").arg(kUid2)});
+                                      QStringLiteral("uid=%1,battery=15,key=1").arg(kUid2)});
     auto next = [&engine] { return decoded(engine.reply("C", 0)); };
     const int start = 0x08, key = 0x01;
 
@@ -263,8 +264,8 @@ TEST(SimEngine, DelayAndJitterStayInTheirRange)
 
 TEST(SimEngine, TheSeedFixesEveryReply)
 {
-    const QStringList faults = {"--tags", "3", "--split", "0.3", "--noise", "0.3", "--bad-check", "0.2",
-                                "--extra", "0.2", "--jitter", "9"};
+    const QStringList faults = {"--tags",      "3",   "--split", "0.3", "--noise",  "0.3",
+                                "--bad-check", "0.2", "--extra", "0.2", "--jitter", "9"};
     auto replies = [&faults](const QString &seed) {
         const SimConfig config = makeConfig(faults + QStringList{"--seed", seed});
         ReaderEngine engine(config, tagsOf(config));
@@ -288,9 +289,9 @@ TEST(SimEngine, ProfilesFollowTime)
         double seconds;
         double value;
     } cases[] = {
-        {"21.5", 100, 21.5},          {"steady:-3", 0, -3},         {"step:25:35:10", 9.99, 25},
-        {"step:25:35:10", 10, 35},    {"sine:50:10:40", 10, 60},    {"sine:50:10:40", 30, 40},
-        {"sine:50:10", 15, 60},       {"ramp:20:0.5", 8, 24},       {"ramp:0:-1", 5, -5},
+        {"21.5", 100, 21.5},       {"steady:-3", 0, -3},      {"step:25:35:10", 9.99, 25},
+        {"step:25:35:10", 10, 35}, {"sine:50:10:40", 10, 60}, {"sine:50:10:40", 30, 40},
+        {"sine:50:10", 15, 60},    {"ramp:20:0.5", 8, 24},    {"ramp:0:-1", 5, -5},
     };
     for (const auto &c : cases) {
         std::optional<ValueProfile> profile = ValueProfile::parse(c.profile);
@@ -331,10 +332,17 @@ TEST(SimRequests, OnlyWellFormedFramesAreCommands)
         QList<QByteArray> commands;
     } cases[] = {
         {"two frames", a0 + c, {"A0", "C"}},
-        {"wrong check", QByteArray("\x01" "C43\r"), {}},
+        {"wrong check",
+         QByteArray("\x01"
+                    "C43\r"),
+         {}},
         {"lowercase check", lowercase, {}},
         {"garbage, then a frame", QByteArray("xyz\r\x02\r") + c, {"C"}},
-        {"frame cut by a new SOH", QByteArray("\x01" "A0") + c, {"C"}},
+        {"frame cut by a new SOH",
+         QByteArray("\x01"
+                    "A0")
+             + c,
+         {"C"}},
         {"too long, then a frame", "\x01" + QByteArray(1100, 'A') + "\r" + a0, {"A0"}},
         {"no CR", a0.left(a0.size() - 1), {}},
     };
@@ -352,10 +360,18 @@ TEST(SimRequests, OnlyWellFormedFramesAreCommands)
 TEST(SimOptions, RefusesWhatItCannotServe)
 {
     const QList<QStringList> bad = {
-        {"--tcp", "127.0.0.1:70000"}, {"--tcp", "host:port"},    {"--bad-check", "1.5"},
-        {"--tags", "-1"},             {"--tag", "uid=XYZ"},      {"--tag", "kind=4"},
-        {"--tag", "t=warm"},          {"--silence", "5"},        {"--link", "/tmp/x"},
-        {"--delay"},                  {"--pty=yes"},             {"--frobnicate", "1"},
+        {"--tcp", "127.0.0.1:70000"},
+        {"--tcp", "host:port"},
+        {"--bad-check", "1.5"},
+        {"--tags", "-1"},
+        {"--tag", "uid=XYZ"},
+        {"--tag", "kind=4"},
+        {"--tag", "t=warm"},
+        {"--silence", "5"},
+        {"--link", "/tmp/x"},
+        {"--delay"},
+        {"--pty=yes"},
+        {"--frobnicate", "1"},
         {"--tag", QStringLiteral("uid=%1").arg(kUid1), "--tag", QStringLiteral("uid=%1").arg(QString(kUid1).toLower())},
     };
     for (const QStringList &arguments : bad)
@@ -374,7 +390,8 @@ TEST(SimOptions, ScenarioLinesApplyWhereTheScenarioStands)
                    "restart 12\n"
                    "bad-check 0.25\n");
     scenario.close();
-    const ParsedArguments parsed = parseArguments({"--bad-check", "0.5", "--scenario", scenario.fileName(), "--seed", "9"});
+    const ParsedArguments parsed =
+        parseArguments({"--bad-check", "0.5", "--scenario", scenario.fileName(), "--seed", "9"});
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     const SimConfig &config = parsed.config;
     EXPECT_EQ(config.seed, 9u);

@@ -30,8 +30,7 @@ using test::ReaderSimProcess;
 constexpr int kBoundMs = 5000;
 
 const QStringList kTags = {
-    "--tag", "uid=E004015000000001,kind=1,t=21.5",
-    "--tag", "uid=E004015000000002,kind=2,t=25,h=50.45",
+    "--tag", "uid=E004015000000001,kind=1,t=21.5",     "--tag", "uid=E004015000000002,kind=2,t=25,h=50.45",
     "--tag", "uid=E004015000000003,kind=3,t=-4,t2=12",
 };
 const QMap<QString, double> kTemperatures = {
@@ -100,10 +99,10 @@ class TcpLink : public Link
 public:
     TcpLink(const QString &host, quint16 port)
         : Link([this](int timeoutMs) {
-            if (m_socket.bytesAvailable() == 0)
-                m_socket.waitForReadyRead(timeoutMs);
-            return m_socket.readAll();
-        })
+              if (m_socket.bytesAvailable() == 0)
+                  m_socket.waitForReadyRead(timeoutMs);
+              return m_socket.readAll();
+          })
     {
         m_socket.connectToHost(host, port);
         m_connected = m_socket.waitForConnected(kBoundMs);
@@ -126,14 +125,14 @@ class PtyLink : public Link
 public:
     explicit PtyLink(const QString &device)
         : Link([this](int timeoutMs) {
-            pollfd ready{m_fd, POLLIN, 0};
-            char buffer[2048];
-            if (::poll(&ready, 1, timeoutMs) != 1)
-                return QByteArray();
-            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-            return got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
-        })
-        , m_fd(::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY))
+              pollfd ready{m_fd, POLLIN, 0};
+              char buffer[2048];
+              if (::poll(&ready, 1, timeoutMs) != 1)
+                  return QByteArray();
+              const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+              return got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
+          }),
+          m_fd(::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY))
     {
     }
     ~PtyLink() override
@@ -170,8 +169,7 @@ struct LinkSetup
 };
 
 class SimProcess : public ::testing::TestWithParam<LinkSetup>
-{
-};
+{};
 
 // Stray bytes and bad requests first: had any of them been answered, its
 // reply would come before the acknowledgement. Then the count of readings
@@ -182,7 +180,8 @@ TEST_P(SimProcess, AnswersEveryGoodRequestAndCountsWhatArrivedIntact)
         GTEST_SKIP() << "PLOVA_READER_SIM is not set";
     const LinkSetup &setup = GetParam();
     const QString countFile = test::freshFolder("sim") + "/counts.json";
-    QStringList arguments = kTags + setup.faults + QStringList{"--extra", "0.1", "--seed", "3", "--count-file", countFile};
+    QStringList arguments =
+        kTags + setup.faults + QStringList{"--extra", "0.1", "--seed", "3", "--count-file", countFile};
     const QString linkPath = QFileInfo(countFile).path() + "/reader";
     arguments << (setup.pty ? QStringList{"--pty", "--link", linkPath} : QStringList{"--tcp", "127.0.0.1:0"});
     ReaderSimProcess sim;
@@ -194,7 +193,9 @@ TEST_P(SimProcess, AnswersEveryGoodRequestAndCountsWhatArrivedIntact)
     else
         link = std::make_unique<TcpLink>(sim.tcpHost(), sim.tcpPort());
 
-    ASSERT_TRUE(link->send(QByteArray("\x01" "C00\r") + buildRequest("ZZ") + "noise\r\x01" + buildRequest("A0")));
+    ASSERT_TRUE(link->send(QByteArray("\x01"
+                                      "C00\r")
+                           + buildRequest("ZZ") + "noise\r\x01" + buildRequest("A0")));
     const std::optional<Frame> ack = link->next();
     ASSERT_TRUE(ack.has_value());
     EXPECT_EQ(ack->text.size(), 22);
@@ -224,13 +225,14 @@ TEST_P(SimProcess, AnswersEveryGoodRequestAndCountsWhatArrivedIntact)
         EXPECT_EQ(counted.value(uid), intact.value(uid)) << uid.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, SimProcess,
-                         ::testing::Values(LinkSetup{"Tcp", false, {}}, LinkSetup{"Pty", true, {}},
-                                           LinkSetup{"TcpSplitNoisy", false, {"--split", "1", "--noise", "1"}},
-                                           LinkSetup{"PtySplitNoisy", true, {"--split", "1", "--noise", "1"}},
-                                           LinkSetup{"TcpSpoilt", false,
-                                                 {"--bad-check", "0.2", "--lower-check", "0.2", "--bad-hex", "0.2"}}),
-                         [](const ::testing::TestParamInfo<LinkSetup> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Links, SimProcess,
+    ::testing::Values(LinkSetup{"Tcp", false, {}}, LinkSetup{"Pty", true, {}},
+                      LinkSetup{"TcpSplitNoisy", false, {"--split", "1", "--noise", "1"}},
+                      LinkSetup{"PtySplitNoisy", true, {"--split", "1", "--noise", "1"}},
+                      LinkSetup{
+                          "TcpSpoilt", false, {"--bad-check", "0.2", "--lower-check", "0.2", "--bad-hex", "0.2"}}),
+    [](const ::testing::TestParamInfo<LinkSetup> &info) { return std::string(info.param.name); });
 
 TEST(SimProcessFaults, DropClosesTheConnectionAndTheNextOneIsServedAlike)
 {
