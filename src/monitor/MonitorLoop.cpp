@@ -48,7 +48,7 @@ void MonitorLoop::requestStop()
         m_pump.sleep(kStopPause);
         m_pump.runPending();
     }
-    Tone(kToneHz, kToneMs);
+    playTone(kToneHz, kToneMs);
     cleanUp();
 }
 
@@ -64,7 +64,7 @@ void MonitorLoop::start()
         return;
     }
     if (!m_link.open(m_context.reader)) {
-        Tone(kNoLinkToneHz, kToneMs);
+        playTone(kNoLinkToneHz, kToneMs);
         return;
     }
     m_running = true;
@@ -79,7 +79,7 @@ void MonitorLoop::start()
 
     m_view.setCommandsEnabled(false);
     m_view.showRunning(true);
-    Tone(kToneHz, kToneMs);
+    playTone(kToneHz, kToneMs);
     for (int i = 0; i < kStartCommands; ++i) {
         m_link.exchange(kStartCommand);
         m_pump.sleep(kStartCommandPause);
@@ -189,7 +189,7 @@ void MonitorLoop::accept(const TagReport &report)
     const double humidity = report.Humidity;
 
     m_charts.countReading(temperature, humidity);
-    Tone(kToneHz, kReadingToneMs);
+    playTone(kToneHz, kReadingToneMs);
     m_charts.update(temperature, humidity, name, now);
     m_view.writeGridRow(report.Uid, now, report.TemperatureText, report.HumidityText);
     m_log->append(LogRecord{name, report.Uid, dateTime.date(), now.time, temperature, humidity, report.Kind});
@@ -215,7 +215,7 @@ void MonitorLoop::releaseTracks() { m_charts.releaseTracks(m_tags); }
 
 void MonitorLoop::releaseAll() { resetTags(); }
 
-void MonitorLoop::Tone(int frequencyHz, int durationMs)
+void MonitorLoop::playTone(int frequencyHz, int durationMs)
 {
     if (m_context.tone)
         m_context.tone->play(frequencyHz, durationMs);

@@ -69,7 +69,7 @@ private:
     bool refused();
     void poll();
     void accept(const TagReport &report);
-    void Tone(int frequencyHz, int durationMs);
+    void playTone(int frequencyHz, int durationMs);
 
     AppContext &m_context;
     MonitorView &m_view;

@@ -5,7 +5,7 @@
 #include "DataLog.h"
 #include "Decimate.h"
 #include "LogQueries.h"
-#include "LogRangeModel.h"
+#include "ViewerTableModel.h"
 #include "PrintChart.h"
 #include "ValuePanel.h"
 
@@ -90,7 +90,7 @@ void setValueRange(QValueAxis *axis, int low, int high)
 DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_context(context),
-      m_rows(new LogRangeModel(this))
+      m_rows(new ViewerTableModel(this))
 {
     setObjectName(QStringLiteral("frmDataBase"));
     setWindowTitle(QLatin1String(kCaption));

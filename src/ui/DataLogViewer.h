@@ -19,7 +19,7 @@ class QValueAxis;
 namespace plova {
 
 struct AppContext;
-class LogRangeModel;
+class ViewerTableModel;
 
 // The data log viewer: the tags of the data log on the left; for the chosen
 // tag and range of dates and times its readings as a table and as a
@@ -35,7 +35,7 @@ public:
     // Texts built by the last View that found rows; empty otherwise.
     const QString &temperaturePrintTitle() const { return m_temperaturePrintTitle; }
     const QString &humidityPrintTitle() const { return m_humidityPrintTitle; }
-    const LogRangeModel &rows() const { return *m_rows; }
+    const ViewerTableModel &rows() const { return *m_rows; }
 
 public slots:
     void formShow();
@@ -74,7 +74,7 @@ private:
     bool hasTagRow() const;
 
     AppContext &m_context;
-    LogRangeModel *m_rows = nullptr;
+    ViewerTableModel *m_rows = nullptr;
     QString m_temperaturePrintTitle;
     QString m_humidityPrintTitle;
     bool m_placed = false;

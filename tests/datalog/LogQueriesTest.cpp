@@ -1,7 +1,7 @@
 #include "LogQueries.h"
 #include "DataLog.h"
 #include "Decimate.h"
-#include "LogRangeModel.h"
+#include "ViewerTableModel.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
 
@@ -219,7 +219,7 @@ TEST_F(LogQueriesTest, SortAlternatesDescendingAndAscendingOverAllRows)
     const char *times[] = {"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"};
     for (int i = 0; i < 5; ++i)
         add(kUid, kDay1, times[i], temperatures[i], 60 - i);
-    LogRangeModel model;
+    ViewerTableModel model;
     model.setRange(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
     ASSERT_EQ(model.rowCount(), 5);
 

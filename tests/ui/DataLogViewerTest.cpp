@@ -2,7 +2,7 @@
 #include "AppContext.h"
 #include "ChartText.h"
 #include "DataLog.h"
-#include "LogRangeModel.h"
+#include "ViewerTableModel.h"
 #include "ModalDriver.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"

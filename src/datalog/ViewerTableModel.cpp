@@ -1,11 +1,11 @@
-#include "LogRangeModel.h"
+#include "ViewerTableModel.h"
 
 #include <algorithm>
 #include <numeric>
 
 namespace plova {
 
-void LogRangeModel::setRange(LogRange range)
+void ViewerTableModel::setRange(LogRange range)
 {
     beginResetModel();
     m_range = std::move(range);
@@ -15,7 +15,7 @@ void LogRangeModel::setRange(LogRange range)
     endResetModel();
 }
 
-void LogRangeModel::sortByColumn(int column)
+void ViewerTableModel::sortByColumn(int column)
 {
     if (m_range.isEmpty() || column < 0 || column >= LogRange::ColumnCount)
         return;
@@ -45,11 +45,11 @@ void LogRangeModel::sortByColumn(int column)
     endResetModel();
 }
 
-int LogRangeModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_range.size()); }
+int ViewerTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_range.size()); }
 
-int LogRangeModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : LogRange::ColumnCount; }
+int ViewerTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : LogRange::ColumnCount; }
 
-QVariant LogRangeModel::data(const QModelIndex &index, int role) const
+QVariant ViewerTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
@@ -70,7 +70,7 @@ QVariant LogRangeModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant LogRangeModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant ViewerTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole)
         return {};

@@ -9,7 +9,7 @@ namespace plova {
 
 // The viewer's table over a LogRange: columns IODate, IOTime, Temperature and
 // Humidity. Sorting reorders all rows, never fetches again.
-class LogRangeModel : public QAbstractTableModel
+class ViewerTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
