@@ -47,7 +47,10 @@ void ViewerTableModel::sortByColumn(int column)
 
 int ViewerTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_range.size()); }
 
-int ViewerTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : LogRange::ColumnCount; }
+int ViewerTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : LogRange::ColumnCount;
+}
 
 QVariant ViewerTableModel::data(const QModelIndex &index, int role) const
 {

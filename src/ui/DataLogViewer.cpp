@@ -5,9 +5,9 @@
 #include "DataLog.h"
 #include "Decimate.h"
 #include "LogQueries.h"
-#include "ViewerTableModel.h"
 #include "PrintChart.h"
 #include "ValuePanel.h"
+#include "ViewerTableModel.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,9 +1,9 @@
 #include "LogQueries.h"
 #include "DataLog.h"
 #include "Decimate.h"
-#include "ViewerTableModel.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
+#include "ViewerTableModel.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,10 +2,10 @@
 #include "AppContext.h"
 #include "ChartText.h"
 #include "DataLog.h"
-#include "ViewerTableModel.h"
 #include "ModalDriver.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
+#include "ViewerTableModel.h"
 
 #include <QChart>
 #include <QChartView>
