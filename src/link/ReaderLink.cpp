@@ -2,6 +2,8 @@
 
 #include "ActiveReader.h"
 
+#include <QRegularExpression>
+
 #include <cstdlib>
 
 namespace plova {
@@ -15,11 +17,18 @@ constexpr int kNotReadyWait = 10;
 
 } // namespace
 
-quint16 tcpPortOf(const QString &parameter)
+std::optional<quint16> tcpPortOf(const QString &parameter)
 {
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = parameter.trimmed();
+    if (!number.match(text).hasMatch())
+        return quint16(ReaderLink::kDefaultTcpPort);
+    // Too many digits for a qlonglong is out of range as well.
     bool ok = false;
-    const int port = parameter.trimmed().toInt(&ok, 10);
-    return ok && port >= 0 && port <= 65535 ? quint16(port) : quint16(ReaderLink::kDefaultTcpPort);
+    const qlonglong port = text.toLongLong(&ok, 10);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return quint16(port);
 }
 
 ReaderLink::ReaderLink(Pump &pump, LinkPorts ports)
@@ -74,7 +83,7 @@ bool ReaderLink::openTcp()
     m_tcpPort = tcpPortOf(m_reader->parameter);
     m_tcp = m_ports.tcp();
     m_lastRecovery = m_pump.now();
-    m_tcp->connectTo(m_host, m_tcpPort);
+    connectTcp();
     m_pump.runPending();
     return true;
 }
@@ -210,7 +219,15 @@ void ReaderLink::recoverTcpConnection()
     if (m_tcp->state() != TcpClientIo::State::Unconnected || elapsed(m_lastRecovery) < kRecoveryInterval)
         return;
     m_lastRecovery = m_pump.now();
-    m_tcp->connectTo(m_host, m_tcpPort);
+    connectTcp();
+}
+
+void ReaderLink::connectTcp()
+{
+    // A port out of range is never turned into another one: the reader is
+    // unreachable, and each exchange runs into its time limit.
+    if (m_tcpPort)
+        m_tcp->connectTo(m_host, *m_tcpPort);
 }
 
 void ReaderLink::countEmptyPoll(int &emptyPolls)

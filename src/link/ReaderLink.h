@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <memory>
+#include <optional>
 
 namespace plova {
 
@@ -54,6 +55,7 @@ private:
     bool openSerialPort();
     void recoverSerialPort();
     void recoverTcpConnection();
+    void connectTcp();
     FeedResult feedUntilFrame(const QByteArray &bytes);
     void countEmptyPoll(int &emptyPolls);
     void succeeded(int emptyPolls);
@@ -68,13 +70,14 @@ private:
     QString m_portName;
     CommSettings m_commSettings;
     QString m_host;
-    quint16 m_tcpPort = kDefaultTcpPort;
+    std::optional<quint16> m_tcpPort;
     qint64 m_lastRecovery = 0;
     int m_pacingDelay = kInitialPacingDelay;
     ReplyAssembler m_reply;
 };
 
-// The TCP port of a reader parameter: a decimal port number, else 4001.
-quint16 tcpPortOf(const QString &parameter);
+// The TCP port of a reader parameter: a decimal port number, 4001 for a text
+// that is not a number, nothing for a number outside 1 to 65535.
+std::optional<quint16> tcpPortOf(const QString &parameter);
 
 } // namespace plova

@@ -321,14 +321,31 @@ TEST_P(TcpLink, PortComesFromTheParameterElse4001)
         const char *parameter;
         quint16 port;
     } cases[] = {
-        {"5001", 5001},  {" 5001 ", 5001}, {"abc", 4001},  {"", 4001},
-        {"70000", 4001}, {"-1", 4001},     {"50x1", 4001}, {"0", 0},
+        {"5001", 5001}, {" 5001 ", 5001}, {"abc", 4001}, {"", 4001}, {"50x1", 4001}, {"65535", 65535}, {"1", 1},
     };
     for (const auto &c : cases) {
         reader.parameter = QString::fromLatin1(c.parameter);
         ASSERT_TRUE(link.open(reader));
         EXPECT_EQ(line.lastTcpPort(), c.port) << c.parameter;
         EXPECT_EQ(line.lastHost(), QStringLiteral("127.0.0.1"));
+    }
+}
+
+// A number out of range names no reader: nothing is connected, not even the
+// default port, and every exchange fails as with a host that does not answer.
+TEST_P(TcpLink, PortOutOfRangeIsAnUnreachableReader)
+{
+    answerEveryPoll(0);
+    for (const char *parameter : {"99999", "65536", "0", "-1", "+0", "4294971297", "99999999999999999999999"}) {
+        reader.parameter = QString::fromLatin1(parameter);
+        const int attempts = line.connectAttempts();
+        open();
+        for (int i = 0; i < 2; ++i) {
+            const auto [ok, took] = exchange();
+            EXPECT_FALSE(ok) << parameter;
+            EXPECT_GT(took, ReaderLink::kTcpTimeLimit) << parameter;
+        }
+        EXPECT_EQ(line.connectAttempts(), attempts) << parameter;
     }
 }
 
