@@ -16,16 +16,13 @@ const QByteArray kBom("\xef\xbb\xbf");
 
 // Files written by the Windows program use the machine's code page; such
 // bytes are rarely valid UTF-8, and Latin-1 maps every byte to something.
-QString decode(const QByteArray &bytes, bool &bom)
+// Each line is decoded on its own, so that one such name leaves the others
+// readable.
+QString decodeLine(const QByteArray &bytes)
 {
-    bom = bytes.startsWith(kBom);
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = utf8.decode(bom ? bytes.sliced(kBom.size()) : bytes);
-    if (!utf8.hasError())
-        return text;
-    bom = false;
-    return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 } // namespace
@@ -67,26 +64,30 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
     IniDocument doc;
     const qsizetype firstBreak = bytes.indexOf('\n');
     doc.m_crlf = firstBreak > 0 && bytes.at(firstBreak - 1) == '\r';
+    doc.m_bom = bytes.startsWith(kBom);
 
-    QStringList texts = decode(bytes, doc.m_bom).split(u'\n');
-    if (!texts.isEmpty() && texts.last().isEmpty())
-        texts.removeLast(); // the break after the last line
-    doc.m_lines.reserve(texts.size());
-    for (QString &text : texts) {
-        if (text.endsWith(u'\r'))
-            text.chop(1);
-        doc.m_lines.append(parseLine(text, doc.m_lines.isEmpty() ? nullptr : &doc.m_lines.last()));
+    QList<QByteArray> lines = (doc.m_bom ? bytes.sliced(kBom.size()) : bytes).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the break after the last line
+    doc.m_lines.reserve(lines.size());
+    for (const QByteArray &raw : lines) {
+        const bool cr = raw.endsWith('\r');
+        Line line =
+            parseLine(decodeLine(cr ? raw.chopped(1) : raw), doc.m_lines.isEmpty() ? nullptr : &doc.m_lines.last());
+        line.bytes = raw;
+        line.read = true;
+        doc.m_lines.append(line);
     }
     return doc;
 }
 
 QByteArray IniDocument::serialize() const
 {
-    const QString lineEnd = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString text;
+    const QByteArray lineEnd = m_crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    QByteArray bytes = m_bom ? kBom : QByteArray();
     for (const Line &line : m_lines)
-        text += line.text + lineEnd;
-    return m_bom ? kBom + text.toUtf8() : text.toUtf8();
+        bytes += line.read ? line.bytes + '\n' : line.text.toUtf8() + lineEnd;
+    return bytes;
 }
 
 bool IniDocument::inSection(const Line &line, const QString &section)

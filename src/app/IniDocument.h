@@ -14,11 +14,13 @@ namespace plova {
 class IniDocument
 {
 public:
-    // Bytes as found on disk: UTF-8 (with or without BOM), or Latin-1 when the
-    // bytes are not valid UTF-8; LF or CRLF line ends.
+    // Bytes as found on disk, each line on its own: UTF-8 (the file may start
+    // with a BOM), or Latin-1 for a line that is not valid UTF-8; LF or CRLF
+    // line ends.
     static IniDocument parse(const QByteArray &bytes);
-    // UTF-8, with the line ends and the byte order mark the parsed text had
-    // (LF and no mark for a new document).
+    // Lines as they were read keep their bytes; new and changed lines are
+    // UTF-8. The line ends and the byte order mark are those the parsed text
+    // had (LF and no mark for a new document).
     QByteArray serialize() const;
 
     bool contains(const QString &section, const QString &key) const;
@@ -44,6 +46,8 @@ private:
     {
         Kind kind = Kind::Other;
         QString text;       // the line as written, without its line end
+        QByteArray bytes;   // the line as read, with its CR but not its LF
+        bool read = false;  // true while the line is as read
         QString name;       // section or key name, trimmed
         QString value;      // entries only, trimmed
         QString owner;      // the section a line belongs to

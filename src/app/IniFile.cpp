@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace plova {
 
-IniFile::IniFile(QString path)
-    : m_path(std::move(path))
+IniFile::IniFile(QString path, WriteFailureReport reportFailure)
+    : m_path(std::move(path)),
+      m_reportFailure(std::move(reportFailure))
 {
 }
 
@@ -51,15 +51,12 @@ bool IniFile::update(const std::function<bool(IniDocument &)> &change) const
         return false;
     if (!doc.isModified())
         return true;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = doc.serialize();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString reason;
+    if (replaceFile(m_path, doc.serialize(), &reason))
+        return true;
+    if (m_reportFailure)
+        m_reportFailure(m_path, reason);
+    return false;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &fallback) const

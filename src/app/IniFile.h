@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileReplace.h"
 #include "IniDocument.h"
 
 #include <QString>
@@ -13,11 +14,12 @@ namespace plova {
 // without case, blanks around '=' and at the ends of a value ignored, values
 // kept as written (commas and blanks unquoted). Every write goes to disk at
 // once through a temporary file renamed over the old one. Nothing is cached:
-// each call reads the file afresh.
+// each call reads the file afresh. A write that fails leaves the file as it
+// was and is handed, with its reason, to the failure report when there is one.
 class IniFile
 {
 public:
-    explicit IniFile(QString path);
+    explicit IniFile(QString path, WriteFailureReport reportFailure = {});
 
     const QString &path() const { return m_path; }
     bool exists() const;
@@ -45,6 +47,7 @@ private:
     bool load(IniDocument &doc) const;
 
     QString m_path;
+    WriteFailureReport m_reportFailure;
 };
 
 // Splits a stored value at commas only; blanks belong to their field.

@@ -25,7 +25,8 @@ QString dialogStart(const FileDialogState &dialog)
 
 } // namespace
 
-CsvPrompts platformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo)
+CsvPrompts platformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo,
+                              WriteFailureReport reportWriteFailure)
 {
     CsvPrompts prompts;
     // The command asks before it overwrites, so the dialog must not ask too.
@@ -37,6 +38,7 @@ CsvPrompts platformCsvPrompts(QWidget *parent, std::function<bool(const QString 
         return QFileDialog::getOpenFileName(parent, QString(), dialogStart(dialog), kCsvFilter);
     };
     prompts.confirmOverwrite = std::move(askYesNo);
+    prompts.reportWriteFailure = std::move(reportWriteFailure);
     return prompts;
 }
 
@@ -69,7 +71,12 @@ bool CsvCommands::save(const QTableWidget &grid, const QString &readerName, cons
         return false;
     if (QFileInfo::exists(path) && !m_prompts.confirmOverwrite(QStringLiteral("File Exists , cover it ?")))
         return false;
-    return writeCsvFile(path, gridRows(grid));
+    QString reason;
+    if (writeCsvFile(path, gridRows(grid), &reason))
+        return true;
+    if (m_prompts.reportWriteFailure)
+        m_prompts.reportWriteFailure(path, reason);
+    return false;
 }
 
 CsvAppended CsvCommands::load(QTableWidget &grid)

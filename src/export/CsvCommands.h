@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CsvGrid.h"
+#include "FileReplace.h"
 
 #include <QString>
 
@@ -29,11 +30,15 @@ struct CsvPrompts
     std::function<QString(const FileDialogState &)> askOpenName;
     // The overwrite question; true for Yes.
     std::function<bool(const QString &question)> confirmOverwrite;
+    // Tells the operator that a file could not be written, and why.
+    WriteFailureReport reportWriteFailure;
 };
 
 // The platform's save and open dialogs with the CSV filter; askYesNo puts the
-// overwrite question in the program's message box.
-CsvPrompts platformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo);
+// overwrite question and reportWriteFailure a failed save in the program's
+// message box.
+CsvPrompts platformCsvPrompts(QWidget *parent, std::function<bool(const QString &)> askYesNo,
+                              WriteFailureReport reportWriteFailure);
 
 // The main window's Save, Load and File commands with the current file name
 // and what each dialog remembers between uses.

@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "FileReplace.h"
 
 namespace plova {
 
@@ -45,21 +46,17 @@ QString csvLine(const QStringList &cells)
     return fields.join(QLatin1Char(','));
 }
 
-bool writeCsvFile(const QString &path, const QList<QStringList> &rows)
+bool writeCsvFile(const QString &path, const QList<QStringList> &rows, QString *reason)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (reason)
+            *reason = QStringLiteral("its folder cannot be made");
         return false;
+    }
     QByteArray text;
     for (const QStringList &row : rows)
         text += csvLine(row).toUtf8() + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return replaceFile(path, text, reason);
 }
 
 std::optional<QStringList> readCsvLines(const QString &path)

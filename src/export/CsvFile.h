@@ -30,8 +30,8 @@ QString csvLine(const QStringList &cells);
 
 // Writes one line per row. The old file is replaced only once the new one is
 // completely written, so a failure leaves it as it was. Creates missing
-// folders. False on any failure.
-bool writeCsvFile(const QString &path, const QList<QStringList> &rows);
+// folders. False on any failure, and reason (when given) says why.
+bool writeCsvFile(const QString &path, const QList<QStringList> &rows, QString *reason = nullptr);
 
 // The file's lines; a line ends at CR LF, CR or LF. Nothing when the file
 // cannot be read.

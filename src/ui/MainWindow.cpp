@@ -715,7 +715,7 @@ void MainWindow::btnClearClick()
     DataLog log(m_context.paths.dataLogFile);
     if (log.exists())
         log.deleteAll();
-    TagRegistry(IniFile(m_context.paths.settingsFile)).clearAll();
+    TagRegistry(IniFile(m_context.paths.settingsFile, writeFailureBox(this))).clearAll();
     if (m_monitor)
         m_monitor->releaseDisplays();
     resetGrid();
@@ -867,7 +867,8 @@ void MainWindow::bindExportCommands()
 {
     m_csv = std::make_unique<CsvCommands>(
         m_context.paths.defaultCsv, m_context.paths.dataFolder,
-        platformCsvPrompts(this, [this](const QString &question) { return askYesNo(this, question); }));
+        platformCsvPrompts(
+            this, [this](const QString &question) { return askYesNo(this, question); }, writeFailureBox(this)));
 
     connect(btnSave, &QPushButton::clicked, this, &MainWindow::btnSaveClick);
     connect(btnLoad, &QPushButton::clicked, this, &MainWindow::btnLoadClick);

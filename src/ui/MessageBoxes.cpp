@@ -29,6 +29,13 @@ bool askYesNo(QWidget *parent, const QString &text)
     return runBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+WriteFailureReport writeFailureBox(QWidget *parent)
+{
+    return [parent](const QString &path, const QString &reason) {
+        runBox(parent, QMessageBox::Warning, writeFailureText(path, reason), QMessageBox::Ok);
+    };
+}
+
 void bringToFront(QWidget *parent)
 {
     if (!parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileReplace.h"
+
 #include <QString>
 
 class QWidget;
@@ -11,6 +13,9 @@ namespace plova {
 void showMessage(QWidget *parent, const QString &text);
 // Yes and No buttons; true for Yes.
 bool askYesNo(QWidget *parent, const QString &text);
+
+// Reports a file that could not be saved in the program's message box.
+WriteFailureReport writeFailureBox(QWidget *parent);
 
 // Brings the window that owns parent back to the front after a modal box or
 // a modal window.

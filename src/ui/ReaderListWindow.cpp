@@ -30,7 +30,7 @@ constexpr int kColumnCount = 3;
 ReaderListWindow::ReaderListWindow(AppContext &context, QWidget *parent)
     : QDialog(parent),
       m_context(context),
-      m_store(IniFile(context.paths.settingsFile))
+      m_store(IniFile(context.paths.settingsFile, writeFailureBox(this)))
 {
     setObjectName(QStringLiteral("frmReaderList"));
     setWindowTitle(QStringLiteral("Reader List"));

@@ -480,7 +480,7 @@ void TagWindow::setCaption(const QString &separator)
     setWindowTitle(caption);
 }
 
-TagRegistry TagWindow::registry() const { return TagRegistry(IniFile(m_context.paths.settingsFile)); }
+TagRegistry TagWindow::registry() { return TagRegistry(IniFile(m_context.paths.settingsFile, writeFailureBox(this))); }
 
 void TagWindow::beep(int frequencyHz, int durationMs)
 {

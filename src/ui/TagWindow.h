@@ -77,7 +77,7 @@ private:
     QString cellText(int row, int column) const;
     void setCell(int row, int column, const QString &text);
     void setCaption(const QString &separator);
-    TagRegistry registry() const;
+    TagRegistry registry();
     void beep(int frequencyHz, int durationMs);
 
     AppContext &m_context;

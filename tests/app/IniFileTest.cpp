@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "FileSizeLimit.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -66,6 +67,12 @@ TEST_F(IniFileTest, ReadsValuesLikeWindowsProfiles)
          "C,ABC\n",
          "Tag", "0001", QStringLiteral("NAME001,K\u00fchlraum \u00b0C,ABC")},
         {"UTF-8 with BOM", "\xef\xbb\xbf[Tag]\n0001=,K\xc3\xbchl,1\n", "Tag", "0001", QStringLiteral(",K\u00fchl,1")},
+        {"UTF-8 line beside a Latin-1 line",
+         "[Tag]\n0001=,K\xfchl,1\n0002=,\xd0\x9c\xd0\xbe\xd1\x80\xd0\xbe\xd0\xb7,2\n", "Tag", "0002",
+         QStringLiteral(",\u041c\u043e\u0440\u043e\u0437,2")},
+        {"Latin-1 line beside a UTF-8 line",
+         "[Tag]\n0001=,K\xfchl,1\n0002=,\xd0\x9c\xd0\xbe\xd1\x80\xd0\xbe\xd0\xb7,2\n", "Tag", "0001",
+         QStringLiteral(",K\u00fchl,1")},
         {"'=' inside the value", "[A]\nK=a=b\n", "A", "K", "a=b"},
         {"first of two equal keys", "[A]\nK=1\nk=2\n", "A", "K", "1"},
         {"second block of the same section", "[A]\nX=1\n[B]\nK=b\n[a]\nK=2\n", "A", "K", "2"},
@@ -126,8 +133,13 @@ TEST_F(IniFileTest, ChangesRewriteOnlyWhatTheyTouch)
          "[A]\nK=1\n[Tag]\n0001=,n,u\n"},
         {"CRLF file keeps CRLF", "[A]\r\nK=1\r\n", [](const IniFile &f) { return f.writeString("A", "L", "2"); },
          "[A]\r\nK=1\r\nL=2\r\n"},
-        {"Latin-1 file is rewritten as UTF-8", "[A]\nK=K\xfchl\n",
-         [](const IniFile &f) { return f.writeString("A", "L", "2"); }, "[A]\nK=K\xc3\xbchl\nL=2\n"},
+        {"Latin-1 line is kept as it was, the new line is UTF-8", "[A]\nK=K\xfchl\n",
+         [](const IniFile &f) { return f.writeString("A", "L", "\u00b0"); }, "[A]\nK=K\xfchl\nL=\xc2\xb0\n"},
+        {"a changed Latin-1 line becomes UTF-8, the others keep their bytes",
+         "\xef\xbb\xbf[Tag]\r\n0001=,K\xfchl,1\r\n0002=,\xd0\x9c\xd0\xbe\xd1\x80\xd0\xbe\xd0\xb7,2\n0003=,\xb0,3\r\n",
+         [](const IniFile &f) { return f.writeString("Tag", "0003", ",\u00b0C,3"); },
+         "\xef\xbb\xbf[Tag]\r\n0001=,K\xfchl,1\r\n0002=,\xd0\x9c\xd0\xbe\xd1\x80\xd0\xbe\xd0\xb7,2\n0003=,\xc2\xb0"
+         "C,3\r\n"},
         {"delete removes every copy of the key", "[A]\nK=1\nX=0\nk=2\n[a]\nK=3\n[B]\nK=4\n",
          [](const IniFile &f) { return f.deleteKey("A", "K"); }, "[A]\nX=0\n[a]\n[B]\nK=4\n"},
         {"erase removes every block of the section", "[Tag]\n0001=a\n[MAIN]\nREADER=x\n[TAG]\n0002=b\n",
@@ -185,6 +197,40 @@ TEST_F(IniFileTest, WritesFailWithoutTouchingAnythingWhenThePathIsUnusable)
     EXPECT_FALSE(ini.deleteKey("A", "K"));
     EXPECT_EQ(ini.readString("A", "K", "fb"), "fb");
     EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// A full disk: the write fails part way, and the settings stay as they were.
+TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWasAndSaysWhy)
+{
+    QByteArray before = "[MX530]\nNAME001=Lab reader,1,127.0.0.1,5001\n[Tag]\n";
+    for (int i = 1; i <= 20; ++i)
+        before += QByteArray("00") + QByteArray::number(10 + i) + "=NAME001,Tag" + QByteArray::number(i)
+                  + ",0123456789ABCDEF\n";
+    writeBytes(path, before);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    QStringList reports;
+    const IniFile reporting(path, [&](const QString &file, const QString &reason) { reports << file << reason; });
+    {
+        test::FileSizeLimit fullDisk(64);
+        EXPECT_FALSE(reporting.writeString("MX530", "NAME002", "Second,1,127.0.0.1,5002"));
+        EXPECT_FALSE(reporting.deleteKey("Tag", "0011"));
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"settings.ini"}));
+    ASSERT_EQ(reports.size(), 4);
+    EXPECT_EQ(reports[0], path);
+    EXPECT_TRUE(reports[1].contains(QStringLiteral("File too large"))) << reports[1].toStdString();
+    EXPECT_EQ(writeFailureText(reports[0], reports[1]),
+              QStringLiteral("Cannot save %1 (%2). The file is as it was before.").arg(path, reports[1]));
+
+    // Once there is room again the same write goes through, keeping the mode.
+    EXPECT_TRUE(reporting.writeString("MX530", "NAME002", "Second,1,127.0.0.1,5002"));
+    EXPECT_EQ(reporting.readString("MX530", "NAME002"), "Second,1,127.0.0.1,5002");
+    EXPECT_EQ(reporting.keys("Tag").size(), 20);
+    EXPECT_EQ(QFile::permissions(path),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(reports.size(), 4);
 }
 
 TEST(SplitFieldsTest, SplitsAtCommasOnlyKeepingBlanks)

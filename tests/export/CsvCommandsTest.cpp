@@ -1,5 +1,6 @@
 #include "CsvCommands.h"
 
+#include "FileSizeLimit.h"
 #include "TestEnv.h"
 
 #include <QDate>
@@ -66,6 +67,7 @@ protected:
             questions << question;
             return overwrite;
         };
+        prompts.reportWriteFailure = [this](const QString &path, const QString &reason) { failures << path << reason; };
         commands = std::make_unique<CsvCommands>(folder + "Plova.csv", folder, prompts);
     }
 
@@ -93,6 +95,7 @@ protected:
     bool overwrite = true;
     QList<FileDialogState> saveShown, openShown;
     QStringList questions;
+    QStringList failures;
 };
 
 const QByteArray kThreeTagLines = "1,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n"
@@ -114,6 +117,29 @@ TEST_F(CsvCommandsTest, SaveWritesFiveFieldsPerTagUnderFixedName)
     ASSERT_TRUE(save());
     EXPECT_EQ(commands->currentFile(), folder + "my_csv_data");
     EXPECT_EQ(readAll(folder + "my_csv_data"), kThreeTagLines);
+}
+
+// A full disk: the save fails, says why, and the old file stays whole.
+TEST_F(CsvCommandsTest, FailedSaveLeavesTheOldFileAndSaysWhy)
+{
+    addThreeTags();
+    const QString path = folder + "existing.csv";
+    const QByteArray old = "1,Kept,E004010000000009,2008/05/21,09:00:00\r\n";
+    writeAll(path, old);
+    answer = path;
+    {
+        test::FileSizeLimit fullDisk(old.size());
+        EXPECT_FALSE(save());
+    }
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"existing.csv"});
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[0], path);
+    EXPECT_TRUE(failures[1].contains("File too large")) << failures[1].toStdString();
+
+    EXPECT_TRUE(save());
+    EXPECT_EQ(readAll(path), kThreeTagLines);
+    EXPECT_EQ(failures.size(), 2);
 }
 
 TEST_F(CsvCommandsTest, SaveDialogProposesReaderAndDayOnlyWhenCurrentFileExists)

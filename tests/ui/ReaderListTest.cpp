@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "ModalDriver.h"
 #include "ReaderDialog.h"
@@ -190,6 +191,36 @@ TEST_F(ReaderListTest, AddIsRefusedOnceName100IsInUse)
     ASSERT_TRUE(message->seen);
     EXPECT_TRUE(message->text.contains("NAME100"));
     EXPECT_EQ(settings().keys("MX530"), QStringList({"NAME100"}));
+}
+
+// Reader Setup -> Add -> OK with the disk full: the operator is told, and
+// every reader, tag and the reader in use stay stored.
+TEST_F(ReaderListTest, AddOnAFullDiskKeepsTheSettingsAndSaysSo)
+{
+    storeEntry("NAME001", "Lab,1,127.0.0.1,5001,0,0,0");
+    settings().writeString("MAIN", "READER", "NAME001,Lab,1,127.0.0.1,5001,0,0,0");
+    settings().writeString("Tag", "0001", "NAME001,Cold Room,E004010000000001");
+    QFile file(context.paths.settingsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    std::shared_ptr<SeenMessage> message;
+    {
+        FileSizeLimit fullDisk(before.size());
+        withList([&](ReaderListWindow *list) {
+            message = answerMessage(QMessageBox::Ok);
+            whenModal<ReaderDialog>([](ReaderDialog *setup) { click(setup, "btnOk"); });
+            click(list, "btnAdd");
+        });
+    }
+    ASSERT_TRUE(message->seen);
+    EXPECT_EQ(message->caption, QStringLiteral("Message"));
+    EXPECT_TRUE(
+        message->text.startsWith(QStringLiteral("Cannot save ") + context.paths.settingsFile + " (write failed: "))
+        << message->text.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 class ReaderSetupTest : public ReaderListTest

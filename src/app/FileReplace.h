@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace plova {
+
+// Replaces a file's contents in one step: the bytes go to a new file beside
+// it, which is written, synced and only then renamed over the old one, each
+// step checked. On any failure the old file is left byte for byte as it was,
+// the new one is removed, and reason (when given) says what went wrong.
+// A new file takes the old one's permissions.
+bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+
+// Called with a file that could not be written and the reason.
+using WriteFailureReport = std::function<void(const QString &path, const QString &reason)>;
+
+// What the operator is told about such a file.
+QString writeFailureText(const QString &path, const QString &reason);
+
+} // namespace plova
