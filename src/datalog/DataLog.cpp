@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
@@ -21,6 +22,13 @@ void removeDatabaseFiles(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// SQLITE_BUSY and SQLITE_LOCKED, with any extended code.
+bool isLockError(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 5 || code == 6;
 }
 
 // Empty, not null: the spare columns hold '' as their default does.
@@ -43,15 +51,24 @@ struct DataLog::Cursor
 
     // Prepares before it sets anything, so a file without the table is left
     // byte for byte as it was.
-    bool open()
+    bool open(QString &reason)
     {
+        if (!connection.isOpen()) {
+            reason = connection.database().lastError().text();
+            return false;
+        }
         if (!insert.prepare(QStringLiteral(
                 "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
+            reason = insert.lastError().text();
             return false;
+        }
         if (!checkpointQuery.prepare(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))
-            || !connection.applyWriterSettings())
+            || !connection.applyWriterSettings() || !setBusyWait(0) || !canWrite(reason)) {
+            if (reason.isEmpty())
+                reason = connection.database().lastError().text();
             return false;
+        }
         sinceCheckpoint.start();
         timer.setInterval(kCheckpointIntervalMs);
         QObject::connect(&timer, &QTimer::timeout, [this] {
@@ -62,7 +79,56 @@ struct DataLog::Cursor
         return true;
     }
 
-    void append(const LogRecord &record)
+    // SQLite opens a write-protected file for reading without a word, and
+    // in WAL mode even takes the write lock; only a write tells. This one
+    // deletes nothing and is rolled back. A lock another program holds is no
+    // reason to refuse: what it delays waits in memory.
+    bool canWrite(QString &reason)
+    {
+        QSqlQuery query(connection.database());
+        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            reason = query.lastError().text();
+            return isLockError(query.lastError());
+        }
+        const bool written = query.exec(QStringLiteral("DELETE FROM RFIDIOData WHERE 0"));
+        if (!written)
+            reason = query.lastError().text();
+        return connection.exec(QStringLiteral("ROLLBACK")) && written;
+    }
+
+    bool setBusyWait(int ms) { return connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms)); }
+
+    // Writes the first count records in one transaction (a single one on its
+    // own); false, with nothing written, when any step fails.
+    bool write(const std::deque<LogRecord> &records, qsizetype count)
+    {
+        if (count == 1)
+            return insertRow(records.front());
+        if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!insertRow(records[size_t(i)])) {
+                connection.exec(QStringLiteral("ROLLBACK"));
+                return false;
+            }
+        }
+        if (!exec(QStringLiteral("COMMIT"))) {
+            connection.exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+        return true;
+    }
+
+    bool exec(const QString &statement)
+    {
+        QSqlQuery query(connection.database());
+        if (query.exec(statement))
+            return true;
+        lastError = query.lastError();
+        return false;
+    }
+
+    bool insertRow(const LogRecord &record)
     {
         insert.bindValue(0, record.name);
         insert.bindValue(1, record.uid);
@@ -73,11 +139,14 @@ struct DataLog::Cursor
         insert.bindValue(6, emptyText());
         insert.bindValue(7, emptyText());
         insert.bindValue(8, record.kind);
-        if (!insert.exec())
-            return;
+        if (!insert.exec()) {
+            lastError = insert.lastError();
+            return false;
+        }
         unsynced = true;
         if (sinceCheckpoint.elapsed() >= kCheckpointIntervalMs)
             checkpoint();
+        return true;
     }
 
     void checkpoint()
@@ -95,10 +164,12 @@ struct DataLog::Cursor
     QElapsedTimer sinceCheckpoint;
     QTimer timer;
     bool unsynced = false;
+    QSqlError lastError;
 };
 
-DataLog::DataLog(QString path)
-    : m_path(std::move(path))
+DataLog::DataLog(QString path, qsizetype maxWaiting)
+    : m_path(std::move(path)),
+      m_maxWaiting(maxWaiting)
 {
 }
 
@@ -148,25 +219,68 @@ void DataLog::createIfMissing()
         removeDatabaseFiles(building);
 }
 
-bool DataLog::openAppend()
+bool DataLog::openAppend(QString *reason)
 {
     closeAppend();
+    m_backlog = LogBacklog();
     if (!exists())
         return true;
     auto cursor = std::make_unique<Cursor>(m_path);
-    if (!cursor->open())
+    QString why;
+    if (!cursor->open(why)) {
+        if (!QFileInfo(m_path).isWritable())
+            why = QStringLiteral("the file is write-protected");
+        if (reason)
+            *reason = why;
         return false;
+    }
     m_cursor = std::move(cursor);
     return true;
 }
 
 void DataLog::append(const LogRecord &record)
 {
-    if (m_cursor)
-        m_cursor->append(record);
+    if (!m_cursor)
+        return;
+    if (qsizetype(m_waiting.size()) >= m_maxWaiting) {
+        m_waiting.pop_front();
+        ++m_backlog.dropped;
+    }
+    m_waiting.push_back(record);
+    writeWaiting();
 }
 
-void DataLog::closeAppend() { m_cursor.reset(); }
+void DataLog::writeWaiting()
+{
+    if (!m_cursor || m_waiting.empty())
+        return;
+    const qsizetype count = std::min<qsizetype>(qsizetype(m_waiting.size()), kBatchSize);
+    if (m_cursor->write(m_waiting, count)) {
+        m_waiting.erase(m_waiting.begin(), m_waiting.begin() + count);
+        m_backlog.busy = false;
+        m_backlog.failure.clear();
+    } else {
+        m_backlog.busy = isLockError(m_cursor->lastError);
+        m_backlog.failure = m_cursor->lastError.text();
+    }
+    m_backlog.waiting = qsizetype(m_waiting.size());
+}
+
+void DataLog::closeAppend()
+{
+    if (m_cursor && !m_waiting.empty()) {
+        m_cursor->setBusyWait(kCloseWaitMs);
+        qsizetype before = 0;
+        while (!m_waiting.empty() && qsizetype(m_waiting.size()) != before) {
+            before = qsizetype(m_waiting.size());
+            writeWaiting();
+        }
+        m_backlog.dropped += qint64(m_waiting.size());
+        m_backlog.waiting = 0;
+        m_waiting.clear();
+    }
+    m_cursor.reset();
+}
 
 bool DataLog::isAppendOpen() const { return m_cursor != nullptr; }
 

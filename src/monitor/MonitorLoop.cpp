@@ -21,6 +21,28 @@ bool isReadingLength(int length) { return length == 31 || length == 35; }
 
 } // namespace
 
+QString dataLogUnwritableText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The data log %1 cannot be written (%2). Reading does not start.").arg(path, reason);
+}
+
+QString dataLogStateText(const LogBacklog &backlog)
+{
+    QString text;
+    if (backlog.waiting > 0) {
+        text = backlog.busy ? QStringLiteral("Data log busy (another program is writing to it): %1 readings waiting")
+                                  .arg(backlog.waiting)
+                            : QStringLiteral("Data log cannot be written (%1): %2 readings waiting")
+                                  .arg(backlog.failure)
+                                  .arg(backlog.waiting);
+    }
+    if (backlog.dropped > 0) {
+        const QString dropped = QStringLiteral("%1 readings not logged").arg(backlog.dropped);
+        text = text.isEmpty() ? QStringLiteral("Data log: ") + dropped : text + QStringLiteral(", ") + dropped;
+    }
+    return text;
+}
+
 MonitorLoop::MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, LinkPorts ports, Clock clock)
     : m_context(context),
       m_view(view),
@@ -68,9 +90,7 @@ void MonitorLoop::start()
         return;
     }
     m_running = true;
-    if (!m_log->exists())
-        m_log->createIfMissing();
-    if (!m_log->openAppend()) {
+    if (!openLog()) {
         // Nothing can be logged, so nothing is read: the link goes too.
         m_link.close();
         cleanUp();
@@ -100,6 +120,29 @@ void MonitorLoop::start()
     m_link.close();
     m_view.showRunning(false);
     cleanUp();
+    showLogState(); // readings the end could not write are counted now
+}
+
+bool MonitorLoop::openLog()
+{
+    if (!m_log->exists())
+        m_log->createIfMissing();
+    QString reason;
+    if (m_log->openAppend(&reason)) {
+        showLogState();
+        return true;
+    }
+    m_view.showMessage(dataLogUnwritableText(m_log->path(), reason));
+    return false;
+}
+
+void MonitorLoop::showLogState()
+{
+    const QString text = dataLogStateText(m_log->backlog());
+    if (text == m_logState)
+        return;
+    m_logState = text;
+    m_view.showDataLogState(text);
 }
 
 void MonitorLoop::cleanUp()
@@ -156,6 +199,8 @@ void MonitorLoop::poll()
 {
     m_pump.sleep(kPassPause);
     m_pump.runPending();
+    m_log->writeWaiting();
+    showLogState();
     if (!m_link.exchange(kPollCommand))
         return;
     m_pump.runPending();
@@ -193,6 +238,7 @@ void MonitorLoop::accept(const TagReport &report)
     m_charts.update(temperature, humidity, name, now);
     m_view.writeGridRow(report.Uid, now, report.TemperatureText, report.HumidityText);
     m_log->append(LogRecord{name, report.Uid, dateTime.date(), now.time, temperature, humidity, report.Kind});
+    showLogState();
     m_charts.record(
         m_tags, name, temperature, humidity,
         ReadingRow{report.Uid, now.date, now.time, report.TemperatureText, report.HumidityText, now.second()}, now);

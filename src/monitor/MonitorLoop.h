@@ -62,6 +62,8 @@ public:
 
 private:
     void start();
+    bool openLog();
+    void showLogState();
     void requestStop();
     void cleanUp();
     void resetTags();
@@ -82,6 +84,13 @@ private:
     LiveCharts m_charts;
     bool m_running = false;
     bool m_polling = false;
+    QString m_logState;
 };
+
+// The message of a loop that does not start because its data log cannot be
+// written.
+QString dataLogUnwritableText(const QString &path, const QString &reason);
+// The status bar's word on readings waiting for the data log or given up.
+QString dataLogStateText(const LogBacklog &backlog);
 
 } // namespace plova

@@ -29,6 +29,9 @@ public:
     virtual QList<SelectedRow> selectedRows() const = 0;
     // A modal box with the caption "Message"; then the "Data" page shows.
     virtual void showMessage(const QString &text) = 0;
+    // What the status bar says about readings the data log could not take;
+    // empty when there is nothing to say.
+    virtual void showDataLogState(const QString &text) = 0;
     virtual void openReaderList() = 0;
     virtual void openTagWindow() = 0;
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -111,6 +112,16 @@ void MainWindowMonitor::showMessage(const QString &text)
 {
     plova::showMessage(&m_window, text);
     m_window.showDataPage();
+}
+
+// Over the reader panel while there is something to say; clearing it brings
+// the panel back.
+void MainWindowMonitor::showDataLogState(const QString &text)
+{
+    if (text.isEmpty())
+        m_window.statusBar()->clearMessage();
+    else
+        m_window.statusBar()->showMessage(text);
 }
 
 void MainWindowMonitor::openReaderList() { m_window.btnReaderClick(); }

@@ -42,6 +42,7 @@ public:
     int tagRowCount() const override;
     QList<SelectedRow> selectedRows() const override;
     void showMessage(const QString &text) override;
+    void showDataLogState(const QString &text) override;
     void openReaderList() override;
     void openTagWindow() override;
     void showRunning(bool running) override;

@@ -1,8 +1,10 @@
 #include "DataLog.h"
+#include "AsUnprivilegedUser.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QSqlQuery>
@@ -234,6 +236,123 @@ TEST_F(DataLogTest, FileWithoutTheTableFailsToOpenAndIsNeverRepaired)
         log.deleteAll();
         EXPECT_EQ(contentsOf(path), before);
     }
+}
+
+// Another program holding a write transaction, as sqlite3 or a backup tool
+// would.
+class DataLogLockTest : public DataLogTest
+{
+protected:
+    void SetUp() override
+    {
+        DataLog(path).createIfMissing();
+        holder = std::make_unique<SqliteConnection>(path, Mode::ReadWrite);
+        ASSERT_TRUE(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
+        ASSERT_TRUE(holder->exec(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, IOTime) VALUES ('other', 'x')")));
+    }
+    void release() { ASSERT_TRUE(holder->exec(QStringLiteral("COMMIT"))); }
+
+    static QString rowTime(int second) { return QStringLiteral("10:00:%1").arg(second, 2, 10, QLatin1Char('0')); }
+    static QStringList times(const QStringList &rows)
+    {
+        QStringList result;
+        for (const QString &row : rows)
+            result << row.section(QLatin1Char('|'), 4, 4);
+        return result;
+    }
+
+    std::unique_ptr<SqliteConnection> holder;
+};
+
+TEST_F(DataLogLockTest, ReadingsWaitWithoutBlockingAndAreWrittenInOrderOnceTheLockGoes)
+{
+    DataLog log(path);
+    ASSERT_TRUE(log.openAppend()); // a lock is no reason to refuse
+    QElapsedTimer clock;
+    clock.start();
+    for (int s = 0; s < 3; ++s)
+        log.append(record(rowTime(s), s));
+    // Far below SQLite's usual 5 s wait for each of them.
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_EQ(log.backlog().waiting, 3);
+    EXPECT_TRUE(log.backlog().busy);
+    EXPECT_EQ(log.backlog().dropped, 0);
+
+    release();
+    log.writeWaiting();
+    log.append(record(rowTime(3), 3));
+    EXPECT_EQ(times(rowsOf(path)), (QStringList{"x", "10:00:00", "10:00:01", "10:00:02", "10:00:03"}));
+    EXPECT_EQ(log.backlog(), LogBacklog());
+}
+
+TEST_F(DataLogLockTest, ALongLockKeepsTheNewestAndCountsTheOldestDropped)
+{
+    DataLog log(path, 5);
+    ASSERT_TRUE(log.openAppend());
+    for (int s = 0; s < 8; ++s)
+        log.append(record(rowTime(s), s));
+    EXPECT_EQ(log.backlog().waiting, 5);
+    EXPECT_EQ(log.backlog().dropped, 3);
+
+    release();
+    log.writeWaiting();
+    EXPECT_EQ(times(rowsOf(path)), (QStringList{"x", "10:00:03", "10:00:04", "10:00:05", "10:00:06", "10:00:07"}));
+    EXPECT_EQ(log.backlog().waiting, 0);
+    EXPECT_EQ(log.backlog().dropped, 3);
+}
+
+TEST_F(DataLogLockTest, ClosingWritesWhatWaitsOrCountsItWhenTheLockStays)
+{
+    DataLog log(path);
+    ASSERT_TRUE(log.openAppend());
+    log.append(record(rowTime(0), 0));
+    log.append(record(rowTime(1), 1));
+    log.closeAppend(); // the lock outlasts the close's wait
+    EXPECT_EQ(log.backlog().dropped, 2);
+    release();
+    EXPECT_EQ(times(rowsOf(path)), QStringList{"x"});
+
+    ASSERT_TRUE(log.openAppend());
+    EXPECT_EQ(log.backlog(), LogBacklog());
+    ASSERT_TRUE(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
+    log.append(record(rowTime(2), 2));
+    release();
+    log.closeAppend();
+    EXPECT_EQ(times(rowsOf(path)), (QStringList{"x", "10:00:02"}));
+    EXPECT_EQ(log.backlog().dropped, 0);
+}
+
+// As an ordinary user: root writes whatever the mode says.
+TEST_F(DataLogTest, WriteProtectedFileIsRefusedWithTheReasonAndLeftAsItWas)
+{
+    {
+        DataLog log(path);
+        log.createIfMissing();
+        ASSERT_TRUE(log.openAppend());
+        log.append(record(QStringLiteral("08:00:00"), 20));
+    }
+    const QByteArray before = contentsOf(path);
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, everyone));
+    // The folder stays writable, for everyone.
+    ASSERT_TRUE(QFile::setPermissions(folder, everyone | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                  | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(test::testHome(), everyone | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                            | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    {
+        test::AsUnprivilegedUser user;
+        ASSERT_TRUE(user.ok());
+        ASSERT_TRUE(hasTable(path)); // readable: only writing is refused
+        DataLog log(path);
+        QString reason;
+        EXPECT_FALSE(log.openAppend(&reason));
+        EXPECT_EQ(reason, QStringLiteral("the file is write-protected"));
+        EXPECT_FALSE(log.isAppendOpen());
+        log.append(record(QStringLiteral("08:00:01"), 21));
+    }
+    EXPECT_EQ(contentsOf(path), before);
+    EXPECT_EQ(rowsOf(path).size(), 1);
 }
 
 TEST_F(DataLogTest, DeletedFileIsCreatedAgain)

@@ -1,9 +1,11 @@
 #include "MonitorLoop.h"
+#include "AsUnprivilegedUser.h"
 #include "FakePump.h"
 #include "FakeReaderLine.h"
 #include "FrameCodec.h"
 #include "LoopTestSupport.h"
 #include "QtPrinters.h"
+#include "SqliteConnection.h"
 #include "TagChart.h"
 #include "TestEnv.h"
 
@@ -80,6 +82,7 @@ public:
     int tagRowCount() const override { return tagRows; }
     QList<SelectedRow> selectedRows() const override { return selected; }
     void showMessage(const QString &text) override { messages.append(text); }
+    void showDataLogState(const QString &text) override { logStates.append(text); }
     void openReaderList() override { ++readerListOpened; }
     void openTagWindow() override { ++tagWindowOpened; }
     void showRunning(bool on) override { running.push_back(on); }
@@ -112,6 +115,7 @@ public:
     int tagRows = 0;
     QList<SelectedRow> selected;
     QStringList messages;
+    QStringList logStates;
     int readerListOpened = 0;
     int tagWindowOpened = 0;
     std::vector<bool> running;
@@ -357,6 +361,64 @@ TEST_F(MonitorLoopTest, ADataLogThatCannotBeOpenedClosesTheLinkAgain)
     EXPECT_EQ(startCommandsSent(), 0);
     EXPECT_TRUE(view.running.empty());
     EXPECT_TRUE(view.commandsEnabled);
+}
+
+// Another program holds a write transaction on the data log for a while:
+// the loop goes on, says so, and logs every reading once the lock goes.
+TEST_F(MonitorLoopTest, ALockedDataLogDelaysReadingsButLosesNone)
+{
+    DataLog(context.paths.dataLogFile).createIfMissing();
+    SqliteConnection other(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    answer({kind1(kTank1, 25), kind2(kTank2)});
+    qsizetype loggedWhileLocked = -1;
+    pump.at(600, [&] {
+        loggedWhileLocked = qsizetype(test::readLog(context.paths.dataLogFile).size());
+        other.exec(QStringLiteral("COMMIT"));
+    });
+    clickAt(1000);
+    loop.startOrStop();
+
+    EXPECT_EQ(loggedWhileLocked, 0);
+    const int accepted = tone.count(1000, 5);
+    ASSERT_GT(accepted, 10);
+    EXPECT_EQ(int(test::readLog(context.paths.dataLogFile).size()), accepted);
+    ASSERT_GE(view.logStates.size(), 2);
+    EXPECT_EQ(view.logStates.first(),
+              QStringLiteral("Data log busy (another program is writing to it): 1 readings waiting"));
+    EXPECT_EQ(view.logStates.last(), QString()) << "cleared once everything is written";
+    EXPECT_TRUE(view.messages.isEmpty());
+}
+
+// As an ordinary user: root writes whatever the mode says.
+TEST_F(MonitorLoopTest, AWriteProtectedDataLogStopsTheStartWithTheReason)
+{
+    DataLog(context.paths.dataLogFile).createIfMissing();
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto open =
+        readable | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(context.paths.dataLogFile, readable));
+    // The folder stays writable; those above it (the test HOME included) let
+    // the user through.
+    ASSERT_TRUE(
+        QFile::setPermissions(context.paths.dataFolder, open | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    for (QDir dir(context.paths.dataFolder); dir.cdUp() && dir.absolutePath().startsWith(test::testHome());)
+        ASSERT_TRUE(QFile::setPermissions(dir.absolutePath(), open));
+    answer({kind1(kTank1, 25)});
+    clickAt(1000); // ends the run should one start
+    {
+        test::AsUnprivilegedUser user;
+        ASSERT_TRUE(user.ok());
+        loop.startOrStop();
+    }
+    EXPECT_EQ(view.messages,
+              QStringList{dataLogUnwritableText(context.paths.dataLogFile, "the file is write-protected")});
+    EXPECT_EQ(view.messages.first(), QStringLiteral("The data log ") + context.paths.dataLogFile
+                                         + " cannot be written (the file is write-protected). Reading does not start.");
+    EXPECT_FALSE(loop.isRunning());
+    EXPECT_EQ(line.livePorts(), 0);
+    EXPECT_EQ(startCommandsSent(), 0);
+    EXPECT_TRUE(test::readLog(context.paths.dataLogFile).empty());
 }
 
 TEST_F(MonitorLoopTest, EachStartRebuildsTheTagsFromTheSelection)
