@@ -1,19 +1,26 @@
-// The viewer's View over a tag with a million rows, from the click until the
-// table shows its first rows and both charts are drawn, against the sqlite3
-// shell running the same statement with the same parameters to /dev/null,
-// measured in the same run. The last line gives the ratio of the medians:
+// The viewer's View over a year of one tag (15,000,000 rows, one every 2.1 s,
+// beside three other tags), from the click until the table shows its first
+// rows and both charts are drawn with their extremes, against a View of a
+// 10,000-row range and against the sqlite3 shell counting the year's rows,
+// measured in the same run. The generated log (with its summaries) is kept
+// in the build folder between runs. The last lines give the ratios of the
+// medians and how much the program's memory grew while it showed the year:
 //   bench_datalog_view --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "AppContext.h"
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "LogQueries.h"
+#include "LogSummary.h"
 #include "MedianReporter.h"
+#include "RangeTableModel.h"
 
 #include <QApplication>
 #include <QChartView>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTableWidget>
@@ -22,51 +29,64 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
 
-constexpr int kTagRows = 1000000;
+constexpr qint64 kTagRows = 15000000;
+constexpr qint64 kYearSeconds = 365 * 86400;
 constexpr int kOtherTags = 3;
-constexpr int kOtherRows = 100000;
+constexpr qint64 kOtherRows = 100000;
 const QString kUid = QStringLiteral("E00401000000AAAA");
-const QDate kFirstDay(2024, 1, 1);
+const QDate kFirstDay(2023, 1, 1);
+const QString kCachedLog = QStringLiteral(PLOVA_BENCH_CACHE_DIR "/year-15M-v1.db");
 
-// One reading every 3 s of the viewed tag, the other tags in between.
-bool fillLog(const QString &path)
+// The viewed tag's readings at second i * 2.1024 of the year (a text like
+// the program writes), the other tags now and then in between, all in one
+// transaction through prepared statements.
+bool generateLog(const QString &path)
 {
     plova::DataLog(path).createIfMissing();
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
+    sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA cache_size=-262144; BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db,
                        "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus)"
-                       " VALUES (?, ?, ?, ?, ?, ?, '', '', ?)",
+                       " VALUES (?, ?, ?, ?, ?, ?, '', '', 2)",
                        -1, &insert, nullptr);
+    std::string date;
+    qint64 dateDay = -1;
     const auto add = [&](const std::string &name, const std::string &uid, qint64 second, double t, double h) {
-        const std::string date = kFirstDay.addDays(second / 86400).toString(Qt::ISODate).toStdString();
-        const std::string time =
-            QTime(0, 0).addSecs(int(second % 86400)).toString(QStringLiteral("hh:mm:ss")).toStdString();
-        const std::string no1 = plova::DataLog::numberText(t).toStdString();
-        const std::string no2 = plova::DataLog::numberText(h).toStdString();
-        sqlite3_bind_text(insert, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, uid.data(), int(uid.size()), SQLITE_TRANSIENT);
+        if (second / 86400 != dateDay) {
+            dateDay = second / 86400;
+            date = kFirstDay.addDays(dateDay).toString(Qt::ISODate).toStdString();
+        }
+        char time[16], no1[32], no2[32];
+        const int s = int(second % 86400);
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+        std::snprintf(no1, sizeof no1, "%.15g", t);
+        std::snprintf(no2, sizeof no2, "%.15g", h);
+        sqlite3_bind_text(insert, 1, name.data(), int(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, uid.data(), int(uid.size()), SQLITE_STATIC);
         sqlite3_bind_text(insert, 3, date.data(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, time.data(), int(time.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, no1.data(), int(no1.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 6, no2.data(), int(no2.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 7, 2);
+        sqlite3_bind_text(insert, 4, time, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, no1, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, no2, -1, SQLITE_TRANSIENT);
         sqlite3_step(insert);
         sqlite3_reset(insert);
     };
-    const std::string uid = kUid.toStdString();
+    const std::string uid = kUid.toStdString(), name = "Cold room";
+    const std::string others[kOtherTags] = {"E0040100000000B0", "E0040100000000B1", "E0040100000000B2"};
     for (qint64 i = 0; i < kTagRows; ++i) {
-        add("Cold room", uid, i * 3, 4 + (i % 700) / 100.0 - 3, 40 + (i % 300) / 10.0);
+        const qint64 second = i * kYearSeconds / kTagRows;
+        add(name, uid, second, -20 + double(i % 4001) / 100.0 + (i == kTagRows / 3 ? 50 : 0), 30 + (i % 600) / 10.0);
         if (i % (kTagRows / kOtherRows) == 0)
             for (int t = 0; t < kOtherTags; ++t)
-                add("Other " + std::to_string(t), "E0040100000000B" + std::to_string(t), i * 3 + 1, 20 + t, 50);
+                add("Other " + std::to_string(t), others[t], second, 20 + t, 50);
     }
     sqlite3_finalize(insert);
     const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -74,39 +94,36 @@ bool fillLog(const QString &path)
     return ok;
 }
 
-struct BenchLog
+// The cached log, generated and summarized on the first run.
+bool prepareLog()
 {
-    QTemporaryDir dir;
-    QString path = dir.path() + QStringLiteral("/ORMX530.db");
-    bool ok = fillLog(path);
-};
-
-BenchLog &benchLog()
-{
-    static BenchLog log;
-    return log;
+    if (QFileInfo(kCachedLog).isFile() && plova::LogSummary::check(kCachedLog) == plova::LogSummary::Status::Fresh)
+        return true;
+    const QString building = kCachedLog + QStringLiteral(".new");
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(building + QLatin1String(suffix));
+    std::fprintf(stderr, "generating %lld rows into %s (once)...\n", kTagRows, qPrintable(kCachedLog));
+    if (!generateLog(building) || !plova::LogSummary::update(building))
+        return false;
+    QFile::remove(kCachedLog);
+    return QFile::rename(building, kCachedLog);
 }
 
-plova::RangeRequest wholeRange()
+plova::RangeRequest yearRange()
 {
-    return {kUid, kFirstDay, kFirstDay.addDays(kTagRows * 3 / 86400 + 1), QStringLiteral("00:00"),
-            QStringLiteral("23:59")};
+    return {kUid, kFirstDay, kFirstDay.addDays(364), QStringLiteral("00:00"), QStringLiteral("23:59")};
 }
 
-void queryRange(benchmark::State &state)
+// About 10,000 rows: the first 5 h 50 min of a day in the middle of the year.
+plova::RangeRequest shortRange()
 {
-    for (auto _ : state) {
-        const plova::LogRange range = plova::queryRange(benchLog().path, wholeRange());
-        if (range.size() != kTagRows)
-            state.SkipWithError("wrong row count");
-    }
+    const QDate day = kFirstDay.addDays(180);
+    return {kUid, day, day, QStringLiteral("00:00"), QStringLiteral("05:50")};
 }
 
-// The sqlite3 shell's script that runs the range statement with the values
-// of the whole range bound to its parameters, then `tail`.
-QByteArray shellScript(const QString &tail)
+// The sqlite3 shell's script that counts the rows of `range`.
+QByteArray countScript(const plova::RangeRequest &r)
 {
-    const plova::RangeRequest r = wholeRange();
     QString script = QStringLiteral(".parameter init\n");
     const auto set = [&](const char *name, const QString &value) {
         script += QStringLiteral(".parameter set %1 \"'%2'\"\n").arg(QLatin1String(name), value);
@@ -118,76 +135,120 @@ QByteArray shellScript(const QString &tail)
         set(name, r.endDate.toString(Qt::ISODate));
     set(":timeFrom", r.startTime + QStringLiteral(":00"));
     set(":timeTo", r.endTime + QStringLiteral(":59"));
-    return (script + tail + QStringLiteral(";\n")).toUtf8();
+    return (script + QStringLiteral("SELECT count(*) FROM RFIDIOData WHERE ") + plova::rangeCondition()
+            + QStringLiteral(";\n"))
+        .toUtf8();
 }
 
-// Runs the shell on the bench log; its output goes to `output` (a file name).
-bool runShell(const QByteArray &script, const QString &output)
+// Runs the shell on the log and gives what it printed.
+QByteArray runShell(const QByteArray &script)
 {
     QProcess shell;
-    shell.setStandardOutputFile(output);
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), benchLog().path});
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), kCachedLog});
     shell.write(script);
     shell.closeWriteChannel();
-    return shell.waitForFinished(-1) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    if (!shell.waitForFinished(-1) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+        return {};
+    return shell.readAllStandardOutput().trimmed();
 }
 
-// The sqlite3 shell running the same statement with the same parameters,
-// its rows written to /dev/null.
-void sqliteShell(benchmark::State &state)
+void sqliteShellCount(benchmark::State &state)
 {
-    const QByteArray script = shellScript(plova::rangeStatement());
+    const QByteArray script = countScript(yearRange());
     for (auto _ : state)
-        if (!runShell(script, QProcess::nullDevice()))
+        if (runShell(script).toLongLong() != kTagRows)
             state.SkipWithError("sqlite3 failed");
 }
 
-// The viewer shown, its range set to the whole log and the tag chosen, as
-// the operator would leave it before pressing View.
-plova::DataLogViewer &viewer()
+struct Viewer
 {
-    static plova::AppContext context = [] {
-        plova::AppContext c;
-        const QString folder = QFileInfo(benchLog().path).path() + QLatin1Char('/');
-        c.paths = {folder, folder + QStringLiteral("ORMX530.ini"), benchLog().path,
-                   folder + QStringLiteral("Plova.csv")};
-        QFile(c.paths.settingsFile).open(QIODevice::WriteOnly);
-        return c;
-    }();
-    static plova::DataLogViewer *window = [] {
-        auto *w = new plova::DataLogViewer(context);
-        w->show();
-        const plova::RangeRequest r = wholeRange();
-        w->findChild<QDateEdit *>(QStringLiteral("dtStart"))->setDate(r.startDate);
-        w->findChild<QDateEdit *>(QStringLiteral("dtEnd"))->setDate(r.endDate);
-        auto *tags = w->findChild<QTableWidget *>(QStringLiteral("grdUID"));
+    QTemporaryDir folder;
+    plova::AppContext context;
+    plova::DataLogViewer *window = nullptr;
+
+    Viewer()
+    {
+        const QString dir = folder.path() + QLatin1Char('/');
+        context.paths = {dir, dir + QStringLiteral("ORMX530.ini"), kCachedLog, dir + QStringLiteral("Plova.csv")};
+        QFile(context.paths.settingsFile).open(QIODevice::WriteOnly);
+        window = new plova::DataLogViewer(context);
+        window->show();
+        auto *tags = window->findChild<QTableWidget *>(QStringLiteral("grdUID"));
         for (int row = 0; row < tags->rowCount(); ++row)
             if (tags->item(row, 2)->text() == kUid)
                 tags->setCurrentCell(row, 1);
-        return w;
-    }();
-    return *window;
+    }
+    ~Viewer() { delete window; }
+
+    // Sets the range as the operator would before pressing View.
+    void setRange(const plova::RangeRequest &r)
+    {
+        window->findChild<QDateEdit *>(QStringLiteral("dtStart"))->setDate(r.startDate);
+        window->findChild<QDateEdit *>(QStringLiteral("dtEnd"))->setDate(r.endDate);
+        window->findChild<QLineEdit *>(QStringLiteral("edTimeStart"))->setText(r.startTime);
+        window->findChild<QLineEdit *>(QStringLiteral("edTimeEnd"))->setText(r.endTime);
+    }
+};
+
+Viewer &viewer()
+{
+    static Viewer v;
+    return v;
 }
 
-void viewerView(benchmark::State &state)
+qint64 procStatusKb(const char *key)
 {
-    plova::DataLogViewer &window = viewer();
-    auto *table = window.findChild<QTableView *>(QStringLiteral("dgdOData"));
-    const QList<QChartView *> charts = window.findChildren<QChartView *>();
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::strlen(key)));
+    return -1;
+}
+
+qint64 g_tenThousandRows = 0;
+double g_peakGrowthMb = 0;
+
+// One View, drawn as the screen would draw it, the hidden chart pages too.
+qint64 viewAndDraw(Viewer &v)
+{
+    auto *table = v.window->findChild<QTableView *>(QStringLiteral("dgdOData"));
+    v.window->view();
+    benchmark::DoNotOptimize(table->grab());
+    for (QChartView *chart : v.window->findChildren<QChartView *>())
+        benchmark::DoNotOptimize(chart->grab());
+    return v.window->rows().totalRows();
+}
+
+void viewYear(benchmark::State &state)
+{
+    Viewer &v = viewer();
+    v.setRange(yearRange());
     for (auto _ : state) {
-        window.view();
-        // Drawn as the screen would draw them, the hidden chart pages too.
-        benchmark::DoNotOptimize(table->grab());
-        for (QChartView *chart : charts)
-            benchmark::DoNotOptimize(chart->grab());
-        if (table->model()->rowCount() != kTagRows || charts.size() != 2)
-            state.SkipWithError("the viewer does not show the range");
+        // The peak resident size from here on (Linux: 5 resets VmHWM).
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const qint64 before = procStatusKb("VmRSS:");
+        state.ResumeTiming();
+        if (viewAndDraw(v) != kTagRows)
+            state.SkipWithError("the viewer does not show the year");
+        state.PauseTiming();
+        g_peakGrowthMb = std::max(g_peakGrowthMb, double(procStatusKb("VmHWM:") - before) / 1024);
+        state.ResumeTiming();
     }
 }
 
-BENCHMARK(sqliteShell)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(viewerView)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(queryRange)->Unit(benchmark::kMillisecond)->Iterations(1);
+void viewTenThousand(benchmark::State &state)
+{
+    Viewer &v = viewer();
+    v.setRange(shortRange());
+    for (auto _ : state)
+        g_tenThousandRows = viewAndDraw(v);
+}
+
+BENCHMARK(sqliteShellCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(viewYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(viewTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -196,26 +257,25 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!benchLog().ok)
-        return 1;
-    // The baseline must read the same rows, or its time means nothing.
-    QTemporaryDir scratch;
-    const QString countFile = scratch.path() + QStringLiteral("/count");
-    QFile count(countFile);
-    if (!runShell(shellScript(QStringLiteral("SELECT count(*) FROM (") + plova::rangeStatement() + QLatin1Char(')')),
-                  countFile)
-        || !count.open(QIODevice::ReadOnly) || count.readAll().trimmed().toInt() != kTagRows) {
-        std::fprintf(stderr, "the sqlite3 shell does not see the %d rows of the range\n", kTagRows);
+    if (!prepareLog()) {
+        std::fprintf(stderr, "cannot build the year log\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);
     plova::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double shell = reporter.median("SqliteShell");
-    const double view = reporter.median("ViewerView");
-    if (shell > 0 && view > 0)
-        std::printf("View time / sqlite3 shell time (medians): %.2f (goal <= 3)\n", view / shell);
-    delete &viewer();
+    const double shell = reporter.median("sqliteShellCount");
+    const double year = reporter.median("viewYear");
+    const double shortView = reporter.median("viewTenThousand");
+    if (shell > 0 && year > 0 && shortView > 0) {
+        std::printf("View of the year (%lld rows): %.0f ms (goal <= 300)\n", kTagRows, year);
+        std::printf("View of the year / View of %lld rows (medians): %.2f (goal <= 2)\n", g_tenThousandRows,
+                    year / shortView);
+        std::printf("View of the year / sqlite3 shell count(*) (medians): %.2f (goal < 1)\n", year / shell);
+        std::printf("Peak memory growth during a View of the year: %.1f MB (goal <= 50)\n", g_peakGrowthMb);
+    }
+    delete viewer().window;
+    viewer().window = nullptr;
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "DataLog.h"
 
+#include "LogSummary.h"
 #include "SqliteConnection.h"
 
 #include <QElapsedTimer>
@@ -290,8 +291,16 @@ void DataLog::deleteAll()
         return;
     SqliteConnection connection(m_path, SqliteConnection::Mode::ReadWrite);
     QSqlQuery remove(connection.database());
-    if (remove.prepare(QStringLiteral("DELETE FROM RFIDIOData")) && connection.applyWriterSettings())
-        remove.exec();
+    if (!remove.prepare(QStringLiteral("DELETE FROM RFIDIOData")) || !connection.applyWriterSettings())
+        return;
+    // Without the summaries' triggers the delete empties the table at once
+    // instead of running a trigger per row; the next view rebuilds them.
+    if (!connection.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return;
+    if (LogSummary::drop(connection.handle()) && remove.exec())
+        connection.exec(QStringLiteral("COMMIT"));
+    else
+        connection.exec(QStringLiteral("ROLLBACK"));
 }
 
 QString DataLog::numberText(double value)

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
@@ -40,17 +39,22 @@ QList<TagListEntry> loadTagList(const QString &dataLogPath)
     return tags;
 }
 
-const QString &rangeStatement()
+const QString &rangeCondition()
 {
     // The first date condition only narrows the index range; the two after
     // it decide which rows of the first and last day belong to the range.
-    static const QString statement =
-        QStringLiteral("SELECT IODate, IOTime, No1, No2 FROM RFIDIOData"
-                       " WHERE RFIDUid = :uid"
+    static const QString condition =
+        QStringLiteral("RFIDUid = :uid"
                        " AND IODate >= :dateFrom AND IODate <= :dateTo"
                        " AND ((IODate > :date11) OR (IODate = :date12 AND IOTime >= :timeFrom))"
-                       " AND ((IODate < :date21) OR (IODate = :date22 AND IOTime <= :timeTo))"
-                       " ORDER BY IODate, IOTime");
+                       " AND ((IODate < :date21) OR (IODate = :date22 AND IOTime <= :timeTo))");
+    return condition;
+}
+
+const QString &rangeStatement()
+{
+    static const QString statement = QStringLiteral("SELECT IODate, IOTime, No1, No2 FROM RFIDIOData WHERE ")
+                                     + rangeCondition() + QStringLiteral(" ORDER BY IODate, IOTime");
     return statement;
 }
 
@@ -59,16 +63,6 @@ namespace {
 // The range is read through the connection's own sqlite3 handle: Qt SQL would
 // turn every value into a QVariant holding a fresh UTF-16 QString, which made
 // a view of a million rows cost several times what SQLite itself needs.
-// Qt's QSQLITE plugin on this platform uses the system libsqlite3, the same
-// library linked here, so the handle is valid for these calls.
-sqlite3 *sqliteHandle(const QSqlDatabase &database)
-{
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.data());
-}
-
 QByteArrayView columnText(sqlite3_stmt *statement, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
@@ -77,31 +71,42 @@ QByteArrayView columnText(sqlite3_stmt *statement, int column)
 
 } // namespace
 
+RangeTexts rangeTexts(const RangeRequest &request)
+{
+    return {request.uid.toUtf8(), request.startDate.toString(Qt::ISODate).toUtf8(),
+            request.endDate.toString(Qt::ISODate).toUtf8(),
+            (request.startTime.trimmed() + QStringLiteral(":00")).toUtf8(),
+            (request.endTime.trimmed() + QStringLiteral(":59")).toUtf8()};
+}
+
+void bindRange(sqlite3_stmt *statement, const RangeTexts &texts)
+{
+    const auto bind = [&](const char *name, const QByteArray &value) {
+        sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, name), value.constData(),
+                          int(value.size()), SQLITE_TRANSIENT);
+    };
+    bind(":uid", texts.uid);
+    for (const char *name : {":dateFrom", ":date11", ":date12"})
+        bind(name, texts.startDate);
+    for (const char *name : {":dateTo", ":date21", ":date22"})
+        bind(name, texts.endDate);
+    bind(":timeFrom", texts.startTime);
+    bind(":timeTo", texts.endTime);
+}
+
 LogRange queryRange(const QString &dataLogPath, const RangeRequest &request)
 {
     LogRange range;
     if (request.startDate > request.endDate || !QFileInfo(dataLogPath).isFile())
         return range;
     SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadOnly);
-    sqlite3 *db = connection.isOpen() ? sqliteHandle(connection.database()) : nullptr;
+    sqlite3 *db = connection.handle();
     sqlite3_stmt *statement = nullptr;
     if (!db || sqlite3_prepare_v2(db, rangeStatement().toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return range;
     }
-    const auto bind = [&](const char *name, const QByteArray &value) {
-        sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, name), value.constData(),
-                          int(value.size()), SQLITE_TRANSIENT);
-    };
-    const QByteArray startDate = request.startDate.toString(Qt::ISODate).toUtf8();
-    const QByteArray endDate = request.endDate.toString(Qt::ISODate).toUtf8();
-    bind(":uid", request.uid.toUtf8());
-    for (const char *name : {":dateFrom", ":date11", ":date12"})
-        bind(name, startDate);
-    for (const char *name : {":dateTo", ":date21", ":date22"})
-        bind(name, endDate);
-    bind(":timeFrom", (request.startTime.trimmed() + QStringLiteral(":00")).toUtf8());
-    bind(":timeTo", (request.endTime.trimmed() + QStringLiteral(":59")).toUtf8());
+    bindRange(statement, rangeTexts(request));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW)

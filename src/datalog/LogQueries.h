@@ -7,6 +7,8 @@
 #include <QString>
 #include <utility>
 
+struct sqlite3_stmt;
+
 namespace plova {
 
 // A tag that has rows in the data log, named after its latest row.
@@ -29,10 +31,22 @@ struct RangeRequest
     QString endTime;
 };
 
+// The request as the texts bound to the range statement's parameters.
+struct RangeTexts
+{
+    QByteArray uid, startDate, endDate, startTime, endTime;
+};
+RangeTexts rangeTexts(const RangeRequest &request);
+// Binds the parameters of rangeStatement() (or of a statement using the same
+// names) to the request's texts.
+void bindRange(sqlite3_stmt *statement, const RangeTexts &texts);
+
 // Every tag of the data log once, in ascending UID order. Empty when the file
 // or its table is missing.
 QList<TagListEntry> loadTagList(const QString &dataLogPath);
 
+// The WHERE condition of the range, with the parameters named below.
+const QString &rangeCondition();
 // The statement QueryRange runs, with its named parameters :uid, :dateFrom,
 // :dateTo, :date11, :date12, :date21, :date22, :timeFrom and :timeTo.
 const QString &rangeStatement();

@@ -1,5 +1,6 @@
 #include "SqliteConnection.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
@@ -51,6 +52,18 @@ SqliteConnection::~SqliteConnection()
 bool SqliteConnection::isOpen() const { return database().isOpen(); }
 
 QSqlDatabase SqliteConnection::database() const { return QSqlDatabase::database(m_name, false); }
+
+sqlite3 *SqliteConnection::handle() const
+{
+    if (!isOpen())
+        return nullptr;
+    // Qt's QSQLITE plugin on this platform uses the system libsqlite3, the
+    // same library linked here, so the handle is valid for its calls.
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
 
 bool SqliteConnection::exec(const QString &statement) const
 {

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
+
 namespace plova {
 
 // One QSQLITE connection under a name of its own, closed and removed when it
@@ -23,6 +25,9 @@ public:
 
     bool isOpen() const;
     QSqlDatabase database() const;
+    // The connection's own sqlite3 handle, for reads that skip Qt SQL; null
+    // when it is not open.
+    sqlite3 *handle() const;
     // Runs one statement without parameters; false when it fails.
     bool exec(const QString &statement) const;
     // The write-ahead log settings every writer of the data log uses.

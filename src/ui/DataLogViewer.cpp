@@ -5,15 +5,19 @@
 #include "DataLog.h"
 #include "Decimate.h"
 #include "LogQueries.h"
+#include "LogSummary.h"
 #include "PrintChart.h"
+#include "RangeCsvExport.h"
+#include "RangeTableModel.h"
 #include "ValuePanel.h"
-#include "ViewerTableModel.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,8 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -41,6 +47,8 @@ constexpr auto kCaption = "Data Log";
 constexpr int kEmptyAxisLow = 0, kEmptyAxisHigh = 9999;
 
 constexpr ValuePanelLook kPanelLook{90, 22, true};
+// The window bar moves a long range's table window by this many rows a step.
+constexpr qint64 kWindowStep = 1000;
 
 QLineEdit *makeTimeEdit(const QString &name, const QString &text)
 {
@@ -85,12 +93,43 @@ void setValueRange(QValueAxis *axis, int low, int high)
     axis->setRange(low, high);
 }
 
+// A modal progress dialog around a long step that reports now and then; it
+// shows only when the step takes a while. False when the user cancelled.
+class StepProgress
+{
+public:
+    StepProgress(QWidget *parent, const QString &label)
+        : m_dialog(label, QStringLiteral("Cancel"), 0, 0, parent)
+    {
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+    }
+
+    // `done` of `total` (0 when unknown); false once cancelled.
+    bool report(qint64 done, qint64 total)
+    {
+        if (total > 0) {
+            m_dialog.setMaximum(1000);
+            m_dialog.setValue(int(done * 1000 / total));
+        } else {
+            m_dialog.setValue(int(++m_ticks % 1000));
+        }
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+    qint64 m_ticks = 0;
+};
+
 } // namespace
 
 DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_context(context),
-      m_rows(new ViewerTableModel(this))
+      m_rows(new RangeTableModel(this))
 {
     setObjectName(QStringLiteral("frmDataBase"));
     setWindowTitle(QLatin1String(kCaption));
@@ -129,6 +168,9 @@ void DataLogViewer::buildLayout()
     lblTo->setObjectName(QStringLiteral("lblTo"));
     btnView = new QPushButton(QStringLiteral("View(&V)"));
     btnView->setObjectName(QStringLiteral("btnView"));
+    btnExport = new QPushButton(QStringLiteral("Export CSV"));
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->hide();
     btnExit = new QPushButton(QStringLiteral("&Exit"));
     btnExit->setObjectName(QStringLiteral("btnExit"));
     auto *rangeLayout = new QHBoxLayout(pnlRange);
@@ -137,8 +179,10 @@ void DataLogViewer::buildLayout()
         rangeLayout->addWidget(w);
     rangeLayout->addStretch(1);
     rangeLayout->addWidget(btnView);
+    rangeLayout->addWidget(btnExport);
     rangeLayout->addWidget(btnExit);
     connect(btnView, &QPushButton::clicked, this, &DataLogViewer::view);
+    connect(btnExport, &QPushButton::clicked, this, &DataLogViewer::btnExportClick);
     connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
 
     pcMain = new QTabWidget;
@@ -164,8 +208,15 @@ void DataLogViewer::buildLayout()
         dgdOData->setColumnWidth(column, 110);
     dgdOData->viewport()->installEventFilter(this);
     connect(dgdOData->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataLogViewer::sortByColumn);
-    auto *logLayout = new QVBoxLayout(tsLog);
-    logLayout->addWidget(dgdOData);
+    // Moves the window of a range too long for one table (see RangeTableModel).
+    sbRows = new QScrollBar(Qt::Vertical);
+    sbRows->setObjectName(QStringLiteral("sbRows"));
+    sbRows->hide();
+    connect(sbRows, &QScrollBar::valueChanged, this,
+            [this](int value) { m_rows->setWindowStart(qint64(value) * kWindowStep); });
+    auto *logLayout = new QHBoxLayout(tsLog);
+    logLayout->addWidget(dgdOData, 1);
+    logLayout->addWidget(sbRows);
     pcMain->addTab(tsLog, QStringLiteral("Data"));
 
     m_temperature = buildChartPage(QStringLiteral("Temperature"), QStringLiteral("T"), QStringLiteral("1"));
@@ -247,6 +298,8 @@ void DataLogViewer::showEvent(QShowEvent *event)
 void DataLogViewer::formShow()
 {
     m_rows->clear();
+    showWindowBar();
+    m_sortedColumn = -1;
     dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     const QDate today = QDate::currentDate();
     dtEnd->setDate(today);
@@ -313,9 +366,12 @@ void DataLogViewer::view()
     pnlRange->setEnabled(false);
     m_temperature.print->hide();
     m_humidity.print->hide();
+    btnExport->hide();
     m_temperaturePrintTitle.clear();
     m_humidityPrintTitle.clear();
     m_rows->clear();
+    showWindowBar();
+    m_sortedColumn = -1;
     dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     showLimits();
     resetCharts(kEmptyAxisLow, kEmptyAxisHigh, kEmptyAxisLow, kEmptyAxisHigh);
@@ -326,19 +382,27 @@ void DataLogViewer::view()
         const QString name = grdUID->item(grdUID->currentRow(), 1)->text();
         setWindowTitle(QLatin1String(kCaption) + QLatin1Char(' ') + name + QLatin1Char('[') + request.uid
                        + QLatin1Char(']'));
-        m_rows->setRange(queryRange(m_context.paths.dataLogFile, request));
-        const LogRange &range = m_rows->range();
-        if (!range.isEmpty()) {
+        // Without up-to-date summaries the range is read row by row: slower,
+        // never different.
+        bringSummariesUpToDate();
+        m_rows->setView(RangeView::open(m_context.paths.dataLogFile, request, chartColumns()));
+        showWindowBar();
+        const RangeView *range = m_rows->view();
+        if (range && range->rowCount() > 0) {
             const QString seriesTitle = name + QLatin1Char('[') + request.uid + QLatin1Char(']');
             const QString rangeText = rangeCaption(name, request);
-            const Extremes &e = range.extremes();
-            drawSeries(m_temperature, seriesTitle, range.temperatures(), e.temperatureMin, e.temperatureMax,
+            const Extremes &e = range->extremes();
+            const RangeChart &points = range->chart();
+            drawSeries(m_temperature, seriesTitle, points.when, points.temperatures, e.temperatureMin, e.temperatureMax,
                        chartTitle(rangeText, e.temperatureMin, e.temperatureMax));
-            drawSeries(m_humidity, seriesTitle, range.humidities(), e.humidityMin, e.humidityMax,
+            drawSeries(m_humidity, seriesTitle, points.when, points.humidities, e.humidityMin, e.humidityMax,
                        chartTitle(rangeText, e.humidityMin, e.humidityMax));
             m_temperaturePrintTitle = m_humidityPrintTitle = rangeText;
             m_temperature.print->show();
             m_humidity.print->show();
+            btnExport->show();
+            m_viewedName = name;
+            m_viewedUid = request.uid;
             dgdOData->setCurrentIndex(m_rows->index(0, 0));
         }
     }
@@ -346,18 +410,40 @@ void DataLogViewer::view()
     unsetCursor();
 }
 
-void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std::vector<double> &values, double minimum,
-                               double maximum, const QString &chartTitle)
+bool DataLogViewer::bringSummariesUpToDate()
 {
-    const std::vector<double> &when = m_rows->range().when();
-    // Never more than four points per pixel column of the widest chart the
-    // screen can show; the extremes above come from every row.
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int columns = std::max(screen ? screen->size().width() : 0, 800);
+    const QString &path = m_context.paths.dataLogFile;
+    if (LogSummary::check(path) == LogSummary::Status::Fresh)
+        return true;
+    StepProgress progress(this, QStringLiteral("Summarizing the data log..."));
+    return LogSummary::update(path, [&](qint64 done, qint64 total) { return progress.report(done, total); });
+}
 
+int DataLogViewer::chartColumns() const
+{
+    // Never more than four points per pixel column of the widest chart the
+    // screen can show; the extremes come from every row.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return std::max(screen ? screen->size().width() : 0, 800);
+}
+
+void DataLogViewer::showWindowBar()
+{
+    const qint64 beyond = m_rows->totalRows() - m_rows->windowRows();
+    const QSignalBlocker quiet(sbRows);
+    sbRows->setRange(0, int(std::max<qint64>(beyond, 0) / kWindowStep + (beyond % kWindowStep ? 1 : 0)));
+    sbRows->setValue(0);
+    sbRows->setPageStep(int(std::max<qint64>(m_rows->windowRows() / kWindowStep, 1)));
+    sbRows->setVisible(beyond > 0);
+}
+
+void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std::vector<double> &when,
+                               const std::vector<double> &values, double minimum, double maximum,
+                               const QString &chartTitle)
+{
     page.series = new QLineSeries;
     page.series->setName(chartDisplayText(title));
-    page.series->replace(decimate(when, values, columns));
+    page.series->replace(decimate(when, values, chartColumns()));
     QChart *chart = page.view->chart();
     chart->addSeries(page.series);
     // The theme gives the series its colour when it joins the chart.
@@ -367,12 +453,14 @@ void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std:
     page.series->attachAxis(page.axisX);
     page.series->attachAxis(page.axisY);
 
-    const auto [first, last] = std::minmax_element(when.begin(), when.end());
-    // A single point still gets a minute of axis around it.
-    const double pad = *first == *last ? 30000 : 0;
-    page.axisX->setFormat(timeAxisFormat(*first, *last));
-    page.axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(*first - pad)),
-                         QDateTime::fromMSecsSinceEpoch(qint64(*last + pad)));
+    if (!when.empty()) {
+        const auto [first, last] = std::minmax_element(when.begin(), when.end());
+        // A single point still gets a minute of axis around it.
+        const double pad = *first == *last ? 30000 : 0;
+        page.axisX->setFormat(timeAxisFormat(*first, *last));
+        page.axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(*first - pad)),
+                             QDateTime::fromMSecsSinceEpoch(qint64(*last + pad)));
+    }
     const auto [low, high] = valueAxisRange(minimum, maximum);
     setValueRange(page.axisY, low, high);
     chart->setTitle(chartDisplayText(chartTitle));
@@ -395,10 +483,15 @@ void DataLogViewer::sortByColumn(int column)
     if (m_rows->rowCount() == 0)
         return;
     setCursor(Qt::WaitCursor);
-    m_rows->sortByColumn(column);
-    dgdOData->horizontalHeader()->setSortIndicator(column, m_rows->sortedDescending() ? Qt::DescendingOrder
-                                                                                      : Qt::AscendingOrder);
-    dgdOData->setCurrentIndex(m_rows->index(0, 0));
+    StepProgress progress(this, QStringLiteral("Sorting..."));
+    if (m_rows->sortByColumn(column, [&] { return progress.report(0, 0); })) {
+        m_sortedColumn = column;
+        showWindowBar();
+        dgdOData->setCurrentIndex(m_rows->index(0, 0));
+    }
+    // A cancelled sort keeps the order and the indicator it had.
+    dgdOData->horizontalHeader()->setSortIndicator(m_sortedColumn, m_rows->sortedDescending() ? Qt::DescendingOrder
+                                                                                              : Qt::AscendingOrder);
     unsetCursor();
 }
 
@@ -412,6 +505,34 @@ void DataLogViewer::btnPrint2Click()
 {
     if (m_rows->rowCount() > 0)
         printChart(*m_humidity.view->chart(), m_humidityPrintTitle, this);
+}
+
+void DataLogViewer::btnExportClick()
+{
+    if (m_rows->totalRows() == 0)
+        return;
+    QString tagName = m_viewedName;
+    tagName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString proposed = m_context.paths.dataFolder + tagName + QLatin1Char('_')
+                             + dtStart->date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-')
+                             + dtEnd->date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".csv");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), proposed,
+                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (!path.isEmpty())
+        exportCsv(path);
+}
+
+bool DataLogViewer::exportCsv(const QString &path)
+{
+    RangeView *range = m_rows->view();
+    if (!range || range->rowCount() == 0)
+        return false;
+    StepProgress progress(this, QStringLiteral("Exporting..."));
+    const ExportResult result = exportRangeCsv(*range, m_viewedName, m_viewedUid, path,
+                                               [&](qint64 done, qint64 total) { return progress.report(done, total); });
+    if (result == ExportResult::Failed)
+        sbMain->showMessage(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
+    return result == ExportResult::Written;
 }
 
 void DataLogViewer::moveCurrentRow(int step)

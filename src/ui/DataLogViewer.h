@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QPushButton;
+class QScrollBar;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -19,7 +20,7 @@ class QValueAxis;
 namespace plova {
 
 struct AppContext;
-class ViewerTableModel;
+class RangeTableModel;
 
 // The data log viewer: the tags of the data log on the left; for the chosen
 // tag and range of dates and times its readings as a table and as a
@@ -35,7 +36,7 @@ public:
     // Texts built by the last View that found rows; empty otherwise.
     const QString &temperaturePrintTitle() const { return m_temperaturePrintTitle; }
     const QString &humidityPrintTitle() const { return m_humidityPrintTitle; }
-    const ViewerTableModel &rows() const { return *m_rows; }
+    const RangeTableModel &rows() const { return *m_rows; }
 
 public slots:
     void formShow();
@@ -45,6 +46,11 @@ public slots:
     void grdUIDClick();
     void btnPrint1Click();
     void btnPrint2Click();
+    // Asks for a file name and exports the viewed range to it.
+    void btnExportClick();
+    // Writes the viewed range as CSV to `path`, with a progress dialog that
+    // can cancel it; true once the file is complete.
+    bool exportCsv(const QString &path);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,16 +74,21 @@ private:
     void showLimits();
     void resetCharts(int low1, int high1, int low2, int high2);
     void dropSeries();
-    void drawSeries(ChartPage &page, const QString &title, const std::vector<double> &values, double minimum,
-                    double maximum, const QString &chartTitle);
+    void drawSeries(ChartPage &page, const QString &title, const std::vector<double> &when,
+                    const std::vector<double> &values, double minimum, double maximum, const QString &chartTitle);
+    bool bringSummariesUpToDate();
+    int chartColumns() const;
+    void showWindowBar();
     void moveCurrentRow(int step);
     bool hasTagRow() const;
 
     AppContext &m_context;
-    ViewerTableModel *m_rows = nullptr;
+    RangeTableModel *m_rows = nullptr;
     QString m_temperaturePrintTitle;
     QString m_humidityPrintTitle;
     bool m_placed = false;
+    QString m_viewedName, m_viewedUid;
+    int m_sortedColumn = -1;
 
     QWidget *pnlUid = nullptr;
     QTableWidget *grdUID = nullptr;
@@ -88,10 +99,12 @@ private:
     QLineEdit *edTimeEnd = nullptr;
     QLabel *lblTo = nullptr;
     QPushButton *btnView = nullptr;
+    QPushButton *btnExport = nullptr;
     QPushButton *btnExit = nullptr;
     QTabWidget *pcMain = nullptr;
     QWidget *tsLog = nullptr;
     QTableView *dgdOData = nullptr;
+    QScrollBar *sbRows = nullptr;
     ChartPage m_temperature;
     ChartPage m_humidity;
     QStatusBar *sbMain = nullptr;

@@ -3,7 +3,6 @@
 #include "Decimate.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
-#include "ViewerTableModel.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -211,44 +210,6 @@ TEST_F(LogQueriesTest, ReadsWhileTheAppendCursorIsOpen)
     log.closeAppend();
     // With the appender gone, the read-only viewer still opens the file.
     EXPECT_EQ(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 2);
-}
-
-TEST_F(LogQueriesTest, SortAlternatesDescendingAndAscendingOverAllRows)
-{
-    const double temperatures[] = {9.5, -10, 10, -5, 9.5};
-    const char *times[] = {"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"};
-    for (int i = 0; i < 5; ++i)
-        add(kUid, kDay1, times[i], temperatures[i], 60 - i);
-    ViewerTableModel model;
-    model.setRange(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
-    ASSERT_EQ(model.rowCount(), 5);
-
-    const auto column = [&](int c) {
-        QStringList texts;
-        for (int row = 0; row < model.rowCount(); ++row)
-            texts << model.data(model.index(row, c)).toString();
-        return texts;
-    };
-    EXPECT_EQ(column(LogRange::IODate), QStringList(5, QStringLiteral("2024/03/05")));
-    EXPECT_EQ(model.headerData(LogRange::No1, Qt::Horizontal).toString(), QStringLiteral("Temperature"));
-
-    model.sortByColumn(LogRange::No1);
-    EXPECT_TRUE(model.sortedDescending());
-    EXPECT_EQ(column(LogRange::No1), (QStringList{"10", "9.5", "9.5", "-5", "-10"}));
-    EXPECT_EQ(column(LogRange::IOTime)[1], QStringLiteral("10:00:00")); // ties stay in time order
-
-    model.sortByColumn(LogRange::IOTime);
-    EXPECT_FALSE(model.sortedDescending());
-    EXPECT_EQ(column(LogRange::IOTime), (QStringList{times, times + 5}));
-
-    model.sortByColumn(LogRange::No2);
-    EXPECT_TRUE(model.sortedDescending());
-    EXPECT_EQ(column(LogRange::No2), (QStringList{"60", "59", "58", "57", "56"}));
-
-    // A new range starts unsorted again: the next click sorts descending.
-    model.setRange(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}));
-    model.sortByColumn(LogRange::No1);
-    EXPECT_TRUE(model.sortedDescending());
 }
 
 TEST(DecimateTest, KeepsTheEnvelopeOfEveryColumn)

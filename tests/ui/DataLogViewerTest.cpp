@@ -3,9 +3,9 @@
 #include "ChartText.h"
 #include "DataLog.h"
 #include "ModalDriver.h"
+#include "RangeTableModel.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
-#include "ViewerTableModel.h"
 
 #include <QChart>
 #include <QChartView>
@@ -337,6 +337,33 @@ TEST_F(DataLogViewerTest, PrintButtonOpensThePrintDialog)
     });
     QTest::mouseClick(child<QPushButton>("btnPrint2"), Qt::LeftButton);
     EXPECT_TRUE(asked);
+}
+
+TEST_F(DataLogViewerTest, ExportWritesTheViewedRangeAsShown)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 200, rising, 55.5);
+    window.show();
+    EXPECT_TRUE(child<QPushButton>("btnExport")->isHidden());
+    setRange(kDay1, kDay1);
+    child<QLineEdit>("edTimeEnd")->setText(QStringLiteral("00:01"));
+    clickTag(0);
+    ASSERT_EQ(tableRows(), 120);
+    EXPECT_FALSE(child<QPushButton>("btnExport")->isHidden());
+
+    const QString path = context.paths.dataFolder + QStringLiteral("range.csv");
+    ASSERT_TRUE(window.exportCsv(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 122);
+    EXPECT_EQ(lines[1], "2024/03/05,00:00:00,20,55.5,Freezer,E004010000001111\r");
+    EXPECT_EQ(lines[120], "2024/03/05,00:01:59,49.75,55.5,Freezer,E004010000001111\r");
+
+    // A range without rows has nothing to export.
+    setRange(kDay2, kDay2);
+    QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>("btnExport")->isHidden());
+    EXPECT_FALSE(window.exportCsv(path + QStringLiteral(".2")));
 }
 
 } // namespace

@@ -1,0 +1,111 @@
+#include "RangeTableModel.h"
+
+#include <algorithm>
+
+namespace plova {
+
+RangeTableModel::RangeTableModel(QObject *parent, int windowRows)
+    : QAbstractTableModel(parent),
+      m_windowRows(std::max(windowRows, 1))
+{
+}
+
+RangeTableModel::~RangeTableModel() = default;
+
+void RangeTableModel::setView(std::unique_ptr<RangeView> view)
+{
+    beginResetModel();
+    m_view = std::move(view);
+    m_pages.clear();
+    m_windowStart = 0;
+    m_descending = false;
+    endResetModel();
+}
+
+void RangeTableModel::setWindowStart(qint64 start)
+{
+    start = std::clamp<qint64>(start, 0, std::max<qint64>(totalRows() - m_windowRows, 0));
+    if (start == m_windowStart)
+        return;
+    m_windowStart = start;
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, LogRange::ColumnCount - 1));
+        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    }
+}
+
+bool RangeTableModel::sortByColumn(int column, const RangeView::Progress &progress)
+{
+    if (!m_view || m_view->rowCount() == 0)
+        return false;
+    const bool descending = !m_descending;
+    if (!m_view->sortBy(column, descending, progress))
+        return false;
+    beginResetModel();
+    m_pages.clear();
+    m_descending = descending;
+    m_windowStart = 0;
+    endResetModel();
+    return true;
+}
+
+int RangeTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(std::min<qint64>(totalRows() - m_windowStart, m_windowRows));
+}
+
+int RangeTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : LogRange::ColumnCount;
+}
+
+const RangeRow *RangeTableModel::rowAt(qint64 row) const
+{
+    const qint64 number = row / kPageRows;
+    auto page = std::find_if(m_pages.begin(), m_pages.end(), [&](const Page &p) { return p.number == number; });
+    if (page == m_pages.end()) {
+        m_pages.push_front({number, m_view->rows(number * kPageRows, kPageRows)});
+        if (m_pages.size() > kPagesKept)
+            m_pages.pop_back();
+        page = m_pages.begin();
+    } else if (page != m_pages.begin()) {
+        m_pages.splice(m_pages.begin(), m_pages, page);
+    }
+    const qint64 at = row - number * kPageRows;
+    return at < qint64(page->rows.size()) ? &page->rows[size_t(at)] : nullptr;
+}
+
+QVariant RangeTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return index.column() >= LogRange::No1 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    if (role != Qt::DisplayRole)
+        return {};
+    const RangeRow *row = rowAt(m_windowStart + index.row());
+    if (!row)
+        return {};
+    switch (index.column()) {
+    case LogRange::IODate:
+        return row->date.toString(QStringLiteral("yyyy/MM/dd"));
+    case LogRange::IOTime:
+        return QString::fromUtf8(row->time);
+    case LogRange::No1:
+        return QString::fromUtf8(row->no1);
+    default:
+        return QString::fromUtf8(row->no2);
+    }
+}
+
+QVariant RangeTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return m_windowStart + section + 1;
+    static const char *const titles[] = {"IODate", "IOTime", "Temperature", "Humidity"};
+    return section >= 0 && section < LogRange::ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+} // namespace plova
