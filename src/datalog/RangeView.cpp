@@ -350,6 +350,10 @@ std::vector<RangeRow> RangeView::rows(qint64 first, int count)
     const QByteArray key = m_summarized ? " AND (IODate, IOTime) >= (:keyDate, :keyTime)" : "";
     SqliteStatement page(m_db, rowsStatement() + key + " ORDER BY IODate, IOTime, DataNo LIMIT :limit OFFSET :skip");
     bindCommon(page);
+    // The index seeks from the key's day: the key already keeps every row
+    // before it out, and the range's own first day would scan from there.
+    if (m_summarized)
+        page.bind(":dateFrom", keyDate);
     page.bind(":keyDate", keyDate);
     page.bind(":keyTime", keyTime);
     page.bind(":limit", qint64(count));

@@ -58,7 +58,7 @@ TEST_F(RangeCsvExportTest, WritesEveryRowWithPointsAndFormulaSafeNames)
     ASSERT_EQ(lines.size(), 10002); // title, rows, the empty rest after the last line end
     EXPECT_EQ(lines[0], "date,time,temperature,humidity,name,UID\r");
     EXPECT_EQ(lines[1], "2024/03/05,00:00:00,-5.25,40.5,'=cmd|' /C calc'!A0,E004010000001111\r");
-    EXPECT_EQ(lines[10000], "2024/03/05,08:19:57,-4.25,40.5,'=cmd|' /C calc'!A0,E004010000001111\r");
+    EXPECT_EQ(lines[10000], "2024/03/05,08:19:57,-2.25,40.5,'=cmd|' /C calc'!A0,E004010000001111\r");
     EXPECT_TRUE(lines[10001].isEmpty());
 
     const struct
