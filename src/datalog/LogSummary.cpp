@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <tuple>
 
 namespace plova {
@@ -65,9 +66,10 @@ bool readCounts(sqlite3 *db, Counts &counts)
     return true;
 }
 
-qint64 rowsAfter(sqlite3 *db, qint64 dataNo, qint64 upTo = -1)
+// A search of the rowid, never a scan of the table.
+qint64 rowsAfter(sqlite3 *db, qint64 dataNo, qint64 upTo = std::numeric_limits<qint64>::max())
 {
-    SqliteStatement count(db, "SELECT count(*) FROM RFIDIOData WHERE DataNo > ?1 AND (?2 < 0 OR DataNo <= ?2)");
+    SqliteStatement count(db, "SELECT count(*) FROM RFIDIOData WHERE DataNo > ?1 AND DataNo <= ?2");
     count.bind(1, dataNo);
     count.bind(2, upTo);
     return count.step() == SQLITE_ROW ? count.integer(0) : -1;

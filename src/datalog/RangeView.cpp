@@ -160,6 +160,11 @@ LogRange RangeView::readRows(const char *extraCondition, const QByteArray &keyDa
     LogRange range;
     SqliteStatement statement(m_db, rowsStatement() + extraCondition + " ORDER BY IODate, IOTime, DataNo");
     bindCommon(statement);
+    if (!keyDate.isEmpty()) {
+        // One day's rows: the index is searched for that day alone.
+        statement.bind(":dateFrom", keyDate);
+        statement.bind(":dateTo", keyDate);
+    }
     statement.bind(":keyDate", keyDate);
     statement.bind(":keyTime", keyTime);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
