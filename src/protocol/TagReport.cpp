@@ -1,5 +1,7 @@
 #include "TagReport.h"
 
+#include <charconv>
+
 namespace plova {
 
 namespace {
@@ -38,7 +40,15 @@ double readBack(const QString &text)
     return ok ? value : 0;
 }
 
-QString formatted(double value) { return QString::asprintf("%3.2f", value); }
+// "%3.2f" as the C library formats it in the "C" locale: ties round to even
+// (25.125 gives "25.12", where Qt's formatting gives "25.13") and the point
+// stays a point whatever locale the application set.
+QString formatted(double value)
+{
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return QString::fromLatin1(text, int(result.ptr - text));
+}
 
 // 1/32-degree word; bit 13 is the sign, the two top bits stay in.
 double thirtySecondsOfDegree(int word)
@@ -67,7 +77,7 @@ void decodeSensorPair(TagReport &report, int w1, int w2)
     setTemperature(report, (w1 & 0x3FFF) * 0.01 - 40);
     const double humidity = 0.0405 * w2 - 0.0000028 * double(w2) * w2 - 4;
     report.Humidity = readBack(formatted(humidity));
-    report.HumidityText = QString::asprintf("%3.2f%%", report.Humidity);
+    report.HumidityText = formatted(report.Humidity) + QLatin1Char('%');
     report.T2Text = report.HumidityText;
     report.Kind = 2;
 }

@@ -2,7 +2,10 @@
 #include "FrameCodec.h"
 
 #include <QLocale>
+#include <clocale>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace plova {
 namespace {
@@ -85,6 +88,48 @@ INSTANTIATE_TEST_SUITE_P(TagReport, Readings,
                                            ReadingCase{"03200280", 3, 25, "25.00", 0, "", "25.00", "20.00"},
                                            ReadingCase{"43200280", 0, 0, "", 0, "", "0x4320", "0x0280"},
                                            ReadingCase{"C000ffff", 0, 0, "", 0, "", "0xC000", "0xffff"}));
+
+// A 1/32-degree reading ending in .125 or .625 is a tie at two decimals:
+// "%3.2f" rounds it to the even digit, in the grid and the data log alike.
+TEST(TagReport, TiesRoundToEvenAsPrintfDoes)
+{
+    const struct
+    {
+        QByteArray words;
+        const char *t1;
+        double temperature;
+        const char *t2;
+    } cases[] = {
+        {"0324", "25.12", 25.12, "-"},         {"0334", "25.62", 25.62, "-"},     {"032C", "25.38", 25.38, "-"},
+        {"033C", "25.88", 25.88, "-"},         {"0004", "0.12", 0.12, "-"},       {"3FFC", "-0.12", -0.12, "-"},
+        {"3CD4", "-25.38", -25.38, "-"},       {"2004", "-255.88", -255.88, "-"}, {"2014", "-255.38", -255.38, "-"},
+        {"03240334", "25.12", 25.12, "25.62"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<TagReport> report = decode(reportFrame(c.words));
+        ASSERT_TRUE(report) << c.words.constData();
+        EXPECT_EQ(report->TemperatureText, QString::fromLatin1(c.t1)) << c.words.constData();
+        EXPECT_DOUBLE_EQ(report->Temperature, c.temperature) << c.words.constData();
+        EXPECT_EQ(report->T2Text, QString::fromLatin1(c.t2)) << c.words.constData();
+    }
+}
+
+TEST(TagReport, EveryTemperatureWordShowsWhatPrintfShows)
+{
+    // printf in the "C" locale is the reference, whatever the machine's locale.
+    const std::string savedLocale = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    for (int word = 0; word < 0x4000; ++word) {
+        const double celsius = ((word & 0x2000) ? word - 0x4000 : word) * 0.03125;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%3.2f", celsius);
+        const std::optional<TagReport> report =
+            decode(reportFrame(QByteArray::number(word, 16).rightJustified(4, '0')));
+        ASSERT_TRUE(report) << word;
+        EXPECT_EQ(report->TemperatureText, QString::fromLatin1(expected)) << word;
+    }
+    std::setlocale(LC_NUMERIC, savedLocale.c_str());
+}
 
 TEST(TagReport, KindThreeKeepsTheSecondTemperature)
 {
