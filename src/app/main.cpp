@@ -68,7 +68,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setIdentity();
     handleCommandLine(app);
-    QApplication::setApplicationDisplayName(QStringLiteral("Plova Temperature"));
+    // No application display name: Qt would append it to every caption it
+    // hands the window system ("... — Plova Temperature").
     QApplication::setDesktopFileName(QStringLiteral("plova-temperature"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("plova-temperature")));
 

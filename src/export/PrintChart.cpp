@@ -88,8 +88,7 @@ void printChart(QChart &chart, const QString &title, QWidget *parent)
     const bool printed = printChartOn(printer, chart, title);
     QApplication::restoreOverrideCursor();
     if (!printed)
-        QMessageBox::critical(parent, QApplication::applicationDisplayName(),
-                              QStringLiteral("The chart could not be printed."));
+        QMessageBox::critical(parent, QStringLiteral("Message"), QStringLiteral("The chart could not be printed."));
 }
 
 } // namespace plova

@@ -9,6 +9,7 @@
 #include "PrintChart.h"
 #include "RangeCsvExport.h"
 #include "RangeTableModel.h"
+#include "ScreenFit.h"
 #include "ValuePanel.h"
 
 #include <QChart>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,6 +69,14 @@ QDateEdit *makeDateEdit(const QString &name)
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     return edit;
+}
+
+// The wave dash between the two ends of the range; a plain "~" where no
+// installed font has it, rather than a missing-glyph box.
+QString rangeSeparator(const QFont &font)
+{
+    constexpr char32_t kFullwidthTilde = 0xFF5E;
+    return QFontMetrics(font).inFontUcs4(kFullwidthTilde) ? QStringLiteral("\uFF5E") : QStringLiteral("~");
 }
 
 // The x axis labels: the time of day for a range within a day, the date
@@ -164,8 +174,14 @@ void DataLogViewer::buildLayout()
     dtEnd = makeDateEdit(QStringLiteral("dtEnd"));
     edTimeStart = makeTimeEdit(QStringLiteral("edTimeStart"), QStringLiteral("00:00"));
     edTimeEnd = makeTimeEdit(QStringLiteral("edTimeEnd"), QStringLiteral("23:59"));
-    lblTo = new QLabel(QStringLiteral("～"));
+    // The range row has no labels to name its inputs by.
+    dtStart->setAccessibleName(QStringLiteral("From date"));
+    edTimeStart->setAccessibleName(QStringLiteral("From time"));
+    dtEnd->setAccessibleName(QStringLiteral("To date"));
+    edTimeEnd->setAccessibleName(QStringLiteral("To time"));
+    lblTo = new QLabel;
     lblTo->setObjectName(QStringLiteral("lblTo"));
+    lblTo->setText(rangeSeparator(lblTo->font()));
     btnView = new QPushButton(QStringLiteral("View(&V)"));
     btnView->setObjectName(QStringLiteral("btnView"));
     btnExport = new QPushButton(QStringLiteral("Export CSV"));
@@ -292,6 +308,7 @@ void DataLogViewer::showEvent(QShowEvent *event)
         m_placed = true;
         move(parentWidget()->window()->geometry().center() - rect().center());
     }
+    keepOnScreen(this);
     formShow();
 }
 

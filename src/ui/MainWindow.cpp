@@ -5,10 +5,12 @@
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "IniFile.h"
+#include "LabelledInput.h"
 #include "MessageBoxes.h"
 #include "PrintChart.h"
 #include "QtPump.h"
 #include "ReaderListWindow.h"
+#include "ScreenFit.h"
 #include "TagChartPlacement.h"
 #include "TagRegistry.h"
 #include "TagWindow.h"
@@ -21,6 +23,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -72,13 +75,16 @@ QPushButton *makeButton(const QString &name, const QString &text, QWidget *paren
     return button;
 }
 
-QScrollBar *makeBar(const QString &name, int minimum, int maximum, int pageStep, QWidget *parent)
+// label names the bar; the bar is set from the keyboard as well.
+QScrollBar *makeBar(const QString &name, int minimum, int maximum, int pageStep, QLabel *label, QWidget *parent)
 {
     auto *bar = new QScrollBar(Qt::Horizontal, parent);
     bar->setObjectName(name);
     bar->setRange(minimum, maximum);
     bar->setPageStep(pageStep);
     bar->setSingleStep(1);
+    setFromKeyboard(bar);
+    nameByLabel(label, bar);
     return bar;
 }
 
@@ -249,8 +255,8 @@ void MainWindow::buildTopBar(QWidget *parent)
     pnlRecord->setPalette(recordPalette);
     pnlRecord->resize(60, 27);
 
-    sbRecord =
-        makeBar(QStringLiteral("sbRecord"), MonitorSettings::kMinRecords, MonitorSettings::kMaxRecords, 10, pnlFun1);
+    sbRecord = makeBar(QStringLiteral("sbRecord"), MonitorSettings::kMinRecords, MonitorSettings::kMaxRecords, 10,
+                       lblRecord, pnlFun1);
     sbRecord->resize(230, 20);
     connect(sbRecord, &QScrollBar::valueChanged, this, &MainWindow::sbRecordChange);
 
@@ -299,12 +305,22 @@ QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what
         controls.panel = makeValuePanel(QStringLiteral("pnl") + side.name + suffix, side.colour, kPanelLook, bar);
         controls.panel->setFixedSize(46, 28);
         barLayout->addWidget(controls.panel);
-        controls.bar = makeBar(QStringLiteral("sb") + side.name + suffix, side.minimum, side.maximum, 5, bar);
+        // The bar and its confirm button share one cell, so the button
+        // covers the bar at every size, on every page, shown or not.
+        auto *cell = new QWidget(bar);
+        auto *cellLayout = new QGridLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        controls.bar = makeBar(QStringLiteral("sb") + side.name + suffix, side.minimum, side.maximum, 5, label, cell);
         controls.bar->setMinimumWidth(60);
-        barLayout->addWidget(controls.bar, 1);
         controls.confirm =
-            makeButton(QStringLiteral("btnConfirm") + suffix + side.confirm, QStringLiteral("confirm"), bar);
+            makeButton(QStringLiteral("btnConfirm") + suffix + side.confirm, QStringLiteral("confirm"), cell);
+        QSizePolicy keepRoom = controls.confirm->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        controls.confirm->setSizePolicy(keepRoom);
         controls.confirm->hide();
+        cellLayout->addWidget(controls.bar, 0, 0, Qt::AlignVCenter);
+        cellLayout->addWidget(controls.confirm, 0, 0);
+        barLayout->addWidget(cell, 1);
         const Limit limit = side.limit;
         connect(controls.bar, &QScrollBar::valueChanged, this, [this, limit] { limitChanged(limit); });
         connect(controls.confirm, &QPushButton::clicked, this, [this, limit] { acknowledge(limit); });
@@ -547,7 +563,7 @@ void MainWindow::showTagChartWindow()
     const QScreen *screen = this->screen();
     if (!screen)
         return;
-    const TagChartPlacement place = placeTagChartWindow(screen->geometry(), frameGeometry(), stateOf(this));
+    const TagChartPlacement place = placeTagChartWindow(screen->availableGeometry(), frameGeometry(), stateOf(this));
     if (place.restoreMain)
         showNormal();
     setOuterGeometry(this, place.main);
@@ -563,6 +579,7 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        keepOnScreen(this);
         formShow();
     }
 }
@@ -708,7 +725,7 @@ void MainWindow::btnClearClick()
         showDataPage();
         return;
     }
-    if (!askYesNo(this, QString::fromLatin1(kClearQuestion))) {
+    if (!askBeforeDeleting(this, QString::fromLatin1(kClearQuestion))) {
         showDataPage();
         return;
     }
@@ -785,7 +802,6 @@ bool MainWindow::raiseAlarm(Limit limit)
     if (controls.acknowledged)
         return false;
     controls.alarm = true;
-    controls.confirm->setGeometry(controls.bar->geometry());
     controls.confirm->show();
     controls.confirm->raise();
     return true;

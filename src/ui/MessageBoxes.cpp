@@ -8,10 +8,13 @@ namespace plova {
 namespace {
 
 QMessageBox::StandardButton runBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                   QMessageBox::StandardButtons buttons)
+                                   QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     QMessageBox box(icon, QStringLiteral("Message"), text, buttons, parent);
     box.setWindowModality(Qt::ApplicationModal);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
     bringToFront(parent);
     return answer;
@@ -34,6 +37,12 @@ WriteFailureReport writeFailureBox(QWidget *parent)
     return [parent](const QString &path, const QString &reason) {
         runBox(parent, QMessageBox::Warning, writeFailureText(path, reason), QMessageBox::Ok);
     };
+}
+
+bool askBeforeDeleting(QWidget *parent, const QString &text)
+{
+    return runBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void bringToFront(QWidget *parent)

@@ -1,6 +1,9 @@
 #include "ReaderDialog.h"
 
+#include "LabelledInput.h"
 #include "MessageBoxes.h"
+#include "NoCommaValidator.h"
+#include "ScreenFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 
@@ -20,15 +22,36 @@ namespace plova {
 namespace {
 
 const QColor kSkyBlue(166, 202, 240);
-constexpr int kIpMaxLength = 15;
-constexpr int kTcpPortMaxLength = 4;
+// A host name (up to 253 characters) or an IPv4 or IPv6 address.
+constexpr int kHostMaxLength = 253;
+constexpr int kTcpPortMaxLength = 5;
+constexpr int kTcpPortLowest = 1;
+constexpr int kTcpPortHighest = 65535;
 constexpr int kFallbackPorts = 50;
 
-// Stored values are unquoted comma-separated fields: a comma typed into one
-// of them would shift every field after it.
-QValidator *noCommaValidator(QObject *parent)
+const char *const kBadTcpPort = "Port must be a number from 1 to 65535 !!";
+
+// A loaded value is shown whole: the box's limit only bounds what is typed,
+// and a value cut here would be saved cut by OK.
+void setTextUncut(QLineEdit *edit, const QString &text)
 {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), parent);
+    if (text.size() > edit->maxLength())
+        edit->setMaxLength(int(text.size()));
+    edit->setText(text);
+}
+
+bool isTcpPort(const QString &text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok && port >= kTcpPortLowest && port <= kTcpPortHighest;
+}
+
+QLabel *labelFor(const QString &text, QWidget *input, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    nameByLabel(label, input);
+    return label;
 }
 
 void setBase(QWidget *input, const QColor &colour)
@@ -74,7 +97,7 @@ ReaderDialog::ReaderDialog(const ReaderStore &store, const QString &key, int nex
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setMaxLength(ReaderStore::kNameMaxLength);
-    edtName->setValidator(noCommaValidator(edtName));
+    edtName->setValidator(new NoCommaValidator(edtName));
 
     grpMode = new QGroupBox(QStringLiteral("Communications Mode"), this);
     grpMode->setObjectName(QStringLiteral("grpMode"));
@@ -84,7 +107,7 @@ ReaderDialog::ReaderDialog(const ReaderStore &store, const QString &key, int nex
     cbxCommNo->setObjectName(QStringLiteral("cbxCommNo"));
     cbxCommNo->setEditable(true);
     cbxCommNo->setInsertPolicy(QComboBox::NoInsert);
-    cbxCommNo->lineEdit()->setValidator(noCommaValidator(cbxCommNo));
+    cbxCommNo->lineEdit()->setValidator(new NoCommaValidator(cbxCommNo));
     cbxBaudRate = new QComboBox(grpMode);
     cbxBaudRate->setObjectName(QStringLiteral("cbxBaudRate"));
     cbxBaudRate->setEditable(true);
@@ -94,24 +117,24 @@ ReaderDialog::ReaderDialog(const ReaderStore &store, const QString &key, int nex
     rbtnNet->setObjectName(QStringLiteral("rbtnNet"));
     edtIP = new QLineEdit(grpMode);
     edtIP->setObjectName(QStringLiteral("edtIP"));
-    edtIP->setMaxLength(kIpMaxLength);
-    edtIP->setValidator(noCommaValidator(edtIP));
+    edtIP->setMaxLength(kHostMaxLength);
+    edtIP->setValidator(new NoCommaValidator(edtIP));
     edtPort = new QLineEdit(grpMode);
     edtPort->setObjectName(QStringLiteral("edtPort"));
     edtPort->setMaxLength(kTcpPortMaxLength);
-    edtPort->setValidator(noCommaValidator(edtPort));
+    edtPort->setValidator(new NoCommaValidator(edtPort));
 
     auto *modeLayout = new QGridLayout(grpMode);
     modeLayout->setColumnMinimumWidth(0, 16);
     modeLayout->addWidget(rbtnCom, 0, 0, 1, 3);
-    modeLayout->addWidget(new QLabel(QStringLiteral("Serial Port :"), grpMode), 1, 1);
+    modeLayout->addWidget(labelFor(QStringLiteral("Serial Port :"), cbxCommNo, grpMode), 1, 1);
     modeLayout->addWidget(cbxCommNo, 1, 2);
-    modeLayout->addWidget(new QLabel(QStringLiteral("BaudRate:"), grpMode), 2, 1);
+    modeLayout->addWidget(labelFor(QStringLiteral("BaudRate:"), cbxBaudRate, grpMode), 2, 1);
     modeLayout->addWidget(cbxBaudRate, 2, 2);
     modeLayout->addWidget(rbtnNet, 3, 0, 1, 3);
-    modeLayout->addWidget(new QLabel(QStringLiteral("IP :"), grpMode), 4, 1);
+    modeLayout->addWidget(labelFor(QStringLiteral("IP :"), edtIP, grpMode), 4, 1);
     modeLayout->addWidget(edtIP, 4, 2);
-    modeLayout->addWidget(new QLabel(QStringLiteral("Port :"), grpMode), 5, 1);
+    modeLayout->addWidget(labelFor(QStringLiteral("Port :"), edtPort, grpMode), 5, 1);
     modeLayout->addWidget(edtPort, 5, 2);
     modeLayout->setColumnStretch(2, 1);
 
@@ -122,7 +145,7 @@ ReaderDialog::ReaderDialog(const ReaderStore &store, const QString &key, int nex
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QStringLiteral("Name:"), this));
+    nameRow->addWidget(labelFor(QStringLiteral("Name:"), edtName, this));
     nameRow->addWidget(edtName, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -147,6 +170,7 @@ void ReaderDialog::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         formShow();
+        keepOnScreen(this);
     }
 }
 
@@ -178,15 +202,15 @@ void ReaderDialog::formShow()
     const ReaderEntry &entry = *stored;
     if (entry.linkMode == TcpMode) {
         rbtnNet->setChecked(true);
-        edtIP->setText(entry.address);
-        edtPort->setText(entry.parameter);
+        setTextUncut(edtIP, entry.address);
+        setTextUncut(edtPort, entry.parameter);
     } else {
         rbtnCom->setChecked(true);
         cbxCommNo->setCurrentText(entry.address);
         cbxBaudRate->setCurrentText(entry.parameter);
     }
     colourInputs(entry.linkMode != TcpMode);
-    edtName->setText(entry.name);
+    setTextUncut(edtName, entry.name);
     m_mode = EditMode;
     setWindowTitle(QStringLiteral("Reader Setup [EDIT MODE]"));
 }
@@ -221,6 +245,10 @@ void ReaderDialog::btnOkClick()
     // read back as a reader, so it is refused before a key is taken.
     if (entry.linkMode == SerialMode && entry.parameter.split(QLatin1Char(',')).size() != 4) {
         showMessage(this, QStringLiteral("BaudRate must read baud,parity,data bits,stop bits (115200,n,8,1) !!"));
+        return;
+    }
+    if (entry.linkMode == TcpMode && !isTcpPort(entry.parameter)) {
+        showMessage(this, QString::fromLatin1(kBadTcpPort));
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "MessageBoxes.h"
 #include "ReaderDialog.h"
+#include "ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -103,6 +104,7 @@ void ReaderListWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        keepOnScreen(this);
         formShow();
     }
 }
@@ -192,7 +194,7 @@ void ReaderListWindow::btnDeleteClick()
     const int row = grdReader->currentRow();
     if (m_rows.isEmpty() || row < 0)
         return;
-    if (!askYesNo(this, QStringLiteral("Delete ?")))
+    if (!askBeforeDeleting(this, QStringLiteral("Delete ?")))
         return;
     m_store.remove(m_rows[row].key);
     loadList();

@@ -3,6 +3,7 @@
 #include "ChartBinder.h"
 #include "ChartText.h"
 #include "ReadingTableModel.h"
+#include "ScreenFit.h"
 #include "ValuePanel.h"
 
 #include <QChart>
@@ -242,6 +243,7 @@ void TagChartWindow::btnConfirmH2Click() { confirm(Quantity::Humidity, LimitSide
 void TagChartWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    keepOnScreen(this);
     m_model.shown();
     syncTimers();
     refresh();

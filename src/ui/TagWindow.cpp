@@ -3,9 +3,12 @@
 #include "ActiveReader.h"
 #include "AppContext.h"
 #include "BusyLamp.h"
+#include "LabelledInput.h"
 #include "MessageBoxes.h"
+#include "NoCommaValidator.h"
 #include "Pump.h"
 #include "ReaderLink.h"
+#include "ScreenFit.h"
 #include "TagDiscovery.h"
 #include "TagRegistry.h"
 #include "TagReport.h"
@@ -18,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -102,8 +104,8 @@ void TagWindow::buildControls()
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setMaxLength(30);
-    // Stored values are split at commas, so a name must not hold one.
-    edtName->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), edtName));
+    edtName->setValidator(new NoCommaValidator(edtName));
+    nameByLabel(nameLabel, edtName);
     edtName->setMinimumWidth(220);
     edtName->installEventFilter(this);
     connect(edtName, &QLineEdit::returnPressed, this, &TagWindow::edtNameKeyPress);
@@ -164,6 +166,8 @@ void TagWindow::buildControls()
     sbRSSI->setRange(0, 255);
     sbRSSI->setPageStep(10);
     sbRSSI->setValue(0);
+    setFromKeyboard(sbRSSI);
+    nameByLabel(rssiLabel, sbRSSI);
     connect(sbRSSI, &QScrollBar::valueChanged, this, &TagWindow::sbRSSIChange);
     chxKeyFilter = new QCheckBox(QStringLiteral("Key Filter"), this);
     chxKeyFilter->setObjectName(QStringLiteral("chxKeyFilter"));
@@ -202,8 +206,10 @@ void TagWindow::buildControls()
 void TagWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        keepOnScreen(this);
         formShow();
+    }
 }
 
 void TagWindow::formShow()

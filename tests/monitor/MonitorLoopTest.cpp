@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -346,21 +348,49 @@ TEST_F(MonitorLoopTest, AReaderThatCannotBeOpenedGivesTheLowToneOnly)
     EXPECT_FALSE(QFile::exists(context.paths.dataLogFile));
 }
 
-TEST_F(MonitorLoopTest, ADataLogThatCannotBeOpenedClosesTheLinkAgain)
+TEST_F(MonitorLoopTest, ADataLogThatCannotBeOpenedSaysWhyAndClosesTheLinkAgain)
 {
-    QFile garbage(context.paths.dataLogFile);
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray(4096, 'x'));
-    garbage.close();
-    answer({kind1(kTank1, 25)});
-    clickAt(1000); // ends the run should one start
-    loop.startOrStop();
+    const struct
+    {
+        const char *what;
+        std::function<void(const QString &)> make;
+        const char *reason;
+    } cases[] = {
+        {"not a database",
+         [](const QString &path) {
+             QFile garbage(path);
+             ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+             garbage.write(QByteArray(4096, 'x'));
+         },
+         "file is not a database"},
+        {"without its table",
+         [](const QString &path) {
+             QProcess sqlite;
+             sqlite.start(QStringLiteral("sqlite3"), {path, QStringLiteral("CREATE TABLE Other (x INTEGER);")});
+             ASSERT_TRUE(sqlite.waitForFinished(10000));
+             ASSERT_EQ(sqlite.exitCode(), 0);
+         },
+         "no such table: RFIDIOData"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(context.paths.dataLogFile);
+        c.make(context.paths.dataLogFile);
+        view.messages.clear();
+        view.running.clear();
+        answer({kind1(kTank1, 25)});
+        clickAt(pump.now() + 1000); // ends the run should one start
+        loop.startOrStop();
 
-    EXPECT_FALSE(loop.isRunning());
-    EXPECT_EQ(line.livePorts(), 0);
-    EXPECT_EQ(startCommandsSent(), 0);
-    EXPECT_TRUE(view.running.empty());
-    EXPECT_TRUE(view.commandsEnabled);
+        EXPECT_FALSE(loop.isRunning()) << c.what;
+        EXPECT_EQ(line.livePorts(), 0) << c.what;
+        EXPECT_EQ(startCommandsSent(), 0) << c.what;
+        EXPECT_TRUE(view.running.empty()) << c.what;
+        EXPECT_TRUE(view.commandsEnabled) << c.what;
+        ASSERT_EQ(view.messages.size(), 1) << c.what;
+        EXPECT_TRUE(view.messages[0].contains("cannot be written")) << qPrintable(view.messages[0]);
+        EXPECT_TRUE(view.messages[0].contains(context.paths.dataLogFile)) << qPrintable(view.messages[0]);
+        EXPECT_TRUE(view.messages[0].contains(QLatin1String(c.reason))) << qPrintable(view.messages[0]);
+    }
 }
 
 // Another program holds a write transaction on the data log for a while:

@@ -11,6 +11,7 @@
 #include <QChartView>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,7 +155,10 @@ TEST_F(DataLogViewerTest, ShowLoadsTheTagsAndResetsTheRange)
     EXPECT_EQ(child<QDateEdit>("dtStart")->date(), QDate::currentDate().addDays(-1));
     EXPECT_EQ(child<QLineEdit>("edTimeStart")->text(), "00:00");
     EXPECT_EQ(child<QLineEdit>("edTimeEnd")->text(), "23:59");
-    EXPECT_EQ(child<QLabel>("lblTo")->text(), "～");
+    // The wave dash where a font can draw it, never a missing-glyph box.
+    auto *to = child<QLabel>("lblTo");
+    const bool drawable = QFontMetrics(to->font()).inFontUcs4(0xFF5E);
+    EXPECT_EQ(to->text(), drawable ? "～" : "~");
     EXPECT_EQ(child<QPushButton>("btnView")->text(), "View(&V)");
     EXPECT_EQ(text("pnlMinT"), "20");
     EXPECT_EQ(text("pnlMaxT"), "30");

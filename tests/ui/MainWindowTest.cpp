@@ -10,6 +10,7 @@
 #include "Startup.h"
 #include "TestEnv.h"
 
+#include <QAccessible>
 #include <QChart>
 #include <QFile>
 #include <QLabel>
@@ -367,16 +368,18 @@ TEST_F(MainWindowClearTest, YesDeletesReadingsAndEveryTagKey)
     EXPECT_EQ(settings().readString("MAIN", "READER"), kReaderValue);
 }
 
-TEST_F(MainWindowClearTest, NoKeepsEverything)
+TEST_F(MainWindowClearTest, NoOrAStrayEnterKeepsEverything)
 {
-    auto message = answerMessage(QMessageBox::No);
-    window->btnClearClick();
+    for (const bool enter : {false, true}) {
+        auto message = enter ? pressEnterInMessage() : answerMessage(QMessageBox::No);
+        window->btnClearClick();
 
-    ASSERT_TRUE(message->seen);
-    EXPECT_EQ(window->tagRowCount(), 3);
-    EXPECT_EQ(settings().keys("Tag").size(), 4);
-    EXPECT_EQ(countReadings(context.paths.dataLogFile), 1);
-    EXPECT_EQ(monitor->releaseDisplaysCalls, 0);
+        ASSERT_TRUE(message->seen) << enter;
+        EXPECT_EQ(window->tagRowCount(), 3) << enter;
+        EXPECT_EQ(settings().keys("Tag").size(), 4) << enter;
+        EXPECT_EQ(countReadings(context.paths.dataLogFile), 1) << enter;
+        EXPECT_EQ(monitor->releaseDisplaysCalls, 0) << enter;
+    }
 }
 
 TEST_F(MainWindowClearTest, RefusedWhileTheLoopRuns)
@@ -466,7 +469,7 @@ TEST_F(MainWindowTest, AlarmsBlinkUntilAcknowledged)
     ASSERT_TRUE(window->raiseAlarm(Limit::TemperatureHigh));
     EXPECT_TRUE(window->isAlarmed(Limit::TemperatureHigh));
     EXPECT_TRUE(button->isVisibleTo(bar->parentWidget()));
-    EXPECT_EQ(button->geometry(), bar->geometry());
+    EXPECT_TRUE(button->geometry().contains(bar->geometry()));
 
     window->tmrBusyTimer();
     EXPECT_EQ(digits(), window->palette().color(QPalette::Window));
@@ -486,6 +489,71 @@ TEST_F(MainWindowTest, AlarmsBlinkUntilAcknowledged)
     window->resetAlarms();
     EXPECT_FALSE(window->isAcknowledged(Limit::TemperatureHigh));
     EXPECT_TRUE(window->raiseAlarm(Limit::TemperatureHigh));
+}
+
+// Without a mouse: each bar takes focus, arrows step it, and a screen reader
+// names it by its label.
+TEST_F(MainWindowTest, LimitAndRecordBarsTakeTheKeyboardAndAreNamedByTheirLabels)
+{
+    storeReader();
+    auto window = shownWindow();
+    auto *pages = child<QTabWidget>(*window, "pcMain");
+    const std::pair<const char *, const char *> bars[] = {
+        {"sbRecord", "Max Record :"}, {"sbMinT", "Temperature Min :"}, {"sbMaxT", "Temperature Max :"},
+        {"sbMinH", "Humidity Min :"}, {"sbMaxH", "Humidity Max :"},
+    };
+    for (const auto &[name, label] : bars) {
+        auto *bar = child<QScrollBar>(*window, name);
+        EXPECT_EQ(bar->focusPolicy(), Qt::StrongFocus) << name;
+        if (QWidget *page = bar->parentWidget()->parentWidget()->parentWidget(); pages->indexOf(page) >= 0)
+            pages->setCurrentWidget(page);
+        const int before = bar->value();
+        QTest::keyClick(bar, Qt::Key_Left);
+        EXPECT_EQ(bar->value(), before - 1) << name;
+        QTest::keyClick(bar, Qt::Key_Right);
+        EXPECT_EQ(bar->value(), before) << name;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(label)) << name;
+    }
+}
+
+// Raised on pages not shown yet, each button lands over its own bar when
+// its page comes up, stays there through resizes and keeps its full height.
+TEST_F(MainWindowTest, ConfirmButtonsCoverTheirBarsAtEverySize)
+{
+    storeReader();
+    auto window = shownWindow();
+    auto *pages = child<QTabWidget>(*window, "pcMain");
+    const struct
+    {
+        Limit limit;
+        const char *page, *button, *bar, *panel;
+    } limits[] = {
+        {Limit::TemperatureLow, "tsTemperature", "btnConfirmT1", "sbMinT", "pnlMinT"},
+        {Limit::TemperatureHigh, "tsTemperature", "btnConfirmT2", "sbMaxT", "pnlMaxT"},
+        {Limit::HumidityLow, "tsHumidity", "btnConfirmH1", "sbMinH", "pnlMinH"},
+        {Limit::HumidityHigh, "tsHumidity", "btnConfirmH2", "sbMaxH", "pnlMaxH"},
+    };
+    for (const auto &l : limits)
+        ASSERT_TRUE(window->raiseAlarm(l.limit));
+    for (const QSize size : {QSize(760, 580), QSize(1200, 900), QSize(620, 480), QSize(900, 700)}) {
+        window->resize(size);
+        for (const auto &l : limits) {
+            pages->setCurrentWidget(child<QWidget>(*window, l.page));
+            QApplication::processEvents();
+            auto *button = child<QPushButton>(*window, l.button);
+            auto *bar = child<QScrollBar>(*window, l.bar);
+            auto *panel = child<QLabel>(*window, l.panel);
+            const QRect buttonArea(button->mapTo(window.get(), QPoint()), button->size());
+            const QRect barArea(bar->mapTo(window.get(), QPoint()), bar->size());
+            const QRect panelArea(panel->mapTo(window.get(), QPoint()), panel->size());
+            EXPECT_TRUE(button->isVisible()) << l.button;
+            EXPECT_TRUE(buttonArea.contains(barArea)) << l.button << " at " << size.width();
+            EXPECT_FALSE(buttonArea.intersects(panelArea)) << l.button << " at " << size.width();
+            EXPECT_GE(button->height(), button->sizeHint().height()) << l.button;
+        }
+    }
 }
 
 TEST_F(MainWindowTest, BusyLampSitsInTheStatusBarAndBlinksRedFirst)

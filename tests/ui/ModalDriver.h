@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -64,6 +65,22 @@ inline std::shared_ptr<SeenMessage> answerMessage(QMessageBox::StandardButton an
             box->reject();
         if (then)
             then();
+    });
+    return seen;
+}
+
+// Presses Enter in the next message box, as a stray key press would, and
+// records it; what that answers is the box's default button.
+inline std::shared_ptr<SeenMessage> pressEnterInMessage()
+{
+    auto seen = std::make_shared<SeenMessage>();
+    whenModal<QMessageBox>([seen](QMessageBox *box) {
+        seen->caption = box->windowTitle();
+        seen->text = box->text();
+        seen->seen = true;
+        QTest::keyClick(box, Qt::Key_Return);
+        if (box->isVisible())
+            box->reject();
     });
     return seen;
 }

@@ -2,17 +2,20 @@
 #include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "ModalDriver.h"
+#include "NoCommaValidator.h"
 #include "ReaderDialog.h"
 #include "ReaderListWindow.h"
 #include "Startup.h"
 #include "TestEnv.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace plova;
@@ -180,6 +183,20 @@ TEST_F(ReaderListTest, DeleteAsksAndClearsTheActiveReaderWithTheLastEntry)
     EXPECT_FALSE(context.reader.isSet());
 }
 
+TEST_F(ReaderListTest, EnterOnDeleteKeepsTheEntry)
+{
+    storeEntry("NAME001", "Only,0,/dev/ttyS0,115200,n,8,1");
+    std::shared_ptr<SeenMessage> message;
+    withList([&](ReaderListWindow *list) {
+        message = pressEnterInMessage();
+        click(list, "btnDelete");
+        EXPECT_EQ(list->rows().size(), 1);
+    });
+    ASSERT_TRUE(message->seen);
+    EXPECT_EQ(message->text, QStringLiteral("Delete ?"));
+    EXPECT_EQ(Entry("NAME001"), QStringLiteral("Only,0,/dev/ttyS0,115200,n,8,1"));
+}
+
 TEST_F(ReaderListTest, AddIsRefusedOnceName100IsInUse)
 {
     storeEntry("NAME100", "Last,0,/dev/ttyS0,115200,n,8,1");
@@ -295,47 +312,104 @@ TEST_F(ReaderSetupTest, SerialEntryKeepsAPortThatIsNotAmongTheChoices)
     });
 }
 
-TEST_F(ReaderSetupTest, CommasCannotBeTyped)
+TEST_F(ReaderSetupTest, CommasCannotBeTypedAndATooltipSaysWhy)
 {
     withSetup(QString(), [](ReaderDialog *setup) {
         for (const char *name : {"edtName", "edtIP", "edtPort"}) {
             auto *edit = child<QLineEdit>(setup, name);
             edit->clear();
-            QTest::keyClicks(edit, QStringLiteral("a,b"));
-            EXPECT_EQ(edit->text(), QStringLiteral("ab")) << name;
+            QToolTip::hideText();
+            QTest::keyClicks(edit, QStringLiteral("1,2"));
+            EXPECT_EQ(edit->text(), QStringLiteral("12")) << name;
+            EXPECT_TRUE(QToolTip::isVisible()) << name;
+            EXPECT_EQ(QToolTip::text(), NoCommaValidator::refusalText()) << name;
         }
         auto *port = child<QComboBox>(setup, "cbxCommNo");
         port->clearEditText();
+        QToolTip::hideText();
         QTest::keyClicks(port->lineEdit(), QStringLiteral("tty,S"));
         EXPECT_EQ(port->currentText(), QStringLiteral("ttyS"));
+        EXPECT_EQ(QToolTip::text(), NoCommaValidator::refusalText());
     });
 }
 
-TEST_F(ReaderSetupTest, NetModeStoresTheTcpFormUnderTheNextNumber)
+// Loaded values longer than what the boxes take in typing are kept whole,
+// so OK without a change rewrites the entry as it was.
+TEST_F(ReaderSetupTest, EditingNeverCutsALoadedValue)
 {
-    withSetup(
-        QString(),
-        [this](ReaderDialog *setup) {
-            clickRadio(child<QRadioButton>(setup, "rbtnNet"));
-            auto *ip = child<QLineEdit>(setup, "edtIP");
-            ip->clear();
-            QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+    const QString longName = QStringLiteral("Reader in the cold store, north wall").remove(QLatin1Char(','));
+    const QString host = QStringLiteral("reader-01.") + QString(200, QLatin1Char('a')) + QStringLiteral(".example");
+    const QString entries[] = {
+        QStringLiteral("Lab reader,1,reader-01.lab.example,10001,0,0,0"),
+        longName + QStringLiteral(",1,") + host + QStringLiteral(",65535,0,0,0"),
+        QStringLiteral("Six,1,fd00:1234:5678:9abc:def0:1234:5678:9abc,34029,0,0,0"),
+    };
+    for (const QString &entry : entries) {
+        storeEntry("NAME003", qPrintable(entry));
+        withSetup(QStringLiteral("NAME003"), [&](ReaderDialog *setup) {
             click(setup, "btnOk");
-            EXPECT_EQ(setup->key(), QStringLiteral("NAME012"));
-            EXPECT_EQ(Entry("NAME012"), QStringLiteral("Reader012,1,127.0.0.1,5001,0,0,0"));
-        },
-        12);
+            EXPECT_EQ(setup->result(), QDialog::Accepted);
+        });
+        EXPECT_EQ(Entry("NAME003"), entry);
+    }
 }
 
-TEST_F(ReaderSetupTest, MalformedLineSettingsAreRefusedWithAMessage)
+TEST_F(ReaderSetupTest, TcpPortTakesOneTo65535AndRefusesTheRestWithAMessage)
 {
-    withSetup(QString(), [this](ReaderDialog *setup) {
-        child<QComboBox>(setup, "cbxBaudRate")->setCurrentText(QStringLiteral("115200"));
-        auto message = answerMessage(QMessageBox::Ok);
-        click(setup, "btnOk");
-        EXPECT_TRUE(message->seen);
-        EXPECT_TRUE(setup->isVisible());
-        EXPECT_TRUE(settings().keys("MX530").isEmpty());
+    const struct
+    {
+        const char *typed;
+        bool stored;
+    } cases[] = {
+        {"1", true}, {"34029", true}, {"65535", true}, {"0", false}, {"65536", false}, {"abc", false}, {"", false},
+    };
+    for (const auto &c : cases) {
+        settings().eraseSection("MX530");
+        withSetup(QString(), [&](ReaderDialog *setup) {
+            clickRadio(child<QRadioButton>(setup, "rbtnNet"));
+            auto *port = child<QLineEdit>(setup, "edtPort");
+            port->clear();
+            QTest::keyClicks(port, QString::fromLatin1(c.typed));
+            EXPECT_EQ(port->text(), QString::fromLatin1(c.typed));
+            auto message = c.stored ? nullptr : answerMessage(QMessageBox::Ok);
+            click(setup, "btnOk");
+            if (c.stored) {
+                EXPECT_EQ(Entry("NAME001"), QStringLiteral("Reader001,1,192.168.1.101,%1,0,0,0").arg(c.typed));
+            } else {
+                ASSERT_TRUE(message->seen) << c.typed;
+                EXPECT_EQ(message->text, QStringLiteral("Port must be a number from 1 to 65535 !!"));
+                EXPECT_TRUE(setup->isVisible());
+                EXPECT_TRUE(settings().keys("MX530").isEmpty()) << c.typed;
+            }
+        });
+    }
+}
+
+// What a screen reader can announce an input by: its name and, as Linux
+// does for combo boxes, the labels that label it.
+QStringList announcedAs(QWidget *input)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(input);
+    if (!accessible)
+        return {};
+    QStringList texts{accessible->text(QAccessible::Name)};
+    for (const auto &[other, relation] : accessible->relations(QAccessible::Label))
+        texts << other->text(QAccessible::Name);
+    return texts;
+}
+
+TEST_F(ReaderSetupTest, EveryInputIsAnnouncedByItsLabel)
+{
+    withSetup(QString(), [](ReaderDialog *setup) {
+        const std::pair<const char *, const char *> inputs[] = {
+            {"edtName", "Name:"}, {"cbxCommNo", "Serial Port :"}, {"cbxBaudRate", "BaudRate:"},
+            {"edtIP", "IP :"},    {"edtPort", "Port :"},
+        };
+        for (const auto &[name, label] : inputs) {
+            const QStringList texts = announcedAs(child<QWidget>(setup, name));
+            EXPECT_TRUE(texts.contains(QString::fromLatin1(label))) << name << ": " << qPrintable(texts.join(" | "));
+            EXPECT_NE(texts.first(), QStringLiteral("Communications Mode")) << name; // the group's title
+        }
     });
 }
 

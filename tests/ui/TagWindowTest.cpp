@@ -7,12 +7,14 @@
 #include "IniFile.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
+#include "NoCommaValidator.h"
 #include "QtPump.h"
 #include "ReaderSimProcess.h"
 #include "TagRegistry.h"
 #include "TestEnv.h"
 #include "Tone.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -41,6 +44,7 @@ using test::ReaderSimProcess;
 enum Column { ColNo = 0, ColName, ColUid, ColRssi, ColLqi, ColDi, ColT1, ColT2 };
 
 const QString kNoUid = QStringLiteral("0000000000000000");
+const char *const kNoSimulator = "plova-reader-sim not available (PLOVA_READER_SIM)";
 
 QString tagUid(int n) { return QStringLiteral("E0040150000000%1").arg(n, 2, 10, QLatin1Char('0')); }
 
@@ -119,16 +123,20 @@ protected:
     }
 
     // The simulator over loopback TCP with the given tags, answering every
-    // poll with a reading unless the arguments say otherwise.
-    void startReader(const QStringList &tags, const QStringList &options = {})
+    // poll with a reading unless the arguments say otherwise. The test body
+    // skips before calling it when there is no simulator (a skip inside a
+    // helper would only leave the helper).
+    [[nodiscard]] bool startReader(const QStringList &tags, const QStringList &options = {})
     {
-        if (!ReaderSimProcess::available())
-            GTEST_SKIP() << "plova-reader-sim not available (PLOVA_READER_SIM)";
         QStringList arguments{"--tcp", "127.0.0.1:0", "--extra", "0"};
         for (const QString &tag : tags)
             arguments << "--tag" << tag;
-        ASSERT_TRUE(sim.start(arguments + options)) << qPrintable(sim.errorOutput());
+        if (!sim.start(arguments + options)) {
+            ADD_FAILURE() << qPrintable(sim.errorOutput());
+            return false;
+        }
         context.reader.parameter = QString::number(sim.tcpPort());
+        return true;
     }
 
     TagWindow &open()
@@ -173,7 +181,9 @@ protected:
 
 TEST_F(TagWindowTest, NewTagsAreNamedInTheOrderHeardAndUpdatedInPlace)
 {
-    startReader({SimTag(tagUid(1), "kind=1 key=1 t=25"), SimTag(tagUid(2), "kind=1 key=1 t=25")});
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    ASSERT_TRUE(startReader({SimTag(tagUid(1), "kind=1 key=1 t=25"), SimTag(tagUid(2), "kind=1 key=1 t=25")}));
     View view{open()};
     bool busyLooked = false;
     ASSERT_TRUE(discoverUntil([&] {
@@ -219,7 +229,9 @@ TEST_F(TagWindowTest, FirstNewTagAfterFiveRegisteredIsTag0006AndTheRegistryIsRew
                   {"0003", {"Reg3", tagUid(13)}},
                   {"0005", {"Reg4", tagUid(14)}},
                   {"0007", {"Reg5", tagUid(15)}}});
-    startReader({SimTag(tagUid(13), "key=1"), SimTag(tagUid(1), "key=1")});
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    ASSERT_TRUE(startReader({SimTag(tagUid(13), "key=1"), SimTag(tagUid(1), "key=1")}));
     View view{open()};
     ASSERT_EQ(view.rows(), 5);
     EXPECT_EQ(view.msg(), tagUid(11));
@@ -244,7 +256,9 @@ TEST_F(TagWindowTest, FirstNewTagAfterFiveRegisteredIsTag0006AndTheRegistryIsRew
 TEST_F(TagWindowTest, RssiFilterDropsWeakReportsAfterTheirBeepAndAppliesFromTheNextReport)
 {
     // RSSI around 40 (28 to 52) and around 200 (188 to 212).
-    startReader({SimTag(tagUid(1), "key=1 rssi=40"), SimTag(tagUid(2), "key=1 rssi=200")});
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    ASSERT_TRUE(startReader({SimTag(tagUid(1), "key=1 rssi=40"), SimTag(tagUid(2), "key=1 rssi=200")}));
     View view{open()};
     window->findChild<QScrollBar *>("sbRSSI")->setValue(100);
     EXPECT_EQ(window->findChild<QLabel *>("pnRSSI")->text(), "100");
@@ -263,7 +277,9 @@ TEST_F(TagWindowTest, RssiFilterDropsWeakReportsAfterTheirBeepAndAppliesFromTheN
 
 TEST_F(TagWindowTest, KeyFilterPassesOnlyPressedKeysWhileChecked)
 {
-    startReader({SimTag(tagUid(1), "key=0"), SimTag(tagUid(2), "key=1")});
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    ASSERT_TRUE(startReader({SimTag(tagUid(1), "key=0"), SimTag(tagUid(2), "key=1")}));
     View view{open()};
     auto *keyFilter = window->findChild<QCheckBox *>("chxKeyFilter");
     ASSERT_TRUE(keyFilter->isChecked());
@@ -291,7 +307,9 @@ TEST_F(TagWindowTest, ListStopsGrowingAtTheRegistryCapacity)
         }
         return true;
     }));
-    startReader({SimTag(tagUid(1), "key=1")});
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    ASSERT_TRUE(startReader({SimTag(tagUid(1), "key=1")}));
     View view{open()};
     ASSERT_EQ(view.rows(), 1000);
     ASSERT_TRUE(discoverUntil([&] { return tone.reportBeeps() >= 3; }));
@@ -321,7 +339,9 @@ class TagWindowReplies : public TagWindowTest, public ::testing::WithParamInterf
 TEST_P(TagWindowReplies, OneRowPerTagWithItsValueTexts)
 {
     const ReplyCase &c = GetParam();
-    startReader({SimTag(tagUid(7), QString::fromLatin1(c.tag))}, c.options);
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    ASSERT_TRUE(startReader({SimTag(tagUid(7), QString::fromLatin1(c.tag))}, c.options));
     View view{open()};
     // Every value the loop writes, not only the last one.
     QMap<int, QStringList> written;
@@ -364,7 +384,9 @@ TEST_F(TagWindowTest, LinkThatCannotOpenShowsTheErrorAndStaysIdle)
 // and the window closes, saving, once the loop has ended.
 TEST_F(TagWindowTest, CloseAskedWhileDiscoveringTakesEffectWhenTheLoopHasEnded)
 {
-    startReader({SimTag(tagUid(1), "key=1")});
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    ASSERT_TRUE(startReader({SimTag(tagUid(1), "key=1")}));
     for (const bool byDoubleClick : {false, true}) {
         SCOPED_TRACE(byDoubleClick ? "double-click" : "close");
         QFile::remove(context.paths.settingsFile);
@@ -415,7 +437,8 @@ TEST_F(TagWindowEditing, NamingWithEnterAndOnLeavingTheBoxReachesTheRegistryOnCl
     box->setFocus();
     box->selectAll();
     QTest::keyClicks(box, "Freezer, 2 left");
-    EXPECT_EQ(box->text(), "Freezer 2 left"); // no comma in a stored value
+    EXPECT_EQ(box->text(), "Freezer 2 left");                     // no comma in a stored value
+    EXPECT_EQ(QToolTip::text(), NoCommaValidator::refusalText()); // and a word on why
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(view.cell(1, ColName), "Freezer 2 left");
     EXPECT_EQ(window->windowTitle(), "Reader : Sim  Tag : Freezer 2 left[" + tagUid(2) + "]");
@@ -437,6 +460,26 @@ TEST_F(TagWindowEditing, NamingWithEnterAndOnLeavingTheBoxReachesTheRegistryOnCl
         TagRegistry(settings()).loadForMonitoring(),
         (QList<TagEntry>{{"Reg1", tagUid(1)}, {"Freezer 2 left door", tagUid(2)}, {QString(30, 'x'), tagUid(3)}}));
     EXPECT_EQ(settings().readString("MAIN", "TAG"), tagUid(3) + "," + QString(30, 'x'));
+}
+
+TEST_F(TagWindowEditing, RssiFilterIsSetFromTheKeyboardAndInputsAreNamedByTheirLabels)
+{
+    auto *bar = window->findChild<QScrollBar *>("sbRSSI");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->focusPolicy(), Qt::StrongFocus);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 11);
+    EXPECT_EQ(window->findChild<QLabel *>("pnRSSI")->text(), "11");
+    QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_EQ(bar->value(), 10);
+
+    const std::pair<const char *, const char *> inputs[] = {{"sbRSSI", "RSSI Filter :"}, {"edtName", "Name:"}};
+    for (const auto &[name, label] : inputs) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(name));
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(label)) << name;
+    }
 }
 
 TEST_F(TagWindowEditing, ClearAllAnsweredYesEmptiesTheListAndTheRegistryAtOnce)
