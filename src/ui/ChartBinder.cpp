@@ -2,13 +2,17 @@
 
 #include "ChartText.h"
 #include "Decimate.h"
+#include "TagColours.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QListWidget>
+#include <QPixmap>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -85,6 +89,34 @@ ChartBinder::ChartBinder(const ChartModel &model, ChartParts parts, QColor value
     // The chart keeps its own title and axis until the model changes them.
     m_lines.push_back(Line{&model.limitLow(), parts.limitLow, ~quint64(0)});
     m_lines.push_back(Line{&model.limitHigh(), parts.limitHigh, ~quint64(0)});
+    if (m_parts.legend) {
+        m_parts.chart->legend()->hide();
+        rebuildLegend();
+    }
+}
+
+void ChartBinder::rebuildLegend()
+{
+    if (!m_parts.legend)
+        return;
+    m_parts.legend->clear();
+    for (const Line &line : m_lines) {
+        QPixmap swatch(14, 14);
+        swatch.fill(line.drawn->color());
+        const QString text = line.points->title().isEmpty() ? line.drawn->name() : line.points->title();
+        auto *item = new QListWidgetItem(QIcon(swatch), text, m_parts.legend);
+        item->setToolTip(text);
+    }
+}
+
+void ChartBinder::renameInLegend(std::size_t line, const QString &name)
+{
+    if (!m_parts.legend)
+        return;
+    if (QListWidgetItem *item = m_parts.legend->item(int(line))) {
+        item->setText(name);
+        item->setToolTip(name);
+    }
 }
 
 void ChartBinder::attach(QLineSeries *drawn)
@@ -101,6 +133,7 @@ void ChartBinder::rebuildValueLines()
         delete line->drawn;
     }
     m_lines.resize(2);
+    int index = 0;
     for (const auto &points : m_model.series()) {
         auto *drawn = new QLineSeries();
         drawn->setObjectName(points->name());
@@ -108,11 +141,11 @@ void ChartBinder::rebuildValueLines()
         attach(drawn);
         QPen pen = drawn->pen();
         pen.setWidth(2);
-        if (m_valueColour.isValid())
-            pen.setColor(m_valueColour);
+        pen.setColor(m_valueColour.isValid() ? m_valueColour : tagLineColour(index++));
         drawn->setPen(pen);
         m_lines.push_back(Line{points.get(), drawn, ~quint64(0)});
     }
+    rebuildLegend();
 }
 
 int ChartBinder::pixelColumns() const
@@ -141,13 +174,16 @@ void ChartBinder::sync()
     m_columns = columns;
     double xMin = std::numeric_limits<double>::max();
     double xMax = std::numeric_limits<double>::lowest();
-    for (Line &line : m_lines) {
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        Line &line = m_lines[i];
         if (resized || line.points->revision() != line.revision) {
             line.revision = line.points->revision();
             line.drawn->replace(decimate(line.points->points(), columns));
             const QString name = chartDisplayText(line.points->title());
-            if (line.drawn->name() != name)
+            if (line.drawn->name() != name) {
                 line.drawn->setName(name);
+                renameInLegend(i, line.points->title());
+            }
         }
         if (!line.points->isEmpty()) {
             xMin = std::min(xMin, line.points->points().front().x());

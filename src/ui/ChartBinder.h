@@ -9,6 +9,7 @@ class QChart;
 class QChartView;
 class QDateTimeAxis;
 class QLineSeries;
+class QListWidget;
 class QValueAxis;
 
 namespace plova {
@@ -25,6 +26,9 @@ struct ChartParts
     QLineSeries *limitHigh = nullptr;
     QDateTimeAxis *axisX = nullptr;
     QValueAxis *axisY = nullptr;
+    // A scrolling list that stands in for the chart's own legend, which cuts
+    // off what does not fit; null to keep the chart's legend.
+    QListWidget *legend = nullptr;
 };
 
 // A chart with a date-time axis at the bottom, a manually scaled value axis
@@ -37,7 +41,8 @@ ChartParts makeChartParts(QChartView *view);
 class ChartBinder
 {
 public:
-    // valueColour: the colour of every value line; invalid for the theme's.
+    // valueColour: the colour of every value line; invalid for a colour of
+    // its own per line.
     ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour = QColor());
     ChartBinder(const ChartBinder &) = delete;
     ChartBinder &operator=(const ChartBinder &) = delete;
@@ -53,6 +58,8 @@ private:
     };
 
     void rebuildValueLines();
+    void rebuildLegend();
+    void renameInLegend(std::size_t line, const QString &name);
     void attach(QLineSeries *drawn);
     int pixelColumns() const;
 

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "ChartText.h"
+#include "ColumnFit.h"
 #include "DataLog.h"
 #include "Decimate.h"
 #include "LogQueries.h"
@@ -160,9 +161,7 @@ void DataLogViewer::buildLayout()
     grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
     grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdUID->horizontalHeader()->setStretchLastSection(true);
-    grdUID->setColumnWidth(0, 36);
-    grdUID->setColumnWidth(1, 100);
+    new ColumnFit(grdUID, {36, 100});
     auto *uidLayout = new QVBoxLayout(pnlUid);
     uidLayout->setContentsMargins(0, 0, 0, 0);
     uidLayout->addWidget(grdUID);
@@ -216,12 +215,10 @@ void DataLogViewer::buildLayout()
     dgdOData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     dgdOData->verticalHeader()->setDefaultSectionSize(dgdOData->fontMetrics().height() + 6);
     dgdOData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    dgdOData->horizontalHeader()->setStretchLastSection(true);
     dgdOData->horizontalHeader()->setSectionsClickable(true);
     dgdOData->horizontalHeader()->setSortIndicatorShown(true);
     dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    for (int column = 0; column < LogRange::ColumnCount; ++column)
-        dgdOData->setColumnWidth(column, 110);
+    new ColumnFit(dgdOData, std::vector<int>(LogRange::ColumnCount, 110));
     dgdOData->viewport()->installEventFilter(this);
     connect(dgdOData->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataLogViewer::sortByColumn);
     // Moves the window of a range too long for one table (see RangeTableModel).

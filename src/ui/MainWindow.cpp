@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "BusyLamp.h"
+#include "ColumnFit.h"
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "IniFile.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -59,6 +61,7 @@ constexpr ColumnLayout kGridColumns[GridColumnCount] = {
 
 constexpr int kTopBarHeight = 33;
 constexpr int kCommandColumnWidth = 110;
+constexpr int kLegendWidth = 190;
 // lblRecord starts this far from the right edge of the top bar.
 constexpr int kRecordControlsOffset = 410;
 
@@ -174,9 +177,10 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     grdUID = new QTableWidget(tsLog);
     grdUID->setObjectName(QStringLiteral("grdUID"));
     grdUID->setColumnCount(GridColumnCount);
+    std::vector<int> columnWidths;
     for (int c = 0; c < GridColumnCount; ++c) {
         grdUID->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c].title)));
-        grdUID->setColumnWidth(c, kGridColumns[c].width);
+        columnWidths.push_back(kGridColumns[c].width);
     }
     // A regular face fits a UID, a date and a time into their columns.
     QFont cellFont = windowFont;
@@ -190,6 +194,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
     grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    new ColumnFit(grdUID, columnWidths);
     logLayout->addWidget(grdUID);
     pcMain->addTab(tsLog, QStringLiteral("Data"));
     pcMain->addTab(buildLimitPage(QStringLiteral("tsTemperature"), QStringLiteral("Temperature"), 0,
@@ -339,7 +344,6 @@ QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what
     LiveChart &live = m_charts[chartIndex];
     live.chart = new QChart;
     live.chart->setObjectName(QStringLiteral("Chart%1").arg(chartIndex + 1));
-    live.chart->legend()->setAlignment(Qt::AlignRight);
     live.seriesMax = makeLimitSeries(QStringLiteral("SeriesMax%1").arg(chartIndex + 1), QStringLiteral("Max"), Qt::red);
     live.seriesMin =
         makeLimitSeries(QStringLiteral("SeriesMin%1").arg(chartIndex + 1), QStringLiteral("Min"), Qt::blue);
@@ -362,7 +366,18 @@ QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what
     live.view = new QChartView(live.chart, page);
     live.view->setObjectName(live.chart->objectName());
     live.view->setRenderHint(QPainter::Antialiasing);
-    pageLayout->addWidget(live.view, 1);
+    // Every tag's line in a list that scrolls: the chart's own legend cuts
+    // off what does not fit its height.
+    live.legend = new QListWidget(page);
+    live.legend->setObjectName(QStringLiteral("lstLegend") + suffix);
+    live.legend->setAccessibleName(what + QStringLiteral(" legend"));
+    live.legend->setSelectionMode(QAbstractItemView::NoSelection);
+    live.legend->setFocusPolicy(Qt::NoFocus);
+    live.legend->setFixedWidth(kLegendWidth);
+    auto *chartRow = new QHBoxLayout;
+    chartRow->addWidget(live.view, 1);
+    chartRow->addWidget(live.legend);
+    pageLayout->addLayout(chartRow, 1);
     return page;
 }
 

@@ -16,6 +16,7 @@ class QDateTimeAxis;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
+class QListWidget;
 class QPushButton;
 class QScrollBar;
 class QSpinBox;
@@ -57,6 +58,7 @@ struct LiveChart
     QLineSeries *seriesMax = nullptr;
     QDateTimeAxis *axisX = nullptr;
     QValueAxis *axisY = nullptr;
+    QListWidget *legend = nullptr;
 };
 
 class MainWindow : public QMainWindow

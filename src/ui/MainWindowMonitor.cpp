@@ -24,7 +24,7 @@ Limit limitOf(Quantity quantity, LimitSide side)
 
 ChartParts partsOf(const LiveChart &live)
 {
-    return ChartParts{live.chart, live.seriesMin, live.seriesMax, live.axisX, live.axisY};
+    return ChartParts{live.chart, live.seriesMin, live.seriesMax, live.axisX, live.axisY, live.legend};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ReaderListWindow.h"
 
 #include "AppContext.h"
+#include "ColumnFit.h"
 #include "MessageBoxes.h"
 #include "ReaderDialog.h"
 #include "ScreenFit.h"
@@ -40,15 +41,16 @@ ReaderListWindow::ReaderListWindow(AppContext &context, QWidget *parent)
     grdReader->setObjectName(QStringLiteral("grdReader"));
     grdReader->setColumnCount(kColumnCount);
     int gridWidth = 0;
+    std::vector<int> columnWidths;
     for (int c = 0; c < kColumnCount; ++c) {
         grdReader->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kColumns[c].title)));
-        grdReader->setColumnWidth(c, kColumns[c].width);
+        columnWidths.push_back(kColumns[c].width);
         gridWidth += kColumns[c].width;
     }
     grdReader->verticalHeader()->hide();
     grdReader->verticalHeader()->setDefaultSectionSize(22);
     grdReader->horizontalHeader()->setHighlightSections(false);
-    grdReader->horizontalHeader()->setStretchLastSection(true);
+    new ColumnFit(grdReader, columnWidths);
     grdReader->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdReader->setSelectionMode(QAbstractItemView::SingleSelection);
     grdReader->setEditTriggers(QAbstractItemView::NoEditTriggers);

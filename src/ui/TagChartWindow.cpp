@@ -2,6 +2,7 @@
 
 #include "ChartBinder.h"
 #include "ChartText.h"
+#include "ColumnFit.h"
 #include "ReadingTableModel.h"
 #include "ScreenFit.h"
 #include "ValuePanel.h"
@@ -64,9 +65,7 @@ TagChartWindow::TagChartWindow(TagChart &model, const QWidget *mainWindow)
     grdUID->verticalHeader()->hide();
     grdUID->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grdUID->verticalHeader()->setDefaultSectionSize(grdUID->fontMetrics().height() + 6);
-    grdUID->horizontalHeader()->setStretchLastSection(true);
-    grdUID->setColumnWidth(0, 40);
-    grdUID->setColumnWidth(1, 140);
+    new ColumnFit(grdUID, {40, 140});
     auto *logLayout = new QVBoxLayout(tsLog);
     logLayout->setContentsMargins(0, 0, 0, 0);
     logLayout->addWidget(grdUID);

@@ -3,6 +3,7 @@
 #include "ActiveReader.h"
 #include "AppContext.h"
 #include "BusyLamp.h"
+#include "ColumnFit.h"
 #include "LabelledInput.h"
 #include "MessageBoxes.h"
 #include "NoCommaValidator.h"
@@ -133,8 +134,10 @@ void TagWindow::buildControls()
     connect(grdUID, &QTableWidget::cellClicked, this, &TagWindow::grdUIDClick);
     connect(grdUID, &QTableWidget::itemSelectionChanged, this, &TagWindow::grdUIDClick);
     resetGrid();
-    for (int c = 0; c < ColumnCount; ++c)
-        grdUID->setColumnWidth(c, kColumns[c].width);
+    std::vector<int> columnWidths;
+    for (const ColumnSpec &column : kColumns)
+        columnWidths.push_back(column.width);
+    new ColumnFit(grdUID, columnWidths);
 
     btnRead = makeButton(QStringLiteral("btnRead"), QStringLiteral("Read T&AG"), this);
     btnClear = makeButton(QStringLiteral("btnClear"), QStringLiteral("Clear[All]"), this);
