@@ -21,7 +21,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +30,7 @@
 #include <QLineSeries>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -37,6 +38,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -72,12 +74,28 @@ QDateEdit *makeDateEdit(const QString &name)
     return edit;
 }
 
+// Whether text shows without a missing-glyph box: every font Qt draws it
+// with, fallbacks included, has its characters.
+bool drawable(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    const QList<uint> characters = text.toUcs4();
+    return !runs.isEmpty() && std::all_of(runs.begin(), runs.end(), [&](const QGlyphRun &run) {
+        return std::all_of(characters.begin(), characters.end(),
+                           [&](uint c) { return run.rawFont().supportsCharacter(c); });
+    });
+}
+
 // The wave dash between the two ends of the range; a plain "~" where no
-// installed font has it, rather than a missing-glyph box.
+// installed font has it.
 QString rangeSeparator(const QFont &font)
 {
-    constexpr char32_t kFullwidthTilde = 0xFF5E;
-    return QFontMetrics(font).inFontUcs4(kFullwidthTilde) ? QStringLiteral("\uFF5E") : QStringLiteral("~");
+    const QString waveDash = QStringLiteral("\uFF5E");
+    return drawable(waveDash, font) ? waveDash : QStringLiteral("~");
 }
 
 // The x axis labels: the time of day for a range within a day, the date

@@ -11,7 +11,7 @@
 #include <QChartView>
 #include <QDateEdit>
 #include <QFile>
-#include <QFontMetrics>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,10 +155,11 @@ TEST_F(DataLogViewerTest, ShowLoadsTheTagsAndResetsTheRange)
     EXPECT_EQ(child<QDateEdit>("dtStart")->date(), QDate::currentDate().addDays(-1));
     EXPECT_EQ(child<QLineEdit>("edTimeStart")->text(), "00:00");
     EXPECT_EQ(child<QLineEdit>("edTimeEnd")->text(), "23:59");
-    // The wave dash where a font can draw it, never a missing-glyph box.
+    // The wave dash where a font can draw it (setup-deps installs one),
+    // never a missing-glyph box.
     auto *to = child<QLabel>("lblTo");
-    const bool drawable = QFontMetrics(to->font()).inFontUcs4(0xFF5E);
-    EXPECT_EQ(to->text(), drawable ? "～" : "~");
+    const bool anyFontHasIt = !QFontDatabase::families().filter("Droid Sans Fallback").isEmpty();
+    EXPECT_EQ(to->text(), anyFontHasIt ? "～" : "~");
     EXPECT_EQ(child<QPushButton>("btnView")->text(), "View(&V)");
     EXPECT_EQ(text("pnlMinT"), "20");
     EXPECT_EQ(text("pnlMaxT"), "30");
