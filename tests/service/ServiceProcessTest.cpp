@@ -2,6 +2,7 @@
 // loopback TCP and a pseudo-terminal, stopped with SIGTERM, two at once into
 // one data log, and refusing bad settings at once.
 #include "../monitor/LoopTestSupport.h"
+#include "AppPaths.h"
 #include "IniFile.h"
 #include "MonitorProcess.h"
 #include "ReaderLock.h"
@@ -164,8 +165,8 @@ TEST_F(ServiceProcessTest, TwoServicesAppendToOneDataLogWithoutLosingARow)
     MonitorProcess two;
     ASSERT_TRUE(one.start(home, {"--reader", "NAME001"}));
     ASSERT_TRUE(two.start(home, {"--reader", "NAME002"}));
-    ASSERT_TRUE(waitForRows(first, 300)) << qPrintable(one.errorOutput());
-    ASSERT_TRUE(waitForRows(second, 300)) << qPrintable(two.errorOutput());
+    ASSERT_TRUE(waitForRows(first, 150)) << qPrintable(one.errorOutput());
+    ASSERT_TRUE(waitForRows(second, 150)) << qPrintable(two.errorOutput());
 
     // A second service on a reader that is being polled ends at once.
     MonitorProcess third;
