@@ -203,63 +203,79 @@ TEST_F(ServiceProcessTest, KilledServiceLeavesTheReaderFree)
 // message saying what is wrong; a file that is not a data log is left as it was.
 TEST_F(ServiceProcessTest, BadInputEndsAtOnceWithAClearMessageAndItsOwnStatus)
 {
-    const QString reader = QStringLiteral("Sim,1,127.0.0.1,4001,0,0,0");
+    enum class Settings { None, Empty, ReaderNAME001 };
+    enum class Log { Missing, Folder, NotADatabase };
     const struct
     {
         const char *name;
-        std::function<void(const IniFile &)> prepare;
+        Settings settings;
+        const char *tagReader; // the reader key of the one registered tag, if any
+        Log log;
         QStringList arguments;
         int status;
         QString message;
     } cases[] = {
-        {"unknown option", [](const IniFile &) {}, {"--port", "4"}, 2, "Unknown option 'port'"},
+        {"unknown option",
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Missing,
+         {"--port", "4"},
+         2,
+         "Unknown option 'port'"},
         {"malformed reader key",
-         [](const IniFile &) {},
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Missing,
          {"--reader", "hall"},
          2,
          "--reader takes a key from NAME001 to NAME100, not 'hall'"},
-        {"bad tag scope", [](const IniFile &) {}, {"--tags", "some"}, 2, "--tags takes reader or all, not 'some'"},
-        {"no settings file", [](const IniFile &) {}, {}, 3, "no settings file"},
+        {"bad tag scope",
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Missing,
+         {"--tags", "some"},
+         2,
+         "--tags takes reader or all, not 'some'"},
+        {"no settings file", Settings::None, nullptr, Log::Missing, {}, 3, "no settings file"},
         {"unknown reader key",
-         [&](const IniFile &settings) { settings.writeString("MX530", "NAME001", reader); },
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Missing,
          {"--reader", "NAME009"},
          3,
          "unknown reader NAME009; the settings file lists NAME001"},
         {"settings without readers",
-         [](const IniFile &settings) { settings.writeString("Tag", "0001", "NAME001,Oven,E004015000000001"); },
+         Settings::Empty,
+         "NAME001",
+         Log::Missing,
          {},
          3,
          "no reader is in use; choose one in plova-temperature or pass --reader"},
-        {"reader without tags",
-         [&](const IniFile &settings) { settings.writeString("MX530", "NAME001", reader); },
+        {"no registered tags",
+         Settings::ReaderNAME001,
+         nullptr,
+         Log::Missing,
          {"--reader", "name001"},
          4,
          "no tags registered for reader NAME001"},
         {"tags of other readers only",
-         [&](const IniFile &settings) {
-             settings.writeString("MX530", "NAME001", reader);
-             settings.writeString("Tag", "0001", "NAME002,Oven,E004015000000001");
-         },
+         Settings::ReaderNAME001,
+         "NAME002",
+         Log::Missing,
          {"--reader", "NAME001"},
          4,
          "no tags registered for reader NAME001"},
         {"data log is a folder",
-         [&](const IniFile &settings) {
-             settings.writeString("MX530", "NAME001", reader);
-             settings.writeString("Tag", "0001", "NAME001,Oven,E004015000000001");
-             QDir().mkpath(paths.dataLogFile);
-         },
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Folder,
          {"--reader", "NAME001"},
          5,
          "cannot create the data log"},
         {"data log is not a database",
-         [&](const IniFile &settings) {
-             settings.writeString("MX530", "NAME001", reader);
-             settings.writeString("Tag", "0001", "NAME001,Oven,E004015000000001");
-             QFile file(paths.dataLogFile);
-             file.open(QIODevice::WriteOnly);
-             file.write("not a data log\n");
-         },
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::NotADatabase,
          {"--reader", "NAME001"},
          5,
          "cannot be opened as a data log"},
@@ -269,9 +285,20 @@ TEST_F(ServiceProcessTest, BadInputEndsAtOnceWithAClearMessageAndItsOwnStatus)
         home = test::freshFolder(QStringLiteral("home"));
         paths = AppPaths::under(home + QStringLiteral("/Documents"));
         QDir().mkpath(paths.dataFolder);
-        c.prepare(IniFile(paths.settingsFile));
-        QFile before(paths.dataLogFile);
-        const QByteArray logBefore = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+        const IniFile settings(paths.settingsFile);
+        if (c.settings != Settings::None)
+            settings.createIfMissing();
+        if (c.settings == Settings::ReaderNAME001)
+            settings.writeString("MX530", "NAME001", "Sim,1,127.0.0.1,4001,0,0,0");
+        if (c.tagReader)
+            settings.writeString("Tag", "0001", QLatin1String(c.tagReader) + ",Oven,E004015000000001");
+        const QByteArray notADatabase = "not a data log\n";
+        if (c.log == Log::Folder)
+            QDir().mkpath(paths.dataLogFile);
+        QFile log(paths.dataLogFile);
+        if (c.log == Log::NotADatabase)
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly) && log.write(notADatabase) > 0 && log.flush());
+        log.close();
 
         MonitorProcess service;
         ASSERT_TRUE(service.start(home, c.arguments));
@@ -280,10 +307,9 @@ TEST_F(ServiceProcessTest, BadInputEndsAtOnceWithAClearMessageAndItsOwnStatus)
         const QString errors = service.errorOutput();
         EXPECT_TRUE(errors.startsWith("plova-monitor: ")) << qPrintable(errors);
         EXPECT_TRUE(errors.contains(c.message)) << qPrintable(errors);
-        if (!logBefore.isEmpty()) {
-            QFile after(paths.dataLogFile);
-            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-            EXPECT_EQ(after.readAll(), logBefore) << "left as it was";
+        if (c.log == Log::NotADatabase) {
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_EQ(log.readAll(), notADatabase) << "left as it was";
         }
     }
 }
