@@ -16,7 +16,16 @@ ReaderLock::ReaderLock(const QString &dataFolder, const QString &readerKey)
 
 ReaderLock::~ReaderLock() { release(); }
 
-QString ReaderLock::fileName(const QString &readerKey) { return readerKey.toUpper() + QStringLiteral(".lock"); }
+QString ReaderLock::fileName(const QString &readerKey)
+{
+    // The key comes from the settings file: nothing in it may lead the lock
+    // file out of the data folder.
+    QString name = readerKey.toUpper();
+    for (QChar &c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            c = u'_';
+    return name + QStringLiteral(".lock");
+}
 
 ReaderLock::Result ReaderLock::tryTake(const QString &holderProgram)
 {

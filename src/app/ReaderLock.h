@@ -33,7 +33,8 @@ public:
     QString holder() const;
     const QString &path() const { return m_path; }
 
-    // "NAME001" as the lock's file name: "NAME001.lock".
+    // "NAME001" as the lock's file name: "NAME001.lock"; anything but ASCII
+    // letters and digits becomes '_'.
     static QString fileName(const QString &readerKey);
 
 private:
