@@ -10,7 +10,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Plova Temperature watches active RFID tags that measure temperature and
 humidity through a tag reader on a serial port or over TCP: a live grid and
 charts against adjustable limits with alarms, and a data log of every reading
-that can be browsed, charted and printed. The simulated reader
+that can be browsed, charted and printed. plova-monitor logs a reader
+without any window, as a systemd user service. The simulated reader
 plova-reader-sim lets it run without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -3,6 +3,7 @@
 #include "LogSummary.h"
 #include "SqliteConnection.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -205,7 +206,10 @@ void DataLog::createIfMissing()
 {
     if (exists())
         return;
-    const QString building = m_path + QStringLiteral(".new");
+    // A name of this process's own: programs starting together (two
+    // services, or a service and the window) each build their own file, and
+    // the first rename wins.
+    const QString building = m_path + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
     removeDatabaseFiles(building);
     bool built = false;
     {

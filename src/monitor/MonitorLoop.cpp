@@ -112,6 +112,8 @@ void MonitorLoop::start()
     m_pump.runPending();
 
     m_polling = true;
+    m_answering.reset();
+    m_lastAnswer = m_pump.now();
     while (m_running)
         poll();
     m_polling = false;
@@ -201,12 +203,26 @@ void MonitorLoop::poll()
     m_pump.runPending();
     m_log->writeWaiting();
     showLogState();
-    if (!m_link.exchange(kPollCommand))
+    const bool answered = m_link.exchange(kPollCommand);
+    noteAnswer(answered);
+    if (!answered)
         return;
     m_pump.runPending();
     // Everything is read afresh after the pump: a stop and a new start may
     // have run inside it.
     handleReply(m_link.reply().text(), m_link.reply().length());
+}
+
+void MonitorLoop::noteAnswer(bool answered)
+{
+    if (answered)
+        m_lastAnswer = m_pump.now();
+    else if (m_pump.now() - m_lastAnswer < kSilenceBeforeLost)
+        return;
+    if (m_answering == answered)
+        return;
+    m_answering = answered;
+    m_view.readerAnswering(answered);
 }
 
 void MonitorLoop::handleReply(const QByteArray &text, int length)

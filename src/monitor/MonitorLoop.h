@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace plova {
 
@@ -32,6 +33,8 @@ public:
     static constexpr int kToneMs = 300;
     static constexpr int kReadingToneMs = 5;
     static constexpr int kNoLinkToneHz = 300;
+    // A reader silent this long while polled counts as lost.
+    static constexpr int kSilenceBeforeLost = 5000;
 
     using Clock = std::function<QDateTime()>;
 
@@ -70,6 +73,7 @@ private:
     void selectTags();
     bool refused();
     void poll();
+    void noteAnswer(bool answered);
     void accept(const TagReport &report);
     void playTone(int frequencyHz, int durationMs);
 
@@ -85,6 +89,9 @@ private:
     bool m_running = false;
     bool m_polling = false;
     QString m_logState;
+    // Whether the reader answers, as last told to the view; unknown at start.
+    std::optional<bool> m_answering;
+    qint64 m_lastAnswer = 0;
 };
 
 // The message of a loop that does not start because its data log cannot be

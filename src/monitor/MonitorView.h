@@ -51,6 +51,11 @@ public:
     virtual void writeGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
                               const QString &humidityText) = 0;
 
+    // The reader answers a poll after none had answered yet or after a
+    // silence (true), or has not answered one for MonitorLoop::kSilenceBeforeLost
+    // (false). Only changes are told; the windows show nothing for them.
+    virtual void readerAnswering(bool /*answering*/) {}
+
     // A hidden tag chart window.
     virtual std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) = 0;
     // The main window's double-click action, for the UID's grid row.

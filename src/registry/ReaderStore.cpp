@@ -132,15 +132,21 @@ bool ReaderStore::select(const ReaderRow *row, ActiveReader &reader) const
     reader.clear();
     if (!row)
         return m_settings.deleteKey(kMainSection, kReaderKey);
-    const ReaderEntry &entry = row->entry;
-    reader.key = row->key;
+    reader = activeReaderOf(row->key, row->entry);
+    // The stored form with the key in front is exactly the "MAIN"/"READER" form.
+    const QString value = row->key + u',' + row->entry.value();
+    return m_settings.writeString(kMainSection, kReaderKey, value);
+}
+
+ActiveReader activeReaderOf(const QString &key, const ReaderEntry &entry)
+{
+    ActiveReader reader;
+    reader.key = key;
     reader.name = entry.name;
     reader.linkMode = entry.linkMode;
     reader.address = entry.address;
     reader.parameter = entry.parameter;
-    // The stored form with the key in front is exactly the "MAIN"/"READER" form.
-    const QString value = row->key + u',' + entry.value();
-    return m_settings.writeString(kMainSection, kReaderKey, value);
+    return reader;
 }
 
 QString readerListStatusText(const ActiveReader &reader)

@@ -88,6 +88,9 @@ private:
     IniFile m_settings;
 };
 
+// The stored entry of a key as the reader in use.
+ActiveReader activeReaderOf(const QString &key, const ReaderEntry &entry);
+
 // The status-bar text of the reader list: two blanks, name, "[", address,
 // ":", parameter, "]"; empty when no reader is set up.
 QString readerListStatusText(const ActiveReader &reader);

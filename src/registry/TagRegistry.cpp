@@ -9,14 +9,27 @@ namespace {
 
 const QString kSection = QStringLiteral("Tag");
 
-// The stored entry of a key, or none when the value has fewer than three
-// fields. Field 0, the reader key, is never consulted.
-std::optional<TagEntry> entryAt(const IniDocument &doc, int number)
+// The stored entry of a key with the reader key it was registered under, or
+// none when the value has fewer than three fields.
+struct StoredTag
+{
+    QString readerKey;
+    TagEntry entry;
+};
+
+std::optional<StoredTag> storedAt(const IniDocument &doc, int number)
 {
     const QStringList fields = splitFields(doc.value(kSection, TagRegistry::keyFor(number)));
     if (fields.size() < 3)
         return std::nullopt;
-    return TagEntry{fields.at(1), fields.at(2)};
+    return StoredTag{fields.at(0), TagEntry{fields.at(1), fields.at(2)}};
+}
+
+// The windows never consult the reader key.
+std::optional<TagEntry> entryAt(const IniDocument &doc, int number)
+{
+    const std::optional<StoredTag> stored = storedAt(doc, number);
+    return stored ? std::optional<TagEntry>(stored->entry) : std::nullopt;
 }
 
 qsizetype indexOfUid(const QList<TagEntry> &entries, const QString &uid)
@@ -45,16 +58,22 @@ QString TagRegistry::keyFor(int number) { return QStringLiteral("%1").arg(number
 
 bool TagRegistry::isStorableName(const QString &name) { return !name.contains(u','); }
 
-QList<TagEntry> TagRegistry::loadForMonitoring() const
+QList<TagEntry> TagRegistry::loadForMonitoring() const { return loadMonitored(QString()); }
+
+QList<TagEntry> TagRegistry::loadForReader(const QString &readerKey) const { return loadMonitored(readerKey); }
+
+QList<TagEntry> TagRegistry::loadMonitored(const QString &readerKey) const
 {
     const IniDocument doc = m_settings.read();
     QList<TagEntry> entries;
     for (int k = 1; k <= kCapacity; ++k) {
-        const std::optional<TagEntry> entry = entryAt(doc, k);
-        if (!entry)
+        const std::optional<StoredTag> stored = storedAt(doc, k);
+        if (!stored)
             break;
-        if (indexOfUid(entries, entry->uid) < 0)
-            entries.append(*entry);
+        if (!readerKey.isEmpty() && stored->readerKey.compare(readerKey, Qt::CaseInsensitive) != 0)
+            continue;
+        if (indexOfUid(entries, stored->entry.uid) < 0)
+            entries.append(stored->entry);
     }
     return entries;
 }

@@ -43,6 +43,9 @@ public:
     // For the main window: the entries from "0001" up to the first missing or
     // short key, each UID once (the first entry of a UID wins).
     QList<TagEntry> loadForMonitoring() const;
+    // The same entries, only those registered under the reader key (compared
+    // without case).
+    QList<TagEntry> loadForReader(const QString &readerKey) const;
 
     // For the tag window: every entry from "0001" to "1000", gaps skipped.
     // An entry whose UID is listed already only selects that row. Gives
@@ -63,6 +66,9 @@ public:
     bool clearAll() const;
 
 private:
+    // Every reader's tags when readerKey is empty.
+    QList<TagEntry> loadMonitored(const QString &readerKey) const;
+
     IniFile m_settings;
 };
 

@@ -54,8 +54,29 @@ MainWindowMonitor::~MainWindowMonitor() = default;
 
 void MainWindowMonitor::startOrStop()
 {
+    const bool starting = !m_loop.isRunning();
+    if (starting && !takeReaderLock())
+        return;
     m_loop.startOrStop();
+    // A start returns when its run has ended; a stop arrives inside that run.
+    if (starting)
+        m_readerLock.reset();
     syncCharts(true);
+}
+
+bool MainWindowMonitor::takeReaderLock()
+{
+    const ActiveReader &reader = m_window.context().reader;
+    // Without a reader the loop refuses to start by itself.
+    if (!reader.isSet() || m_readerLock)
+        return true;
+    auto lock = std::make_unique<ReaderLock>(m_window.context().paths.dataFolder, reader.key);
+    if (lock->tryTake(QStringLiteral("plova-temperature")) == ReaderLock::Result::HeldElsewhere) {
+        showMessage(readerBusyText(reader.key, lock->holder()));
+        return false;
+    }
+    m_readerLock = std::move(lock);
+    return true;
 }
 
 QWidget *MainWindowMonitor::chartWindowFor(const QString &uid) const

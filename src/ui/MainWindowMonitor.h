@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MonitorLoop.h"
 #include "QtPump.h"
+#include "ReaderLock.h"
 #include "TagChartHandle.h"
 #include "TagChartWindow.h"
 
@@ -64,6 +65,9 @@ public:
     void syncCharts(bool all);
 
 private:
+    // The reader's lock for a run; false, after saying so, when another
+    // program (a monitoring service) polls the reader.
+    bool takeReaderLock();
     int gridRowOf(const QString &uid);
 
     MainWindow &m_window;
@@ -74,6 +78,8 @@ private:
     // Grid row of each UID written so far; checked at every use and dropped
     // when rows come or go.
     QHash<QString, int> m_gridRows;
+    // Held while a run polls the reader.
+    std::unique_ptr<ReaderLock> m_readerLock;
 };
 
 } // namespace plova

@@ -64,6 +64,9 @@ inline std::vector<LoggedRow> readLog(const QString &path)
     const QString connection = QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        // Read-only: looking must never create a data log that the program
+        // under test is about to create.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery query(db);

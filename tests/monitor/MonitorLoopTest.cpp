@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 #include "SqliteConnection.h"
 #include "TagChart.h"
+#include "TagFrames.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -19,35 +20,21 @@
 namespace plova {
 namespace {
 
+using test::degreeWord;
 using test::FakePump;
 using test::FakeReaderLine;
+using test::kAcknowledgement;
+using test::kind1;
+using test::kind2;
+using test::kind3;
 using test::RecordingTone;
+using test::report;
 
 const QDateTime kStart(QDate(2024, 3, 1), QTime(10, 0, 0));
 const QByteArray kTank1 = "E004010000000001"; // kind 1
 const QByteArray kTank2 = "E004010000000002"; // kind 2
 const QByteArray kOther = "E004010000000003"; // registered, not selected
 const QByteArray kTank4 = "E004010000000004"; // kind 3
-
-QByteArray hex4(int value) { return QByteArray::number(value & 0xFFFF, 16).toUpper().rightJustified(4, '0'); }
-
-// A word of 1/32 degrees.
-QByteArray degreeWord(double degrees)
-{
-    int value = int(std::lround(degrees * 32));
-    return hex4(value < 0 ? value + 0x4000 : value);
-}
-
-QByteArray report(const QByteArray &uid, const QByteArray &words) { return buildReply("C" + uid + "B4C8FF" + words); }
-QByteArray kind1(const QByteArray &uid, double degrees) { return report(uid, degreeWord(degrees)); }
-// 25 degrees and 50.45 %.
-QByteArray kind2(const QByteArray &uid)
-{
-    return report(uid, "9964"
-                       "05DC");
-}
-QByteArray kind3(const QByteArray &uid, double degrees) { return report(uid, degreeWord(degrees) + degreeWord(20)); }
-const QByteArray kAcknowledgement = buildReply("0I0000000000000000");
 
 // A tag chart window without a window.
 class ModelWindow : public TagChartView

@@ -10,8 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -103,13 +101,8 @@ protected:
     std::map<QString, int> simCounts()
     {
         EXPECT_TRUE(sim.stop());
-        QFile file(countFile);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        std::map<QString, int> counts;
-        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            counts[it.key()] = it.value().toInt();
-        return counts;
+        EXPECT_TRUE(QFile::exists(countFile));
+        return ReaderSimProcess::readCounts(countFile);
     }
 
     // Every row holds what its tag reports; the number of rows per UID

@@ -34,7 +34,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    plova::sim::SignalWatcher watcher;
+    plova::SignalWatcher watcher;
     if (!watcher.ok()) {
         print(stderr, QStringLiteral("plova-reader-sim: cannot watch SIGINT and SIGTERM\n"));
         return 1;
@@ -47,7 +47,7 @@ int main(int argc, char **argv)
         return 1;
     }
     int status = 0;
-    QObject::connect(&watcher, &plova::sim::SignalWatcher::caught, &app, [&] {
+    QObject::connect(&watcher, &plova::SignalWatcher::caught, &app, [&] {
         QString finishError;
         if (!simulator.finish(&finishError)) {
             print(stderr, QStringLiteral("plova-reader-sim: %1\n").arg(finishError));

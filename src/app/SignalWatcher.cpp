@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace plova::sim {
+namespace plova {
 
 namespace {
 
@@ -57,4 +57,4 @@ void SignalWatcher::onReadable()
         emit caught(byte);
 }
 
-} // namespace plova::sim
+} // namespace plova

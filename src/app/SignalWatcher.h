@@ -4,7 +4,7 @@
 #include <QSocketNotifier>
 #include <memory>
 
-namespace plova::sim {
+namespace plova {
 
 // Turns SIGINT and SIGTERM into a Qt signal on the event loop (the handler
 // only writes the number to a socket pair).
@@ -27,4 +27,4 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-} // namespace plova::sim
+} // namespace plova

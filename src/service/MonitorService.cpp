@@ -1,0 +1,49 @@
+#include "MonitorService.h"
+
+namespace plova {
+
+MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, EventSink events, LinkPorts ports,
+                               Pump *pump)
+    : m_context{paths, plan.reader, MonitorSettings(), nullptr},
+      m_events(std::move(events)),
+      m_view(plan.tags, m_events),
+      m_loop(m_context, m_view, pump ? *pump : m_qtPump, std::move(ports))
+{
+    // A stop asked for before the loop ran takes effect once it runs, as a
+    // second click would during its start commands.
+    m_view.setOnRunning([this] {
+        if (!m_stopReason.isEmpty())
+            stopRunningLoop();
+    });
+}
+
+ExitStatus MonitorService::run()
+{
+    const ActiveReader &reader = m_context.reader;
+    m_events(QStringLiteral("start: reader %1 %2 (%3), %4 tags, data log %5")
+                 .arg(reader.key, reader.name, linkText(reader))
+                 .arg(m_view.tagRowCount())
+                 .arg(m_context.paths.dataLogFile));
+    m_loop.startOrStop();
+    const bool portFailed = !m_view.hasRun() && m_stopReason.isEmpty();
+    m_events(QStringLiteral("stop: %1, %2 readings logged")
+                 .arg(portFailed ? QStringLiteral("the reader's port cannot be opened") : m_stopReason)
+                 .arg(m_view.readings()));
+    return portFailed ? ExitStatus::PortUnavailable : ExitStatus::Stopped;
+}
+
+void MonitorService::stop(const QString &reason)
+{
+    if (!m_stopReason.isEmpty())
+        return;
+    m_stopReason = reason;
+    stopRunningLoop();
+}
+
+void MonitorService::stopRunningLoop()
+{
+    if (m_loop.isRunning())
+        m_loop.startOrStop();
+}
+
+} // namespace plova

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AppContext.h"
+#include "ExitStatus.h"
+#include "MonitorLoop.h"
+#include "QtPump.h"
+#include "ServicePlan.h"
+#include "ServiceView.h"
+
+#include <QObject>
+
+namespace plova {
+
+// One reader polled by the monitoring loop without windows, from start until
+// a stop request; the loop logs the reading in flight before it ends.
+class MonitorService : public QObject
+{
+    Q_OBJECT
+public:
+    MonitorService(const AppPaths &paths, const ServicePlan &plan, EventSink events, LinkPorts ports = qtLinkPorts(),
+                   Pump *pump = nullptr);
+
+    // Runs until stop() (or until the reader's port cannot be opened).
+    ExitStatus run();
+    // Safe at any time, also before the loop runs and inside its waits.
+    void stop(const QString &reason);
+
+    const ServiceView &view() const { return m_view; }
+
+private:
+    void stopRunningLoop();
+
+    AppContext m_context;
+    EventSink m_events;
+    ServiceView m_view;
+    QtPump m_qtPump;
+    MonitorLoop m_loop;
+    QString m_stopReason;
+};
+
+} // namespace plova

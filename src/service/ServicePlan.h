@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ActiveReader.h"
+#include "AppPaths.h"
+#include "ServiceOptions.h"
+#include "TagRegistry.h"
+
+#include <optional>
+#include <variant>
+
+namespace plova {
+
+// The reader and the tags one service polls, from the settings file.
+struct ServicePlan
+{
+    ActiveReader reader;
+    QList<TagEntry> tags;
+};
+
+// The reader the options name (or the reader in use) and its tags; an exit
+// with a message for standard error when either is missing.
+std::variant<ServicePlan, ServiceExit> planService(const AppPaths &paths, const ServiceOptions &options);
+
+// Creates the data folder and the data log where missing and checks that
+// rows can be appended to it; an exit with a message when they cannot.
+std::optional<ServiceExit> prepareServiceDataLog(const AppPaths &paths);
+
+// "tcp 127.0.0.1:4001" or "serial /dev/ttyUSB0 115200,n,8,1".
+QString linkText(const ActiveReader &reader);
+
+} // namespace plova

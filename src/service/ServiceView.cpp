@@ -1,0 +1,59 @@
+#include "ServiceView.h"
+
+#include "MonitorLoop.h"
+#include "ServiceTagAlarms.h"
+
+namespace plova {
+
+ServiceView::ServiceView(QList<TagEntry> tags, EventSink events)
+    : m_tags(std::move(tags)),
+      m_events(std::move(events))
+{
+}
+
+QList<SelectedRow> ServiceView::selectedRows() const
+{
+    QList<SelectedRow> rows;
+    for (const TagEntry &tag : m_tags)
+        rows.append(SelectedRow{tag.name, tag.uid});
+    return rows;
+}
+
+void ServiceView::showMessage(const QString &text) { m_events(QStringLiteral("message: ") + text); }
+
+void ServiceView::showDataLogState(const QString &text)
+{
+    // The count of waiting readings changes with every reading while the log
+    // is busy: the journal gets the start and the end of such a spell, and
+    // every change in what was lost.
+    const bool began = m_dataLogState.isEmpty() && !text.isEmpty();
+    const bool ended = !m_dataLogState.isEmpty() && text.isEmpty();
+    const bool lost = text.contains(QLatin1String("not logged")) && text != m_dataLogState;
+    m_dataLogState = text;
+    if (began || lost)
+        m_events(QStringLiteral("data log: ") + text);
+    else if (ended)
+        m_events(QStringLiteral("data log: every waiting reading written"));
+}
+
+void ServiceView::showRunning(bool running)
+{
+    if (!running)
+        return;
+    m_hasRun = true;
+    if (m_onRunning)
+        m_onRunning();
+}
+
+void ServiceView::readerAnswering(bool answering)
+{
+    m_events(answering ? QStringLiteral("reader connected")
+                       : QStringLiteral("reader lost: no answer for %1 s").arg(MonitorLoop::kSilenceBeforeLost / 1000));
+}
+
+std::unique_ptr<TagChartView> ServiceView::createTagChartWindow(const QString &name, const QString &uid)
+{
+    return std::make_unique<ServiceTagAlarms>(name, uid, m_events);
+}
+
+} // namespace plova

@@ -1,0 +1,160 @@
+// The service's loop on the virtual clock and a scripted reader: the events
+// it prints, and the reader and tags it picks from the settings file.
+#include "MonitorService.h"
+#include "../monitor/LoopTestSupport.h"
+#include "FakePump.h"
+#include "FakeReaderLine.h"
+#include "IniFile.h"
+#include "TagFrames.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace plova {
+namespace {
+
+using test::FakePump;
+using test::FakeReaderLine;
+
+const QByteArray kOven = "E004010000000001";   // 35 degrees: above the high limit 30
+const QByteArray kFridge = "E004010000000002"; // 15 degrees: below the low limit 20
+const QByteArray kRoom = "E004010000000003";   // 25 degrees and 50.45 %: within every limit
+
+class MonitorServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
+        QDir().mkpath(paths.dataFolder);
+        plan.reader = ActiveReader{"NAME001", "Bench", TcpMode, "127.0.0.1", "4001"};
+        plan.tags = {{"Oven", kOven}, {"Fridge", kFridge}, {"Room", kRoom}};
+    }
+
+    // The reader acknowledges start commands and answers polls with the
+    // script, round and round, except while mute() holds.
+    void answer(
+        QList<QByteArray> script, std::function<bool()> mute = [] { return false; })
+    {
+        line.answerRequests(
+            [this, script, mute](const QByteArray &command) -> QByteArray {
+                if (command == "A0")
+                    return test::kAcknowledgement;
+                if (mute())
+                    return {};
+                return script[polls++ % script.size()];
+            },
+            2);
+    }
+
+    std::unique_ptr<MonitorService> makeService()
+    {
+        DataLog(paths.dataLogFile).createIfMissing();
+        return std::make_unique<MonitorService>(
+            paths, plan, [this](const QString &line) { events << line; }, line.ports(), &pump);
+    }
+
+    FakePump pump;
+    FakeReaderLine line{pump};
+    AppPaths paths;
+    ServicePlan plan;
+    QStringList events;
+    int polls = 0;
+};
+
+TEST_F(MonitorServiceTest, PrintsStartConnectedAlarmsLostAndStop)
+{
+    // Silent from 2 s to 9 s, then answering again; stopped at 11 s.
+    answer({test::kind1(kOven, 35), test::kind1(kFridge, 15), test::kind2(kRoom), test::kAcknowledgement},
+           [this] { return pump.now() >= 2000 && pump.now() < 9000; });
+    auto service = makeService();
+    pump.at(11000, [&] { service->stop(QStringLiteral("SIGTERM")); });
+    EXPECT_EQ(service->run(), ExitStatus::Stopped);
+
+    const int rows = int(test::readLog(paths.dataLogFile).size());
+    EXPECT_GT(rows, 30);
+    EXPECT_EQ(service->view().readings(), rows);
+    ASSERT_EQ(events.size(), 7) << qPrintable(events.join(u'\n'));
+    EXPECT_EQ(
+        events[0],
+        QStringLiteral("start: reader NAME001 Bench (tcp 127.0.0.1:4001), 3 tags, data log %1").arg(paths.dataLogFile));
+    EXPECT_EQ(events[1], "reader connected");
+    // Each alarm once, however many readings cross the limit.
+    EXPECT_EQ(events[2], "alarm: Oven E004010000000001 temperature above 30: 35");
+    EXPECT_EQ(events[3], "alarm: Fridge E004010000000002 temperature below 20: 15");
+    EXPECT_EQ(events[4], "reader lost: no answer for 5 s");
+    EXPECT_EQ(events[5], "reader connected");
+    EXPECT_EQ(events[6], QStringLiteral("stop: SIGTERM, %1 readings logged").arg(rows));
+}
+
+TEST_F(MonitorServiceTest, ReaderThatNeverAnswersIsReportedLostOnce)
+{
+    answer({}, [] { return true; });
+    auto service = makeService();
+    pump.at(20000, [&] { service->stop(QStringLiteral("SIGINT")); });
+    EXPECT_EQ(service->run(), ExitStatus::Stopped);
+    EXPECT_EQ(events.mid(1), (QStringList{"reader lost: no answer for 5 s", "stop: SIGINT, 0 readings logged"}));
+}
+
+TEST_F(MonitorServiceTest, StopAskedBeforeTheLoopRunsEndsItAtItsStart)
+{
+    answer({test::kind1(kOven, 25)});
+    auto service = makeService();
+    service->stop(QStringLiteral("SIGTERM"));
+    EXPECT_EQ(service->run(), ExitStatus::Stopped);
+    EXPECT_EQ(polls, 0) << "no poll after the stop";
+    EXPECT_EQ(line.livePorts(), 0);
+    EXPECT_EQ(events.last(), "stop: SIGTERM, 0 readings logged");
+}
+
+TEST_F(MonitorServiceTest, SerialPortThatCannotOpenEndsWithItsOwnStatus)
+{
+    plan.reader = ActiveReader{"NAME002", "Dock", SerialMode, "/dev/ttyUSB7", "115200,n,8,1"};
+    line.deviceExists = false;
+    auto service = makeService();
+    EXPECT_EQ(service->run(), ExitStatus::PortUnavailable);
+    EXPECT_EQ(events.last(), "stop: the reader's port cannot be opened, 0 readings logged");
+}
+
+// Which reader and tags a service takes from the settings file.
+TEST(ServicePlanTest, ReaderAndTagsComeFromTheSettingsFile)
+{
+    const AppPaths paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
+    QDir().mkpath(paths.dataFolder);
+    const IniFile settings(paths.settingsFile);
+    settings.writeString("MX530", "NAME001", "Hall,1,127.0.0.1,4001,0,0,0");
+    settings.writeString("MX530", "NAME002", "Dock,0,/dev/ttyUSB0,9600,n,8,1");
+    settings.writeString("MAIN", "READER", "NAME002,Dock,0,/dev/ttyUSB0,9600,n,8,1");
+    settings.writeString("Tag", "0001", "NAME001,Oven,E004010000000001");
+    settings.writeString("Tag", "0002", "NAME002,Fridge,E004010000000002");
+    settings.writeString("Tag", "0003", "name001,Room,E004010000000003");
+
+    using Scope = ServiceOptions::TagScope;
+    const struct
+    {
+        const char *reader;
+        Scope scope;
+        const char *expectedReader;
+        QStringList expectedTags;
+    } cases[] = {
+        {"NAME001", Scope::Reader, "Hall", {"Oven", "Room"}},
+        {"NAME001", Scope::All, "Hall", {"Oven", "Fridge", "Room"}},
+        {"", Scope::Reader, "Dock", {"Fridge"}},
+    };
+    for (const auto &c : cases) {
+        const auto plan = planService(paths, ServiceOptions{QString::fromLatin1(c.reader), c.scope});
+        ASSERT_TRUE(std::holds_alternative<ServicePlan>(plan)) << c.reader;
+        const ServicePlan &got = std::get<ServicePlan>(plan);
+        EXPECT_EQ(got.reader.name, c.expectedReader);
+        QStringList names;
+        for (const TagEntry &tag : got.tags)
+            names << tag.name;
+        EXPECT_EQ(names, c.expectedTags) << c.reader;
+    }
+    EXPECT_EQ(std::get<ServicePlan>(planService(paths, ServiceOptions{"NAME002", Scope::Reader})).reader.linkMode,
+              SerialMode);
+}
+
+} // namespace
+} // namespace plova

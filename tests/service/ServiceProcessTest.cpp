@@ -1,0 +1,339 @@
+// plova-monitor as a user runs it: against the simulated reader over
+// loopback TCP and a pseudo-terminal, stopped with SIGTERM, two at once into
+// one data log, and refusing bad settings at once.
+#include "../monitor/LoopTestSupport.h"
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "MonitorProcess.h"
+#include "ReaderLock.h"
+#include "ReaderSimProcess.h"
+#include "TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+#include <csignal>
+
+namespace plova {
+namespace {
+
+using test::MonitorProcess;
+using test::ReaderSimProcess;
+
+struct SimTag
+{
+    const char *uid;
+    const char *name;
+    const char *fields;
+};
+
+// A reader and its tags, and the simulator that plays it.
+struct SimReader
+{
+    const char *key;
+    QList<SimTag> tags;
+    ReaderSimProcess sim;
+    QString countFile;
+};
+
+class ServiceProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!ReaderSimProcess::available() || !MonitorProcess::available())
+            GTEST_SKIP() << "PLOVA_READER_SIM or PLOVA_MONITOR is not set";
+        home = test::freshFolder(QStringLiteral("home"));
+        paths = AppPaths::under(home + QStringLiteral("/Documents"));
+        QDir().mkpath(paths.dataFolder);
+    }
+
+    // Starts the reader's simulator and registers the reader and its tags.
+    void startReader(SimReader &reader, bool overPty = false)
+    {
+        reader.countFile = paths.dataFolder + QLatin1String(reader.key) + QStringLiteral("-counts.json");
+        QStringList arguments{"--seed", "7", "--count-file", reader.countFile};
+        arguments << (overPty ? QStringList{"--pty"} : QStringList{"--tcp", "127.0.0.1:0"});
+        for (const SimTag &tag : reader.tags)
+            arguments << "--tag" << QStringLiteral("uid=%1 name=%2 %3").arg(tag.uid, tag.name, tag.fields);
+        ASSERT_TRUE(reader.sim.start(arguments)) << qPrintable(reader.sim.errorOutput());
+
+        const IniFile settings(paths.settingsFile);
+        const QString entry = overPty ? QStringLiteral("Sim,0,%1,115200,n,8,1").arg(reader.sim.ptyDevice())
+                                      : QStringLiteral("Sim,1,127.0.0.1,%1,0,0,0").arg(reader.sim.tcpPort());
+        settings.writeString("MX530", reader.key, entry);
+        for (const SimTag &tag : reader.tags)
+            settings.writeString("Tag", QStringLiteral("%1").arg(++registered, 4, 10, QLatin1Char('0')),
+                                 QStringLiteral("%1,%2,%3").arg(reader.key, tag.name, tag.uid));
+    }
+
+    // Rows of the data log per UID.
+    std::map<QString, int> loggedPerTag()
+    {
+        std::map<QString, int> logged;
+        for (const test::LoggedRow &row : test::readLog(paths.dataLogFile))
+            ++logged[row.uid];
+        return logged;
+    }
+
+    // Waits, with a bound, until every tag of the reader has this many rows.
+    bool waitForRows(const SimReader &reader, int rows)
+    {
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            std::map<QString, int> logged = loggedPerTag();
+            if (std::all_of(reader.tags.cbegin(), reader.tags.cend(),
+                            [&](const SimTag &tag) { return logged[tag.uid] >= rows; }))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    // Stops the simulator and compares what it delivered with the data log.
+    void expectLogMatchesDeliveries(SimReader &reader)
+    {
+        EXPECT_TRUE(reader.sim.stop());
+        std::map<QString, int> delivered = ReaderSimProcess::readCounts(reader.countFile);
+        std::map<QString, int> logged = loggedPerTag();
+        for (const SimTag &tag : reader.tags) {
+            EXPECT_GT(delivered[tag.uid], 0) << tag.name;
+            EXPECT_EQ(logged[tag.uid], delivered[tag.uid]) << tag.name;
+        }
+    }
+
+    // SIGTERM; the service ends with status 0 and says how many it logged.
+    void stopService(MonitorProcess &service)
+    {
+        service.process().terminate();
+        EXPECT_EQ(service.waitForExit(15000), 0) << qPrintable(service.errorOutput());
+        ASSERT_FALSE(service.lines().isEmpty());
+        EXPECT_TRUE(service.lines().last().startsWith("stop: SIGTERM, ")) << qPrintable(service.lines().last());
+    }
+
+    QString home;
+    AppPaths paths;
+    int registered = 0;
+};
+
+class ServiceTransportTest : public ServiceProcessTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(ServiceTransportTest, LogsEveryDeliveredReadingUntilSigterm)
+{
+    SimReader reader{"NAME001",
+                     {{"E004015000000001", "Room", "kind=2 t=25 h=50"}, {"E004015000000003", "Oven", "kind=3 t=35"}}};
+    startReader(reader, GetParam());
+    // A tag registered for another reader is not read.
+    IniFile(paths.settingsFile).writeString("Tag", "0100", "NAME002,Elsewhere,E004015000000009");
+
+    MonitorProcess service;
+    ASSERT_TRUE(service.start(home, {"--reader", "NAME001"}));
+    ASSERT_TRUE(service.waitForLine("start: reader NAME001 Sim")) << qPrintable(service.errorOutput());
+    EXPECT_TRUE(service.waitForLine("reader connected"));
+    EXPECT_EQ(service.waitForLine("alarm: Oven E004015000000003 temperature above 30:"), "35");
+    ASSERT_TRUE(waitForRows(reader, 30));
+
+    // The reader is locked by the service while it runs.
+    ReaderLock lock(paths.dataFolder, "NAME001");
+    EXPECT_EQ(lock.tryTake("test"), ReaderLock::Result::HeldElsewhere);
+    EXPECT_EQ(lock.holder(), QStringLiteral("plova-monitor (process %1)").arg(service.processId()));
+
+    stopService(service);
+    expectLogMatchesDeliveries(reader);
+    EXPECT_EQ(loggedPerTag().count("E004015000000009"), 0u);
+    EXPECT_EQ(lock.tryTake("test"), ReaderLock::Result::Taken) << "released at the exit";
+}
+
+INSTANTIATE_TEST_SUITE_P(OverTcpAndPty, ServiceTransportTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Pty" : "Tcp"; });
+
+TEST_F(ServiceProcessTest, TwoServicesAppendToOneDataLogWithoutLosingARow)
+{
+    SimReader first{"NAME001",
+                    {{"E004015000000001", "Hall", "kind=1 t=22"}, {"E004015000000002", "Dock", "kind=2 t=18 h=45"}}};
+    SimReader second{"NAME002",
+                     {{"E004015000000011", "Cold", "kind=1 t=4"}, {"E004015000000012", "Store", "kind=3 t=12"}}};
+    startReader(first);
+    startReader(second);
+
+    MonitorProcess one;
+    MonitorProcess two;
+    ASSERT_TRUE(one.start(home, {"--reader", "NAME001"}));
+    ASSERT_TRUE(two.start(home, {"--reader", "NAME002"}));
+    ASSERT_TRUE(waitForRows(first, 150)) << qPrintable(one.errorOutput());
+    ASSERT_TRUE(waitForRows(second, 150)) << qPrintable(two.errorOutput());
+
+    // A second service on a reader that is being polled ends at once.
+    MonitorProcess third;
+    ASSERT_TRUE(third.start(home, {"--reader", "NAME002"}));
+    EXPECT_EQ(third.waitForExit(), 6);
+    EXPECT_EQ(third.errorOutput().trimmed(),
+              QStringLiteral("plova-monitor: Reader NAME002 is being polled by plova-monitor (process %1). Stop "
+                             "that program to read the reader here.")
+                  .arg(two.processId()));
+
+    stopService(one);
+    stopService(two);
+    expectLogMatchesDeliveries(first);
+    expectLogMatchesDeliveries(second);
+}
+
+TEST_F(ServiceProcessTest, KilledServiceLeavesTheReaderFree)
+{
+    SimReader reader{"NAME001", {{"E004015000000001", "Hall", "kind=1 t=22"}}};
+    startReader(reader);
+    // Without --reader: the reader in use.
+    IniFile(paths.settingsFile)
+        .writeString("MAIN", "READER", QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(reader.sim.tcpPort()));
+    MonitorProcess service;
+    ASSERT_TRUE(service.start(home, {}));
+    ASSERT_TRUE(service.waitForLine("reader connected")) << qPrintable(service.errorOutput());
+    ::kill(pid_t(service.processId()), SIGKILL);
+    EXPECT_EQ(service.waitForExit(), std::nullopt) << "killed";
+    ReaderLock lock(paths.dataFolder, "NAME001");
+    EXPECT_EQ(lock.tryTake("test"), ReaderLock::Result::Taken);
+}
+
+// Each bad start ends at once, before any event, with its own status and a
+// message saying what is wrong; a file that is not a data log is left as it was.
+TEST_F(ServiceProcessTest, BadInputEndsAtOnceWithAClearMessageAndItsOwnStatus)
+{
+    enum class Settings { None, Empty, ReaderNAME001 };
+    enum class Log { Missing, Folder, NotADatabase };
+    const struct
+    {
+        const char *name;
+        Settings settings;
+        const char *tagReader; // the reader key of the one registered tag, if any
+        Log log;
+        QStringList arguments;
+        int status;
+        QString message;
+    } cases[] = {
+        {"unknown option",
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Missing,
+         {"--port", "4"},
+         2,
+         "Unknown option 'port'"},
+        {"malformed reader key",
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Missing,
+         {"--reader", "hall"},
+         2,
+         "--reader takes a key from NAME001 to NAME100, not 'hall'"},
+        {"bad tag scope",
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Missing,
+         {"--tags", "some"},
+         2,
+         "--tags takes reader or all, not 'some'"},
+        {"no settings file", Settings::None, nullptr, Log::Missing, {}, 3, "no settings file"},
+        {"unknown reader key",
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Missing,
+         {"--reader", "NAME009"},
+         3,
+         "unknown reader NAME009; the settings file lists NAME001"},
+        {"settings without readers",
+         Settings::Empty,
+         "NAME001",
+         Log::Missing,
+         {},
+         3,
+         "no reader is in use; choose one in plova-temperature or pass --reader"},
+        {"no registered tags",
+         Settings::ReaderNAME001,
+         nullptr,
+         Log::Missing,
+         {"--reader", "name001"},
+         4,
+         "no tags registered for reader NAME001"},
+        {"tags of other readers only",
+         Settings::ReaderNAME001,
+         "NAME002",
+         Log::Missing,
+         {"--reader", "NAME001"},
+         4,
+         "no tags registered for reader NAME001"},
+        {"data log is a folder",
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::Folder,
+         {"--reader", "NAME001"},
+         5,
+         "cannot create the data log"},
+        {"data log is not a database",
+         Settings::ReaderNAME001,
+         "NAME001",
+         Log::NotADatabase,
+         {"--reader", "NAME001"},
+         5,
+         "cannot be opened as a data log"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        home = test::freshFolder(QStringLiteral("home"));
+        paths = AppPaths::under(home + QStringLiteral("/Documents"));
+        QDir().mkpath(paths.dataFolder);
+        const IniFile settings(paths.settingsFile);
+        if (c.settings != Settings::None)
+            settings.createIfMissing();
+        if (c.settings == Settings::ReaderNAME001)
+            settings.writeString("MX530", "NAME001", "Sim,1,127.0.0.1,4001,0,0,0");
+        if (c.tagReader)
+            settings.writeString("Tag", "0001", QLatin1String(c.tagReader) + ",Oven,E004015000000001");
+        const QByteArray notADatabase = "not a data log\n";
+        if (c.log == Log::Folder)
+            QDir().mkpath(paths.dataLogFile);
+        QFile log(paths.dataLogFile);
+        if (c.log == Log::NotADatabase)
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly) && log.write(notADatabase) > 0 && log.flush());
+        log.close();
+
+        MonitorProcess service;
+        ASSERT_TRUE(service.start(home, c.arguments));
+        EXPECT_EQ(service.waitForExit(), c.status);
+        EXPECT_TRUE(service.lines().isEmpty()) << qPrintable(service.lines().join(u'\n'));
+        const QString errors = service.errorOutput();
+        EXPECT_TRUE(errors.startsWith("plova-monitor: ")) << qPrintable(errors);
+        EXPECT_TRUE(errors.contains(c.message)) << qPrintable(errors);
+        if (c.log == Log::NotADatabase) {
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_EQ(log.readAll(), notADatabase) << "left as it was";
+        }
+    }
+}
+
+// A program for a machine without a desktop: QtWidgets is not even loaded.
+TEST_F(ServiceProcessTest, RunsWithoutQtWidgetsAndDocumentsEveryOptionAndStatus)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {MonitorProcess::path()});
+    ASSERT_TRUE(ldd.waitForFinished(10000));
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains("libQt6Core.so")) << qPrintable(libraries);
+    EXPECT_FALSE(libraries.contains("libQt6Widgets")) << qPrintable(libraries);
+
+    MonitorProcess help;
+    ASSERT_TRUE(help.start(home, {"--help"}));
+    EXPECT_EQ(help.waitForExit(), 0);
+    const QString text = help.lines().join(u'\n');
+    for (const char *expected :
+         {"--reader <KEY>", "--tags <reader|all>", "--help", "--version", "0  stopped by SIGTERM",
+          "2  bad command line", "3  unknown reader", "4  no registered tags", "5  the data log cannot",
+          "6  another program", "7  the reader's serial port"})
+        EXPECT_TRUE(text.contains(expected)) << expected;
+}
+
+} // namespace
+} // namespace plova
