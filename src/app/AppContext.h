@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActiveReader.h"
+#include "AlarmSettings.h"
 #include "AppPaths.h"
 #include "MonitorSettings.h"
 
@@ -15,6 +16,7 @@ struct AppContext
     AppPaths paths;
     ActiveReader reader;
     MonitorSettings monitor;
+    AlarmSettings alarm;
     Tone *tone = nullptr;
 };
 

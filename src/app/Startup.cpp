@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "AlarmJournal.h"
 #include "DataLog.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ void prepareDataFolder(const AppPaths &paths)
 {
     QDir().mkpath(paths.dataFolder);
     DataLog(paths.dataLogFile).createIfMissing();
+    AlarmJournal::createTableIfMissing(paths.dataLogFile);
 }
 
 } // namespace plova

@@ -10,7 +10,8 @@ namespace plova {
 AppPaths runStartup();
 
 // Creates the data folder with any missing parents, then the data log when it
-// does not exist. Failures are swallowed.
+// does not exist, and its alarm journal table when missing. Failures are
+// swallowed.
 void prepareDataFolder(const AppPaths &paths);
 
 } // namespace plova

@@ -2,6 +2,7 @@
 // tag reader and logs every reading.
 #include "AppContext.h"
 #include "AudioTone.h"
+#include "IniFile.h"
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "Startup.h"
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
 
     plova::AppContext context;
     context.paths = plova::runStartup();
+    context.alarm = plova::loadAlarmSettings(plova::IniFile(context.paths.settingsFile));
     plova::AudioTone tone;
     context.tone = &tone;
 

@@ -67,9 +67,9 @@ void LiveCharts::updateQuantity(Quantity quantity, double value, const QString &
         m_alarms.raiseAlarm(quantity, side);
         s.chart.setTitle(head + QStringLiteral("]     ") + label + chartNumber(quantity, value));
     };
-    if (limits.low > value)
+    if (beyondLimit(LimitSide::Low, value, limits.low))
         crossed(LimitSide::Low, QStringLiteral("Min:"));
-    if (limits.high < value)
+    if (beyondLimit(LimitSide::High, value, limits.high))
         crossed(LimitSide::High, QStringLiteral("Max:"));
     if (!m_alarms.isAlarmed(quantity, LimitSide::Low) && !m_alarms.isAlarmed(quantity, LimitSide::High))
         s.chart.setTitle(head + QStringLiteral("]     [") + chartNumber(quantity, s.run.lowest) + QStringLiteral("][")

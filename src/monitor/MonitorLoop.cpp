@@ -49,6 +49,8 @@ MonitorLoop::MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, Lin
       m_pump(pump),
       m_clock(std::move(clock)),
       m_link(pump, std::move(ports)),
+      m_alarmDispatcher(context.alarm, [&view](const QString &text) { view.showStatusNote(text); }),
+      m_alarmTracker(context.monitor, context.alarm, m_alarmDispatcher, [this] { return m_clock(); }),
       m_charts(context.monitor, view)
 {
 }
@@ -79,6 +81,9 @@ void MonitorLoop::start()
     m_view.centreOnScreen();
     m_pump.runPending();
     m_log = std::make_unique<DataLog>(m_context.paths.dataLogFile);
+    m_view.showStatusNote(QString());
+    m_alarmDispatcher.useJournal(m_context.paths.dataLogFile);
+    m_alarmTracker.startLoop();
     resetTags();
     selectTags();
     if (refused()) {
@@ -111,12 +116,15 @@ void MonitorLoop::start()
     m_charts.startLoop();
     m_pump.runPending();
 
+    m_silence.start(m_tags.size(), m_pump.now());
+    m_linkWatch.start(m_pump.now());
     m_polling = true;
     m_answering.reset();
     m_lastAnswer = m_pump.now();
     while (m_running)
         poll();
     m_polling = false;
+    endWatches();
 
     m_pump.sleep(kEndPause);
     m_link.close();
@@ -129,6 +137,9 @@ bool MonitorLoop::openLog()
 {
     if (!m_log->exists())
         m_log->createIfMissing();
+    // Reading goes on without a journal; the operator is told.
+    if (!AlarmJournal::createTableIfMissing(m_log->path()))
+        m_view.showStatusNote(QString::fromLatin1(AlarmDispatcher::kJournalProblem));
     QString reason;
     if (m_log->openAppend(&reason)) {
         showLogState();
@@ -152,8 +163,10 @@ void MonitorLoop::cleanUp()
     m_running = false;
     // A stop request arrives inside a pass; the reading that pass accepts
     // is still logged, and the loop's end closes the cursor.
-    if (m_log && !m_polling)
+    if (m_log && !m_polling) {
         m_log->closeAppend();
+        m_alarmDispatcher.closeJournal();
+    }
     m_view.setLimitBarsEnabled(true);
     m_view.clearAlarms();
     m_view.setCommandsEnabled(true);
@@ -175,7 +188,7 @@ void MonitorLoop::selectTags()
         m_charts.createTracks(tag);
         tag.window = m_view.createTagChartWindow(row.name, row.uid);
         tag.windowListed = true;
-        tag.window->prepareForLoop(m_context.monitor);
+        tag.window->prepareForLoop(m_context.monitor, m_alarmEventsOn ? &m_alarmTracker : nullptr);
     }
 }
 
@@ -205,6 +218,7 @@ void MonitorLoop::poll()
     showLogState();
     const bool answered = m_link.exchange(kPollCommand);
     noteAnswer(answered);
+    watch(answered);
     if (!answered)
         return;
     m_pump.runPending();
@@ -244,8 +258,13 @@ void MonitorLoop::accept(const TagReport &report)
 {
     const QDateTime dateTime = m_clock();
     const Moment now = Moment::of(dateTime);
-    TagSlot &tag = m_tags.at(m_tags.find(report.Uid));
+    const int slot = m_tags.find(report.Uid);
+    TagSlot &tag = m_tags.at(slot);
     const QString name = tag.name;
+    if (m_silence.heard(slot, m_pump.now())) {
+        publishAlarm(AlarmKind::ReadingAgain, tag.uid, name, m_context.alarm.silenceSeconds);
+        m_view.markTagSilent(tag.uid, false);
+    }
     const double temperature = report.Temperature;
     const double humidity = report.Humidity;
 
@@ -271,6 +290,52 @@ void MonitorLoop::accept(const TagReport &report)
         reading.humidityExtremes = tag.humidityExtremes;
     if (window->addReading(reading, m_context.monitor))
         m_view.showTagChartWindow(report.Uid);
+}
+
+void MonitorLoop::watch(bool exchanged)
+{
+    const qint64 now = m_pump.now();
+    const AlarmSettings &settings = m_context.alarm;
+    switch (m_linkWatch.exchanged(exchanged, now, qint64(settings.linkLossSeconds) * 1000)) {
+    case LinkWatch::Change::Lost:
+        publishAlarm(AlarmKind::LinkLost, QString(), m_context.reader.name, settings.linkLossSeconds);
+        break;
+    case LinkWatch::Change::Restored:
+        publishAlarm(AlarmKind::LinkRestored, QString(), m_context.reader.name, settings.linkLossSeconds);
+        break;
+    case LinkWatch::Change::None:
+        break;
+    }
+    for (int slot : m_silence.newlySilent(now, qint64(settings.silenceSeconds) * 1000)) {
+        // A start inside the exchange may have rebuilt the tags.
+        if (slot >= m_tags.size())
+            continue;
+        const TagSlot &tag = m_tags.at(slot);
+        publishAlarm(AlarmKind::NoReading, tag.uid, tag.name, settings.silenceSeconds);
+        m_view.markTagSilent(tag.uid, true);
+    }
+}
+
+void MonitorLoop::endWatches()
+{
+    // The marks speak of this run only.
+    for (int slot : m_silence.silentSlots())
+        if (slot < m_tags.size())
+            m_view.markTagSilent(m_tags.at(slot).uid, false);
+    m_silence.start(0, m_pump.now());
+}
+
+void MonitorLoop::publishAlarm(AlarmKind kind, const QString &uid, const QString &name, int limit)
+{
+    if (!m_alarmEventsOn)
+        return;
+    AlarmEvent event;
+    event.time = m_clock();
+    event.kind = kind;
+    event.uid = uid;
+    event.name = name;
+    event.limit = limit;
+    m_alarmDispatcher.publish(std::move(event));
 }
 
 void MonitorLoop::releaseTracks() { m_charts.releaseTracks(m_tags); }

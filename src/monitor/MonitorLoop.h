@@ -1,12 +1,16 @@
 #pragma once
 
+#include "AlarmDispatcher.h"
+#include "AlarmTracker.h"
 #include "AppContext.h"
 #include "DataLog.h"
 #include "LinkPorts.h"
+#include "LinkWatch.h"
 #include "LiveCharts.h"
 #include "MonitorView.h"
 #include "Pump.h"
 #include "ReaderLink.h"
+#include "SilenceWatch.h"
 #include "TagSlots.h"
 
 #include <QDateTime>
@@ -54,6 +58,13 @@ public:
 
     // The chart window the last start made for the UID, or nullptr.
     TagChartView *chartWindow(const QString &uid) const { return m_tags.window(uid); }
+    // Alarm events (journal, desktop, command) on or off from the next start;
+    // on unless switched off.
+    void setAlarmEvents(bool on) { m_alarmEventsOn = on; }
+
+    // A confirm button of the main window: the journal records it.
+    void acknowledgeLimit(Quantity quantity, LimitSide side) { m_alarmTracker.limitAcknowledged(quantity, side); }
+
     // Clear: the reading tables, lines and extremes go; the chart windows
     // stay but nothing leads to them.
     void releaseTracks();
@@ -75,6 +86,10 @@ private:
     void poll();
     void noteAnswer(bool answered);
     void accept(const TagReport &report);
+    // After each exchange: the link's state and the tags gone silent.
+    void watch(bool exchanged);
+    void endWatches();
+    void publishAlarm(AlarmKind kind, const QString &uid, const QString &name, int limit);
     void playTone(int frequencyHz, int durationMs);
 
     AppContext &m_context;
@@ -84,8 +99,14 @@ private:
     ReaderLink m_link;
     // Made at each start for the data log file of the moment.
     std::unique_ptr<DataLog> m_log;
+    // Before the tags: their chart windows report to the tracker.
+    AlarmDispatcher m_alarmDispatcher;
+    AlarmTracker m_alarmTracker;
     TagSlots m_tags;
+    SilenceWatch m_silence;
+    LinkWatch m_linkWatch;
     LiveCharts m_charts;
+    bool m_alarmEventsOn = true;
     bool m_running = false;
     bool m_polling = false;
     QString m_logState;

@@ -35,6 +35,9 @@ public:
     virtual void openReaderList() = 0;
     virtual void openTagWindow() = 0;
 
+    // A lasting note in the status bar, beside what it shows; empty to remove it.
+    virtual void showStatusNote(const QString &text) = 0;
+
     // "Stop Read" and the busy lamp while running; "Read TAG" without it.
     virtual void showRunning(bool running) = 0;
     // Reader Setup, Add Tag, Clear and Exit (and the command panel).
@@ -55,6 +58,10 @@ public:
     // silence (true), or has not answered one for MonitorLoop::kSilenceBeforeLost
     // (false). Only changes are told; the windows show nothing for them.
     virtual void readerAnswering(bool /*answering*/) {}
+
+    // The UID's grid row shows that the tag has not been heard for the set
+    // time, or no longer.
+    virtual void markTagSilent(const QString &uid, bool silent) = 0;
 
     // A hidden tag chart window.
     virtual std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) = 0;

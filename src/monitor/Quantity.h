@@ -24,6 +24,15 @@ inline Limits limitsOf(const MonitorSettings &settings, Quantity quantity)
                                              : Limits{settings.humidityLow, settings.humidityHigh};
 }
 
+inline int limitOf(const Limits &limits, LimitSide side) { return side == LimitSide::Low ? limits.low : limits.high; }
+
+// A value below the low limit or above the high one: the one test every
+// alarm of the program makes.
+inline bool beyondLimit(LimitSide side, double value, double limit)
+{
+    return side == LimitSide::Low ? limit > value : value > limit;
+}
+
 // "00.00" for temperatures, "00.00%" for humidities.
 inline QString chartNumber(Quantity quantity, double value)
 {

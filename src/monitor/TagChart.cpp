@@ -29,8 +29,9 @@ TagChart::TagChart(QString name, QString uid)
 
 QString TagChart::caption() const { return m_name + QStringLiteral(" [") + m_uid + QLatin1Char(']'); }
 
-void TagChart::prepareForLoop(const MonitorSettings &settings)
+void TagChart::prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener)
 {
+    m_listener = listener;
     m_table.clear();
     ++m_tableRevision;
     for (Quantity quantity : kQuantities) {
@@ -67,17 +68,23 @@ bool TagChart::addValue(Quantity quantity, double value, const Extremes &extreme
     const Limits limits = limitsOf(settings, quantity);
     bool blinkStarted = false;
 
-    if (limits.low > extremes.lowest) {
+    const bool lowCrossed = beyondLimit(LimitSide::Low, extremes.lowest, limits.low);
+    const bool highCrossed = beyondLimit(LimitSide::High, extremes.highest, limits.high);
+    if (lowCrossed) {
         const double whole = std::trunc(extremes.lowest);
         if (!(whole > page.chart.axisMin()))
             page.chart.setAxisMin(whole - 1);
         blinkStarted |= raiseAlarm(quantity, LimitSide::Low, extremes.lowest, reading.now);
     }
-    if (extremes.highest > limits.high) {
+    if (highCrossed) {
         const double whole = std::trunc(extremes.highest);
         if (!(whole < page.chart.axisMax()))
             page.chart.setAxisMax(whole + 1);
         blinkStarted |= raiseAlarm(quantity, LimitSide::High, extremes.highest, reading.now);
+    }
+    if (m_listener) {
+        m_listener->limitChecked({m_uid, reading.name, quantity, LimitSide::Low, value, limits.low, lowCrossed});
+        m_listener->limitChecked({m_uid, reading.name, quantity, LimitSide::High, value, limits.high, highCrossed});
     }
     page.minText = shortestNumber(extremes.lowest);
     page.maxText = shortestNumber(extremes.highest);
@@ -136,14 +143,17 @@ bool TagChart::blinkTick()
     return blinked;
 }
 
-void TagChart::confirm(Quantity quantity, LimitSide limitSide)
+bool TagChart::confirm(Quantity quantity, LimitSide limitSide)
 {
     TagLimitMark &mark = side(quantity).mark(limitSide);
     if (!mark.alarm)
-        return;
+        return false;
     mark.confirmed = true;
     mark.alarm = false;
     mark.valueHidden = false;
+    if (m_listener)
+        m_listener->alarmConfirmed(m_uid, m_name, quantity, limitSide);
+    return true;
 }
 
 } // namespace plova

@@ -3,6 +3,7 @@
 #include "ChartModel.h"
 #include "Quantity.h"
 #include "ReadingTable.h"
+#include "TagAlarmListener.h"
 #include "TagChartView.h"
 
 #include <QString>
@@ -56,15 +57,18 @@ public:
     const QString &uid() const { return m_uid; }
     QString caption() const;
 
-    void prepareForLoop(const MonitorSettings &settings);
+    // listener (may be null) hears every limit check and confirmation of
+    // the loop.
+    void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener = nullptr);
     // True when this reading switches the blink timer on.
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings);
 
     // The blink timer's tick; true when something blinked (the window then
     // comes to the front and shows itself).
     bool blinkTick();
-    // A "confirm" button; only an alarm that is set can be confirmed.
-    void confirm(Quantity quantity, LimitSide side);
+    // A "confirm" button; only an alarm that is set can be confirmed. True
+    // when it confirmed one.
+    bool confirm(Quantity quantity, LimitSide side);
     void shown() { m_followTimerOn = true; }
     // The close box hides the window and stops both timers.
     void closed() { m_blinkTimerOn = m_followTimerOn = false; }
@@ -96,6 +100,7 @@ private:
     TagChartPage m_activePage = TagChartPage::Data;
     bool m_blinkTimerOn = false;
     bool m_followTimerOn = false;
+    TagAlarmListener *m_listener = nullptr;
 };
 
 } // namespace plova

@@ -3,6 +3,7 @@
 #include "ChartText.h"
 #include "Extremes.h"
 #include "MonitorSettings.h"
+#include "TagAlarmListener.h"
 
 #include <QString>
 #include <optional>
@@ -30,7 +31,8 @@ class TagChartView
 {
 public:
     virtual ~TagChartView() = default;
-    virtual void prepareForLoop(const MonitorSettings &settings) = 0;
+    // listener hears the window's limit checks and confirmations.
+    virtual void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) = 0;
     // True when this reading starts the window's alarm blinking.
     virtual bool addReading(const TagChartReading &reading, const MonitorSettings &settings) = 0;
 };

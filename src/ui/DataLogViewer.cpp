@@ -1,5 +1,6 @@
 #include "DataLogViewer.h"
 
+#include "AlarmLogPage.h"
 #include "AppContext.h"
 #include "ChartText.h"
 #include "ColumnFit.h"
@@ -256,6 +257,8 @@ void DataLogViewer::buildLayout()
     m_humidity.sheet->setObjectName(QStringLiteral("tsHumidity"));
     pcMain->addTab(m_temperature.sheet, QStringLiteral("Temperature"));
     pcMain->addTab(m_humidity.sheet, QStringLiteral("Humidity"));
+    m_alarms = new AlarmLogPage(m_context.paths.dataLogFile);
+    pcMain->addTab(m_alarms, QStringLiteral("Alarms"));
     pcMain->setCurrentWidget(tsLog);
     connect(m_temperature.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint1Click);
     connect(m_humidity.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint2Click);
@@ -438,8 +441,32 @@ void DataLogViewer::view()
             dgdOData->setCurrentIndex(m_rows->index(0, 0));
         }
     }
+    listAlarms();
     pnlRange->setEnabled(true);
     unsetCursor();
+}
+
+void DataLogViewer::listAlarms()
+{
+    // The range as the edits give it, each end to its whole minute.
+    const int startSecond = LogRange::secondsOfDay(edTimeStart->text().toLatin1());
+    const int endSecond = LogRange::secondsOfDay(edTimeEnd->text().toLatin1());
+    const QDateTime from = dtStart->date().startOfDay().addSecs(std::max(startSecond, 0));
+    const QDateTime to =
+        endSecond < 0 ? dtEnd->date().endOfDay() : dtEnd->date().startOfDay().addSecs(endSecond).addMSecs(59999);
+    m_alarms->setRange(hasTagRow() ? grdUID->item(grdUID->currentRow(), 2)->text() : QString(), from, to);
+    m_alarms->refresh();
+}
+
+void DataLogViewer::showAlarmsFor(const QDate &day)
+{
+    dtStart->setDate(day);
+    dtEnd->setDate(day);
+    edTimeStart->setText(QStringLiteral("00:00"));
+    edTimeEnd->setText(QStringLiteral("23:59"));
+    m_alarms->setAllTags(true);
+    pcMain->setCurrentWidget(m_alarms);
+    view();
 }
 
 bool DataLogViewer::bringSummariesUpToDate()

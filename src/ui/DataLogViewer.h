@@ -20,6 +20,7 @@ class QValueAxis;
 namespace plova {
 
 struct AppContext;
+class AlarmLogPage;
 class RangeTableModel;
 
 // The data log viewer: the tags of the data log on the left; for the chosen
@@ -37,6 +38,9 @@ public:
     const QString &temperaturePrintTitle() const { return m_temperaturePrintTitle; }
     const QString &humidityPrintTitle() const { return m_humidityPrintTitle; }
     const RangeTableModel &rows() const { return *m_rows; }
+    AlarmLogPage &alarms() const { return *m_alarms; }
+    // The "Alarms" page for all tags over the whole day.
+    void showAlarmsFor(const QDate &day);
 
 public slots:
     void formShow();
@@ -80,6 +84,7 @@ private:
     int chartColumns() const;
     void showWindowBar();
     void moveCurrentRow(int step);
+    void listAlarms();
     bool hasTagRow() const;
 
     AppContext &m_context;
@@ -107,6 +112,7 @@ private:
     QScrollBar *sbRows = nullptr;
     ChartPage m_temperature;
     ChartPage m_humidity;
+    AlarmLogPage *m_alarms = nullptr;
     QStatusBar *sbMain = nullptr;
 };
 

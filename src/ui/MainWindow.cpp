@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AlarmSettingsDialog.h"
 #include "AppContext.h"
 #include "BusyLamp.h"
 #include "ColumnFit.h"
@@ -457,12 +458,40 @@ void MainWindow::buildMenu()
     }
     information->menuAction()->setVisible(false);
 
+    buildAlarmMenu(mnuMain);
+
     QAction *clear = mnuMain->addAction(QStringLiteral("Clear"));
     clear->setObjectName(QStringLiteral("mnuClear"));
     connect(clear, &QAction::triggered, this, &MainWindow::btnClearClick);
     QAction *exit = mnuMain->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &MainWindow::btnExitClick);
+}
+
+void MainWindow::buildAlarmMenu(QMenuBar *bar)
+{
+    QMenu *alarm = bar->addMenu(QStringLiteral("Alarm"));
+    alarm->setObjectName(QStringLiteral("mnuAlarm"));
+    QAction *settings = alarm->addAction(QStringLiteral("Alarm Settings"));
+    settings->setObjectName(QStringLiteral("mnuAlarmSettings"));
+    connect(settings, &QAction::triggered, this, &MainWindow::openAlarmSettings);
+    QAction *log = alarm->addAction(QStringLiteral("Alarm Log"));
+    log->setObjectName(QStringLiteral("mnuAlarmLog"));
+    connect(log, &QAction::triggered, this, &MainWindow::openAlarmLog);
+}
+
+void MainWindow::openAlarmLog()
+{
+    btnDataBaseClick();
+    if (auto *viewer = qobject_cast<DataLogViewer *>(m_dataBase.data()))
+        viewer->showAlarmsFor(QDate::currentDate());
+}
+
+void MainWindow::openAlarmSettings()
+{
+    AlarmSettingsDialog dialog(m_context.alarm, m_context.paths.settingsFile, this);
+    dialog.exec();
+    bringToFront(this);
 }
 
 void MainWindow::buildStatusBar()
@@ -806,6 +835,8 @@ void MainWindow::acknowledge(Limit limit)
     LimitControls &controls = limitControls(limit);
     controls.alarm = false;
     controls.acknowledged = true;
+    if (m_monitor)
+        m_monitor->limitAcknowledged(Quantity(int(limit) / 2), LimitSide(int(limit) % 2));
     controls.confirm->hide();
     controls.confirm->stackUnder(controls.bar);
     setPanelColour(limit, controls.normalColour);

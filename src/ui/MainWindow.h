@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QListWidget;
+class QMenuBar;
 class QPushButton;
 class QScrollBar;
 class QSpinBox;
@@ -120,6 +121,10 @@ public slots:
     void btnTagClick();
     void btnClearClick();
     void btnExitClick();
+    // The "Alarm" menu: its settings dialog, and the viewer's "Alarms" page
+    // for today.
+    void openAlarmSettings();
+    void openAlarmLog();
     void grdUIDClick();
     void grdUIDDblClick();
     void sbRecordChange();
@@ -166,6 +171,7 @@ private:
     QWidget *buildLimitPage(const QString &pageName, const QString &what, int chartIndex, Limit low, Limit high);
     QWidget *buildCommandColumn(QWidget *parent);
     void buildMenu();
+    void buildAlarmMenu(QMenuBar *bar);
     void buildStatusBar();
     void resetGrid();
     LimitControls &limitControls(Limit limit) { return m_limits[static_cast<int>(limit)]; }

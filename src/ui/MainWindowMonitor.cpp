@@ -4,6 +4,7 @@
 
 #include <QChartView>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -149,6 +150,19 @@ void MainWindowMonitor::openReaderList() { m_window.btnReaderClick(); }
 
 void MainWindowMonitor::openTagWindow() { m_window.btnTagClick(); }
 
+void MainWindowMonitor::showStatusNote(const QString &text)
+{
+    if (!m_statusNote) {
+        // Beside the reader panel, which stays in view.
+        m_statusNote = new QLabel(m_window.statusBar());
+        m_statusNote->setObjectName(QStringLiteral("sbMainNote"));
+        m_statusNote->setTextFormat(Qt::PlainText);
+        m_window.statusBar()->addPermanentWidget(m_statusNote);
+    }
+    m_statusNote->setText(text);
+    m_statusNote->setVisible(!text.isEmpty());
+}
+
 void MainWindowMonitor::showRunning(bool running)
 {
     m_window.setReadCaption(running);
@@ -222,9 +236,28 @@ void MainWindowMonitor::writeGridRow(const QString &uid, const Moment &now, cons
     m_window.setCellText(row, ColHumidity, humidityText);
 }
 
+void MainWindowMonitor::markTagSilent(const QString &uid, bool silent)
+{
+    const int row = m_window.findUidRow(uid);
+    if (row < 0)
+        return;
+    const QString tip =
+        silent ? QStringLiteral("No reading for %1 s or more").arg(m_window.context().alarm.silenceSeconds) : QString();
+    QTableWidget *grid = m_window.grid();
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        QTableWidgetItem *item = grid->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            grid->setItem(row, column, item);
+        }
+        item->setBackground(silent ? QBrush(QColor(kSilentRowColour)) : QBrush());
+        item->setToolTip(tip);
+    }
+}
+
 std::unique_ptr<TagChartView> MainWindowMonitor::createTagChartWindow(const QString &name, const QString &uid)
 {
-    return std::make_unique<TagChartHandle>(name, uid, &m_window);
+    return std::make_unique<TagChartHandle>(name, uid, &m_window, m_window.context().alarm);
 }
 
 void MainWindowMonitor::showTagChartWindow(const QString &uid)

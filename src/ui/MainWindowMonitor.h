@@ -12,6 +12,7 @@
 #include <QObject>
 #include <array>
 
+class QLabel;
 class QTimer;
 
 namespace plova {
@@ -24,6 +25,9 @@ class MainWindowMonitor : public QObject, public TagMonitor, public MonitorView
 {
     Q_OBJECT
 public:
+    // The background of a grid row whose tag has not been heard.
+    static constexpr QRgb kSilentRowColour = 0xFFE0B0;
+
     // Charts are redrawn at most this often while the loop runs.
     static constexpr int kChartRefreshInterval = 250;
 
@@ -37,6 +41,7 @@ public:
     QWidget *chartWindowFor(const QString &uid) const override;
     void releaseDisplays() override;
     void releaseAll() override;
+    void limitAcknowledged(Quantity quantity, LimitSide side) override { m_loop.acknowledgeLimit(quantity, side); }
 
     // MonitorView
     void centreOnScreen() override;
@@ -46,6 +51,7 @@ public:
     void showDataLogState(const QString &text) override;
     void openReaderList() override;
     void openTagWindow() override;
+    void showStatusNote(const QString &text) override;
     void showRunning(bool running) override;
     void setCommandsEnabled(bool enabled) override;
     void setLimitBarsEnabled(bool enabled) override;
@@ -56,6 +62,7 @@ public:
     bool isAlarmed(Quantity quantity, LimitSide side) const override;
     void writeGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
                       const QString &humidityText) override;
+    void markTagSilent(const QString &uid, bool silent) override;
     std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) override;
     void showTagChartWindow(const QString &uid) override;
 
@@ -71,6 +78,7 @@ private:
     int gridRowOf(const QString &uid);
 
     MainWindow &m_window;
+    QLabel *m_statusNote = nullptr;
     QtPump m_qtPump;
     MonitorLoop m_loop;
     std::array<std::unique_ptr<ChartBinder>, 2> m_charts;

@@ -4,17 +4,19 @@
 
 namespace plova {
 
-TagChartHandle::TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow)
+TagChartHandle::TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow,
+                               const AlarmSettings &alarm)
     : m_model(name, uid),
-      m_mainWindow(mainWindow)
+      m_mainWindow(mainWindow),
+      m_alarm(alarm)
 {
 }
 
 TagChartHandle::~TagChartHandle() = default;
 
-void TagChartHandle::prepareForLoop(const MonitorSettings &settings)
+void TagChartHandle::prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener)
 {
-    m_model.prepareForLoop(settings);
+    m_model.prepareForLoop(settings, listener);
     if (m_window && m_window->isVisible())
         m_window->refresh();
 }
@@ -32,7 +34,7 @@ bool TagChartHandle::addReading(const TagChartReading &reading, const MonitorSet
 TagChartWindow &TagChartHandle::window()
 {
     if (!m_window)
-        m_window = std::make_unique<TagChartWindow>(m_model, m_mainWindow);
+        m_window = std::make_unique<TagChartWindow>(m_model, m_mainWindow, m_alarm);
     return *m_window;
 }
 

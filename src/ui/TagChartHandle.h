@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlarmSettings.h"
 #include "TagChart.h"
 #include "TagChartView.h"
 
@@ -17,10 +18,11 @@ class TagChartWindow;
 class TagChartHandle : public TagChartView
 {
 public:
-    TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow);
+    // alarm decides, at each blink, whether the window comes to the front.
+    TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow, const AlarmSettings &alarm);
     ~TagChartHandle() override;
 
-    void prepareForLoop(const MonitorSettings &settings) override;
+    void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) override;
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override;
 
     // The window, built on first use.
@@ -31,6 +33,7 @@ public:
 private:
     TagChart m_model;
     const QWidget *m_mainWindow;
+    const AlarmSettings &m_alarm;
     std::unique_ptr<TagChartWindow> m_window;
 };
 

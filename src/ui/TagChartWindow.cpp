@@ -45,9 +45,10 @@ void paintDigits(QLabel *panel, const QColor &normal, bool hidden)
 
 } // namespace
 
-TagChartWindow::TagChartWindow(TagChart &model, const QWidget *mainWindow)
+TagChartWindow::TagChartWindow(TagChart &model, const QWidget *mainWindow, const AlarmSettings &alarm)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_model(model)
+      m_model(model),
+      m_alarm(alarm)
 {
     setObjectName(QStringLiteral("frmChart"));
     setWindowTitle(m_model.caption());
@@ -208,6 +209,9 @@ void TagChartWindow::followTable()
 
 void TagChartWindow::syncTimers()
 {
+    // Each start of the blinking is a new alarm, to be brought forward.
+    if (m_model.blinkTimerOn() && !tmrShow->isActive())
+        m_broughtForward = false;
     setActive(tmrShow, m_model.blinkTimerOn());
     setActive(trmShowLog, m_model.followTimerOn());
     setActive(m_refresh, isVisible());
@@ -218,8 +222,9 @@ void TagChartWindow::tmrShowTimer()
     const bool blinked = m_model.blinkTick();
     showActivePage();
     renderAlarms();
-    if (!blinked)
+    if (!blinked || (m_broughtForward && !m_alarm.frontOnEveryBlink))
         return;
+    m_broughtForward = true;
     show();
     raise();
     activateWindow();

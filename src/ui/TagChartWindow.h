@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlarmSettings.h"
 #include "TagChart.h"
 
 #include <QWidget>
@@ -31,7 +32,9 @@ public:
 
     // Hidden; placed at the right edge of the screen of mainWindow, at its
     // top and with its height (mainWindow may be null).
-    TagChartWindow(TagChart &model, const QWidget *mainWindow);
+    // With alarm.frontOnEveryBlink off, the blinking leaves the window where
+    // it is: the loop brought it forward once when its alarm was raised.
+    TagChartWindow(TagChart &model, const QWidget *mainWindow, const AlarmSettings &alarm);
     ~TagChartWindow() override;
 
     // The model changed behind the window's back: its timers follow it.
@@ -71,6 +74,8 @@ private:
     void syncTimers();
 
     TagChart &m_model;
+    const AlarmSettings &m_alarm;
+    bool m_broughtForward = false;
     QTabWidget *pcMain = nullptr;
     QWidget *tsLog = nullptr;
     QTableView *grdUID = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quantity.h"
+
 class QString;
 class QWidget;
 
@@ -20,6 +22,8 @@ public:
     // Clear: drops the per-tag reading tables, series and extremes and the
     // tag lists, keeping the tag chart windows.
     virtual void releaseDisplays() = 0;
+    // A confirm button of the main window was pressed.
+    virtual void limitAcknowledged(Quantity quantity, LimitSide side) = 0;
     // Closing: closes and drops everything, the chart windows included.
     virtual void releaseAll() = 0;
 };

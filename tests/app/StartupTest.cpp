@@ -1,5 +1,7 @@
 #include "Startup.h"
 
+#include "AlarmJournal.h"
+
 #include "TestEnv.h"
 
 #include <QDir>
@@ -47,6 +49,10 @@ TEST(StartupTest, FirstStartCreatesTheDataFolderAndTheDataLog)
     const QDateTime created = QFileInfo(paths.dataLogFile).lastModified();
     runStartup();
     EXPECT_EQ(QFileInfo(paths.dataLogFile).lastModified(), created);
+    // The alarm journal's table came with it.
+    AlarmEvent event;
+    event.time = QDateTime::currentDateTime();
+    EXPECT_TRUE(AlarmJournal(paths.dataLogFile).record(event));
 }
 
 TEST(StartupTest, UnusableDocumentsFolderIsSwallowed)

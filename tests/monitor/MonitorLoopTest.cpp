@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -47,7 +48,10 @@ public:
         ++m_alive;
     }
     ~ModelWindow() override { --m_alive; }
-    void prepareForLoop(const MonitorSettings &settings) override { chart.prepareForLoop(settings); }
+    void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) override
+    {
+        chart.prepareForLoop(settings, listener);
+    }
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override
     {
         return chart.addReading(reading, settings);
@@ -74,6 +78,7 @@ public:
     void showDataLogState(const QString &text) override { logStates.append(text); }
     void openReaderList() override { ++readerListOpened; }
     void openTagWindow() override { ++tagWindowOpened; }
+    void showStatusNote(const QString &text) override { statusNote = text; }
     void showRunning(bool on) override { running.push_back(on); }
     void setCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
     void setLimitBarsEnabled(bool enabled) override { barsEnabled = enabled; }
@@ -98,6 +103,13 @@ public:
         return window;
     }
     void showTagChartWindow(const QString &uid) override { shownWindows.append(uid); }
+    void markTagSilent(const QString &uid, bool silent) override
+    {
+        if (silent)
+            silentTags.insert(uid);
+        else
+            silentTags.remove(uid);
+    }
 
     static int index(Quantity quantity, LimitSide side) { return int(quantity) * 2 + int(side); }
 
@@ -108,6 +120,7 @@ public:
     int readerListOpened = 0;
     int tagWindowOpened = 0;
     std::vector<bool> running;
+    QString statusNote;
     bool commandsEnabled = true;
     bool barsEnabled = true;
     std::array<bool, 4> alarms{};
@@ -116,6 +129,7 @@ public:
     std::map<QString, ModelWindow *> windows;
     int windowsAlive = 0;
     QStringList shownWindows;
+    QSet<QString> silentTags;
 };
 
 class MonitorLoopTest : public ::testing::Test
@@ -282,6 +296,91 @@ TEST_F(MonitorLoopTest, AnAlarmPopsTheTagsWindowOnce)
     // The loop's end drops the alarm flag; the title still names the limit.
     EXPECT_FALSE(view.alarms[FakeView::index(Quantity::Temperature, LimitSide::High)]);
     EXPECT_TRUE(loop.charts().chart(Quantity::Temperature).title().endsWith("]     Max:35.50"));
+    // The loop made the data log with its journal, which holds the one raise.
+    const QList<AlarmEvent> events =
+        queryAlarmEvents(context.paths.dataLogFile, {QString(), kStart, kStart.addSecs(10)});
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].kind, AlarmKind::Raised);
+    EXPECT_EQ(events[0].value, 35.5);
+    EXPECT_TRUE(view.statusNote.isEmpty());
+}
+
+TEST_F(MonitorLoopTest, AJournalThatCannotBeWrittenIsReportedAndReadingGoesOn)
+{
+    DataLog(context.paths.dataLogFile).createIfMissing();
+    {
+        SqliteConnection writer(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+        ASSERT_TRUE(writer.exec(QStringLiteral("CREATE TABLE AlarmEvent (Other TEXT)")));
+    }
+    view.selected = {{"Tank1", kTank1}};
+    answer({kind1(kTank1, 35.5)});
+    clickAt(500);
+    loop.startOrStop();
+
+    EXPECT_EQ(view.statusNote, AlarmDispatcher::kJournalProblem);
+    EXPECT_GT(test::readLog(context.paths.dataLogFile).size(), 10u);
+    EXPECT_TRUE(view.windows[kTank1]->chart.blinkTimerOn()) << "the alarm itself still works";
+}
+
+TEST_F(MonitorLoopTest, SilenceThenReturnAndLinkDropThenReconnectAreJournaled)
+{
+    context.alarm.silenceSeconds = 12;
+    view.selected = {{"Tank1", kTank1}, {"Tank2", kTank2}};
+    // Tank2 is away from 2 s to 15 s; the reader answers nothing from 20 s
+    // to 35 s.
+    bool tank1Next = true;
+    line.answerRequests(
+        [&](const QByteArray &command) {
+            const qint64 now = pump.now();
+            if (command == "A0")
+                return kAcknowledgement;
+            if (now >= 20000 && now < 35000)
+                return QByteArray();
+            tank1Next = !tank1Next;
+            if (!tank1Next && now >= 2000 && now < 15000)
+                return kAcknowledgement;
+            return tank1Next ? kind1(kTank1, 25) : kind2(kTank2);
+        },
+        2);
+    QSet<QString> silentAt14s;
+    pump.at(14500, [&] { silentAt14s = view.silentTags; });
+    clickAt(40000);
+    loop.startOrStop();
+
+    const QList<AlarmEvent> newestFirst =
+        queryAlarmEvents(context.paths.dataLogFile, {QString(), kStart, kStart.addSecs(60)});
+    // Per tag (and the link), oldest first: the kinds, and the seconds after
+    // the start they happened.
+    std::map<QString, QStringList> kinds;
+    std::map<QString, std::vector<double>> seconds;
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+        kinds[it->uid] << alarmKindText(it->kind);
+        seconds[it->uid].push_back(kStart.msecsTo(it->time) / 1000.0);
+        EXPECT_EQ(it->quantity, AlarmQuantity::None);
+        EXPECT_EQ(it->limit, it->uid.isEmpty() ? 10 : 12) << "the time in force";
+        if (it->uid.isEmpty()) {
+            EXPECT_EQ(it->name, "Bench") << "the reader";
+        }
+    }
+    const QStringList away{"no reading", "reading"};
+    ASSERT_EQ(kinds[kTank2], away + away);
+    ASSERT_EQ(kinds[kTank1], away);
+    ASSERT_EQ(kinds[QString()], (QStringList{"link lost", "link restored"}));
+    const struct
+    {
+        QString uid;
+        std::size_t index;
+        double from, to;
+    } times[] = {
+        {kTank2, 0, 14, 15}, {kTank2, 1, 15, 15.1}, {kTank2, 2, 32, 35}, {kTank2, 3, 35, 38},
+        {kTank1, 0, 32, 35}, {kTank1, 1, 35, 38},   {"", 0, 30, 33},     {"", 1, 35, 38},
+    };
+    for (const auto &t : times) {
+        EXPECT_GE(seconds[t.uid][t.index], t.from) << qPrintable(t.uid) << " " << t.index;
+        EXPECT_LT(seconds[t.uid][t.index], t.to) << qPrintable(t.uid) << " " << t.index;
+    }
+    EXPECT_EQ(silentAt14s, QSet<QString>{kTank2});
+    EXPECT_TRUE(view.silentTags.isEmpty()) << "the marks end with the run";
 }
 
 TEST_F(MonitorLoopTest, RefusedStartsExplainWhyAndPollNothing)

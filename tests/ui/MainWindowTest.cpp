@@ -78,6 +78,7 @@ public:
     QWidget *chartWindowFor(const QString &uid) const override { return chartWindows.value(uid); }
     void releaseDisplays() override { ++releaseDisplaysCalls; }
     void releaseAll() override { ++releaseAllCalls; }
+    void limitAcknowledged(Quantity, LimitSide) override {}
 };
 
 class MainWindowTest : public ::testing::Test
@@ -203,7 +204,7 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
         if (action->isVisible())
             visibleMenus << action->text();
     }
-    EXPECT_EQ(visibleMenus, QStringList({"Reader ", "Clear", "&Exit"}));
+    EXPECT_EQ(visibleMenus, QStringList({"Reader ", "Alarm", "Clear", "&Exit"}));
     EXPECT_EQ(window->statusText(), kReaderText);
 }
 

@@ -50,13 +50,14 @@ protected:
     TagChartWindow &window() { return handle.window(); }
 
     MonitorSettings settings;
-    TagChartHandle handle{"Tank1", "E00401000000AB01", nullptr};
+    AlarmSettings alarm;
+    TagChartHandle handle{"Tank1", "E00401000000AB01", nullptr, alarm};
     test::TankReadings tank;
 };
 
 TEST_F(TagChartWindowTest, StartsHiddenWithItsCaptionAndPages)
 {
-    handle.prepareForLoop(settings);
+    handle.prepareForLoop(settings, nullptr);
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(window().windowTitle(), "Tank1 [E00401000000AB01]");
     EXPECT_EQ(window().width(), TagChartWindow::kWidth);
@@ -69,7 +70,7 @@ TEST_F(TagChartWindowTest, StartsHiddenWithItsCaptionAndPages)
 TEST_F(TagChartWindowTest, TableShowsTheLatestReadingsNumberedFromOne)
 {
     settings.maxRecordCount = 50;
-    handle.prepareForLoop(settings);
+    handle.prepareForLoop(settings, nullptr);
     window().show();
     for (int i = 1; i <= 60; ++i)
         feed(20 + i * 0.01, 0, i);
@@ -84,13 +85,13 @@ TEST_F(TagChartWindowTest, TableShowsTheLatestReadingsNumberedFromOne)
     EXPECT_TRUE(timerOn("trmShowLog"));
 
     // The next loop starts with an empty table.
-    handle.prepareForLoop(settings);
+    handle.prepareForLoop(settings, nullptr);
     EXPECT_EQ(child<QTableView>("grdUID")->model()->rowCount(), 0);
 }
 
 TEST_F(TagChartWindowTest, AlarmBringsTheHiddenWindowUpOnItsPageUntilConfirmed)
 {
-    handle.prepareForLoop(settings);
+    handle.prepareForLoop(settings, nullptr);
     feed(25, 0, 0);
     EXPECT_FALSE(handle.hasWindow()) << "no window until one is to be seen";
     EXPECT_TRUE(feed(15.5, 0, 1));
@@ -124,7 +125,7 @@ TEST_F(TagChartWindowTest, AlarmBringsTheHiddenWindowUpOnItsPageUntilConfirmed)
 
 TEST_F(TagChartWindowTest, ClosedWhileBlinkingItReturnsWithTheNextReading)
 {
-    handle.prepareForLoop(settings);
+    handle.prepareForLoop(settings, nullptr);
     feed(35, 0, 0);
     window().tmrShowTimer();
     ASSERT_TRUE(window().isVisible());
@@ -141,9 +142,39 @@ TEST_F(TagChartWindowTest, ClosedWhileBlinkingItReturnsWithTheNextReading)
     EXPECT_EQ(child<QLabel>("pnlMaxT")->text(), "35");
 }
 
+TEST_F(TagChartWindowTest, SetToComeForwardOnceItLeavesTheOperatorAloneUntilTheNextAlarm)
+{
+    alarm.frontOnEveryBlink = false;
+    handle.prepareForLoop(settings, nullptr);
+    feed(35, 0, 0);
+    window().tmrShowTimer();
+    ASSERT_TRUE(window().isVisible()) << "the raise brings it forward";
+
+    // The operator puts it away; it goes on blinking where it is.
+    window().hide();
+    for (int tick = 0; tick < 3; ++tick)
+        window().tmrShowTimer();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(timerOn("tmrShow"));
+
+    // Closed, a new alarm comes forward again.
+    window().show();
+    window().close();
+    EXPECT_TRUE(feed(36, 0, 1));
+    window().tmrShowTimer();
+    EXPECT_TRUE(window().isVisible());
+
+    // Every blink again: the window returns at each one.
+    alarm.frontOnEveryBlink = true;
+    window().hide();
+    window().tmrShowTimer();
+    window().tmrShowTimer();
+    EXPECT_TRUE(window().isVisible());
+}
+
 TEST_F(TagChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
 {
-    handle.prepareForLoop(settings);
+    handle.prepareForLoop(settings, nullptr);
     window().show();
     const int readings = 3000;
     for (int i = 0; i < readings; ++i)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace plova {
+
+// What happened to a tag's limits, its silence or the reader link.
+enum class AlarmKind {
+    Raised,
+    Acknowledged,
+    Cleared,
+    NoReading,
+    ReadingAgain,
+    LinkLost,
+    LinkRestored,
+    CommandFailed,
+};
+enum class AlarmQuantity { None, Temperature, Humidity };
+enum class AlarmBound { None, Low, High };
+
+// One row of the AlarmEvent table.
+struct AlarmEvent
+{
+    qint64 number = 0; // given by the table
+    QDateTime time;
+    QString uid;
+    QString name;
+    AlarmKind kind = AlarmKind::Raised;
+    AlarmQuantity quantity = AlarmQuantity::None;
+    AlarmBound bound = AlarmBound::None;
+    std::optional<double> value;
+    std::optional<double> limit;
+    QString operatorName;
+    // Why an alarm command failed; empty otherwise.
+    QString detail;
+};
+
+// The texts stored in the table and shown in the alarm log.
+QString alarmKindText(AlarmKind kind);
+QString alarmQuantityText(AlarmQuantity quantity);
+QString alarmBoundText(AlarmBound bound);
+std::optional<AlarmKind> alarmKindFromText(const QString &text);
+std::optional<AlarmQuantity> alarmQuantityFromText(const QString &text);
+std::optional<AlarmBound> alarmBoundFromText(const QString &text);
+
+// ISO 8601 with the offset from UTC, "2024-03-01T10:00:00+01:00".
+QString isoTimeWithOffset(const QDateTime &time);
+
+} // namespace plova

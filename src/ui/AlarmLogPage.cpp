@@ -1,0 +1,132 @@
+#include "AlarmLogPage.h"
+
+#include "MessageBoxes.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace plova {
+
+namespace {
+
+QString optionalNumber(const std::optional<double> &value) { return value ? QString::number(*value) : QString(); }
+
+QStringList fieldsOf(const AlarmEvent &e)
+{
+    return {QString::number(e.number),
+            isoTimeWithOffset(e.time),
+            e.uid,
+            e.name,
+            alarmKindText(e.kind),
+            alarmQuantityText(e.quantity),
+            alarmBoundText(e.bound),
+            optionalNumber(e.value),
+            optionalNumber(e.limit),
+            e.operatorName,
+            e.detail};
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+QString alarmCsvLine(const AlarmEvent &event)
+{
+    QStringList fields = fieldsOf(event);
+    for (QString &field : fields)
+        field = csvField(field);
+    return fields.join(QLatin1Char(','));
+}
+
+AlarmLogPage::AlarmLogPage(QString dataLogPath, QWidget *parent)
+    : QWidget(parent),
+      m_dataLogPath(std::move(dataLogPath))
+{
+    setObjectName(QStringLiteral("tsAlarms"));
+    chkAllTags = new QCheckBox(QStringLiteral("All tags"));
+    chkAllTags->setObjectName(QStringLiteral("chkAllTags"));
+    btnExport = new QPushButton(QStringLiteral("Export CSV"));
+    btnExport->setObjectName(QStringLiteral("btnExportAlarms"));
+    const QStringList headers = QString::fromLatin1(kCsvHeader).split(QLatin1Char(','));
+    grdAlarms = new QTableWidget(0, int(headers.size()));
+    grdAlarms->setObjectName(QStringLiteral("grdAlarms"));
+    grdAlarms->setHorizontalHeaderLabels(headers);
+    grdAlarms->verticalHeader()->hide();
+    grdAlarms->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdAlarms->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdAlarms->setWordWrap(false);
+    grdAlarms->horizontalHeader()->setStretchLastSection(true);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(chkAllTags);
+    bar->addStretch(1);
+    bar->addWidget(btnExport);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(grdAlarms, 1);
+    connect(chkAllTags, &QCheckBox::toggled, this, &AlarmLogPage::refresh);
+    connect(btnExport, &QPushButton::clicked, this, &AlarmLogPage::btnExportClick);
+}
+
+void AlarmLogPage::setRange(const QString &uid, const QDateTime &from, const QDateTime &to)
+{
+    m_uid = uid;
+    m_from = from;
+    m_to = to;
+}
+
+void AlarmLogPage::setAllTags(bool all) { chkAllTags->setChecked(all); }
+
+bool AlarmLogPage::allTags() const { return chkAllTags->isChecked(); }
+
+void AlarmLogPage::refresh()
+{
+    m_events.clear();
+    // Without a tag and without "All tags" there is nothing to list.
+    if (m_from.isValid() && m_to.isValid() && (allTags() || !m_uid.isEmpty()))
+        m_events = queryAlarmEvents(m_dataLogPath, {allTags() ? QString() : m_uid, m_from, m_to});
+    grdAlarms->setRowCount(int(m_events.size()));
+    for (int row = 0; row < m_events.size(); ++row) {
+        const QStringList fields = fieldsOf(m_events[row]);
+        for (int column = 0; column < fields.size(); ++column)
+            grdAlarms->setItem(row, column, new QTableWidgetItem(fields[column]));
+    }
+    grdAlarms->resizeColumnsToContents();
+    btnExport->setEnabled(!m_events.isEmpty());
+}
+
+bool AlarmLogPage::exportTo(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text = QByteArray(kCsvHeader) + "\r\n";
+    for (const AlarmEvent &event : m_events)
+        text += alarmCsvLine(event).toUtf8() + "\r\n";
+    file.write(text);
+    return file.commit();
+}
+
+void AlarmLogPage::btnExportClick()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Alarms"), QString(),
+                                                      QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty() && !exportTo(path))
+        showMessage(this, QStringLiteral("The file cannot be written."));
+}
+
+} // namespace plova

@@ -1,0 +1,133 @@
+#include "AlarmSettingsDialog.h"
+
+#include "IniFile.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace plova {
+
+namespace {
+
+// Numbers with a point, as the settings file keeps them.
+std::optional<double> numberIn(const QLineEdit *edit)
+{
+    bool ok = false;
+    const double value = edit->text().trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<int> wholeIn(const QLineEdit *edit)
+{
+    bool ok = false;
+    const int value = edit->text().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+AlarmSettingsDialog::AlarmSettingsDialog(AlarmSettings &settings, QString settingsFile, QWidget *parent)
+    : QDialog(parent),
+      m_settings(settings),
+      m_settingsFile(std::move(settingsFile))
+{
+    setObjectName(QStringLiteral("frmAlarmSettings"));
+    setWindowTitle(QStringLiteral("Alarm Settings"));
+
+    auto *form = new QFormLayout;
+    edTemperatureDeadband = addField(form, "edTemperatureDeadband", QStringLiteral("Temperature deadband (°C)"),
+                                     QString::number(settings.temperatureDeadband));
+    edHumidityDeadband = addField(form, "edHumidityDeadband", QStringLiteral("Humidity deadband (%RH)"),
+                                  QString::number(settings.humidityDeadband));
+    edNoReading =
+        addField(form, "edNoReading", QStringLiteral("No reading after (s)"), QString::number(settings.silenceSeconds));
+    edLinkLoss =
+        addField(form, "edLinkLoss", QStringLiteral("Link lost after (s)"), QString::number(settings.linkLossSeconds));
+    edCommand = addField(form, "edCommand", QStringLiteral("Alarm command"), settings.command);
+    edCommand->setPlaceholderText(QStringLiteral("program and arguments, \"quoted\" when they hold blanks; no shell"));
+    chkFrontEveryBlink = new QCheckBox(QStringLiteral("Bring an alarmed chart window to the front at every blink"));
+    chkFrontEveryBlink->setObjectName(QStringLiteral("chkFrontEveryBlink"));
+    chkFrontEveryBlink->setChecked(settings.frontOnEveryBlink);
+    form->addRow(chkFrontEveryBlink);
+
+    lblProblem = new QLabel(this);
+    lblProblem->setObjectName(QStringLiteral("lblProblem"));
+    lblProblem->setStyleSheet(QStringLiteral("color: #b00000"));
+    lblProblem->setWordWrap(true);
+    lblProblem->hide();
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &AlarmSettingsDialog::btnOKClick);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(lblProblem);
+    layout->addWidget(buttons);
+}
+
+QLineEdit *AlarmSettingsDialog::addField(QFormLayout *form, const char *objectName, const QString &label,
+                                         const QString &value)
+{
+    auto *edit = new QLineEdit(value, this);
+    edit->setObjectName(QString::fromLatin1(objectName));
+    form->addRow(label, edit);
+    return edit;
+}
+
+QString AlarmSettingsDialog::problem() const { return lblProblem->isHidden() ? QString() : lblProblem->text(); }
+
+std::optional<AlarmSettings> AlarmSettingsDialog::readFields(QString &problem) const
+{
+    const std::optional<double> temperatureBand = numberIn(edTemperatureDeadband);
+    const std::optional<double> humidityBand = numberIn(edHumidityDeadband);
+    const std::optional<int> silence = wholeIn(edNoReading);
+    const std::optional<int> linkLoss = wholeIn(edLinkLoss);
+    if (!temperatureBand || !humidityBand) {
+        problem = QStringLiteral("A deadband must be a number such as 0.5.");
+        return std::nullopt;
+    }
+    if (!silence || !linkLoss) {
+        problem = QStringLiteral("A time must be a whole number of seconds.");
+        return std::nullopt;
+    }
+    AlarmSettings read = m_settings;
+    read.temperatureDeadband = *temperatureBand;
+    read.humidityDeadband = *humidityBand;
+    read.silenceSeconds = *silence;
+    read.linkLossSeconds = *linkLoss;
+    read.command = edCommand->text().trimmed();
+    read.frontOnEveryBlink = chkFrontEveryBlink->isChecked();
+    problem = alarmSettingsProblem(read);
+    if (problem.isEmpty() && !read.command.isEmpty()
+        && QProcess::splitCommand(read.command).value(0).trimmed().isEmpty())
+        problem = QStringLiteral("The alarm command names no program.");
+    if (!problem.isEmpty())
+        return std::nullopt;
+    return read;
+}
+
+void AlarmSettingsDialog::btnOKClick()
+{
+    QString problem;
+    const std::optional<AlarmSettings> read = readFields(problem);
+    if (read && !saveAlarmSettings(IniFile(m_settingsFile), *read))
+        problem = QStringLiteral("The settings file cannot be written.");
+    if (!problem.isEmpty()) {
+        lblProblem->setText(problem);
+        lblProblem->show();
+        return;
+    }
+    m_settings = *read;
+    accept();
+}
+
+} // namespace plova

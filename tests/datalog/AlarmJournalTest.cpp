@@ -1,0 +1,137 @@
+#include "AlarmJournal.h"
+#include "DataLog.h"
+#include "SqliteConnection.h"
+#include "TestEnv.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+namespace plova {
+namespace {
+
+using Mode = SqliteConnection::Mode;
+
+// The schema text of every table and index, to see what the journal touches.
+QString schemaOf(const QString &path, const QString &table)
+{
+    SqliteConnection reader(path, Mode::ReadOnly);
+    QSqlQuery query(reader.database());
+    query.prepare(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master WHERE tbl_name = ?"));
+    query.addBindValue(table);
+    return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("missing");
+}
+
+QString storedTimes(const QString &path)
+{
+    SqliteConnection reader(path, Mode::ReadOnly);
+    QSqlQuery query(reader.database());
+    QStringList times;
+    query.exec(QStringLiteral("SELECT EventTime FROM AlarmEvent ORDER BY EventNo"));
+    while (query.next())
+        times << query.value(0).toString();
+    return times.join(QLatin1Char(' '));
+}
+
+AlarmEvent event(AlarmKind kind, const QString &uid, const QDateTime &time, std::optional<double> value = 31.25)
+{
+    AlarmEvent e;
+    e.time = time;
+    e.uid = uid;
+    e.name = uid.isEmpty() ? QString() : QStringLiteral("Freezer, left"); // commas are plain text here
+    e.kind = kind;
+    e.quantity = AlarmQuantity::Temperature;
+    e.bound = AlarmBound::High;
+    e.value = value;
+    e.limit = 30;
+    e.operatorName = QStringLiteral("anna");
+    return e;
+}
+
+class AlarmJournalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = test::freshFolder(QStringLiteral("log")) + QStringLiteral("/ORMX530.db");
+        DataLog(path).createIfMissing();
+    }
+    QString path;
+    const QDateTime t0{QDate(2024, 3, 5), QTime(10, 0, 0), QTimeZone(3600)};
+};
+
+TEST_F(AlarmJournalTest, TableJoinsTheDataLogWithoutTouchingTheReadings)
+{
+    const QString readings = schemaOf(path, QStringLiteral("RFIDIOData"));
+    DataLog log(path);
+    ASSERT_TRUE(log.openAppend());
+    log.append(LogRecord{"Freezer", "0123456789ABCDEF", QDate(2024, 3, 5), "10:00:00", 25, 0, 1});
+    log.closeAppend();
+
+    EXPECT_TRUE(AlarmJournal::createTableIfMissing(path));
+    EXPECT_TRUE(AlarmJournal::createTableIfMissing(path)) << "a second call finds it there";
+    EXPECT_EQ(schemaOf(path, QStringLiteral("RFIDIOData")), readings);
+    EXPECT_NE(schemaOf(path, QStringLiteral("AlarmEvent")), "missing");
+
+    const QString missing = test::freshFolder() + QStringLiteral("/none.db");
+    EXPECT_FALSE(AlarmJournal::createTableIfMissing(missing));
+    EXPECT_FALSE(QFile::exists(missing)) << "never creates the file";
+}
+
+TEST_F(AlarmJournalTest, EventsComeBackNewestFirstPerTagOrAllWithTheirOffsets)
+{
+    ASSERT_TRUE(AlarmJournal::createTableIfMissing(path));
+    AlarmJournal journal(path);
+    const QDateTime utc = t0.toUTC().addSecs(60); // the same clock, another offset
+    ASSERT_TRUE(journal.record(event(AlarmKind::Raised, "E004000000000001", t0)));
+    ASSERT_TRUE(journal.record(event(AlarmKind::Acknowledged, QString(), utc, std::nullopt)));
+    ASSERT_TRUE(journal.record(event(AlarmKind::Cleared, "E004000000000001", t0.addSecs(120), 29.5)));
+    ASSERT_TRUE(journal.record(event(AlarmKind::Raised, "E004000000000002", t0.addDays(2))));
+
+    EXPECT_EQ(storedTimes(path), "2024-03-05T10:00:00+01:00 2024-03-05T09:01:00+00:00 2024-03-05T10:02:00+01:00 "
+                                 "2024-03-07T10:00:00+01:00");
+
+    const QList<AlarmEvent> all = queryAlarmEvents(path, {QString(), t0, t0.addDays(1)});
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].kind, AlarmKind::Cleared);
+    EXPECT_EQ(all[0].value, 29.5);
+    EXPECT_EQ(all[1].kind, AlarmKind::Acknowledged);
+    EXPECT_FALSE(all[1].value.has_value()) << "none stays none";
+    EXPECT_EQ(all[1].limit, 30);
+    EXPECT_EQ(all[1].time, utc);
+    EXPECT_EQ(all[2].kind, AlarmKind::Raised);
+    EXPECT_EQ(all[2].name, "Freezer, left");
+    EXPECT_EQ(all[2].operatorName, "anna");
+    EXPECT_EQ(all[2].quantity, AlarmQuantity::Temperature);
+    EXPECT_EQ(all[2].bound, AlarmBound::High);
+    EXPECT_EQ(all[2].time.offsetFromUtc(), 3600);
+
+    const QList<AlarmEvent> one = queryAlarmEvents(path, {"E004000000000002", t0, t0.addDays(3)});
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].time, t0.addDays(2));
+}
+
+TEST_F(AlarmJournalTest, WritesThatCannotHappenReportFalseAndLeaveTheFileAlone)
+{
+    // No table.
+    AlarmJournal journal(path);
+    EXPECT_FALSE(journal.record(event(AlarmKind::Raised, "E004000000000001", t0)));
+    // A table of that name that is something else.
+    {
+        SqliteConnection writer(path, Mode::ReadWrite);
+        ASSERT_TRUE(writer.exec(QStringLiteral("CREATE TABLE AlarmEvent (Other TEXT)")));
+    }
+    EXPECT_FALSE(AlarmJournal::createTableIfMissing(path));
+    EXPECT_FALSE(journal.record(event(AlarmKind::Raised, "E004000000000001", t0)));
+    EXPECT_TRUE(queryAlarmEvents(path, {QString(), t0, t0.addDays(1)}).isEmpty());
+    // No file at all.
+    AlarmJournal nowhere(test::freshFolder() + QStringLiteral("/none.db"));
+    EXPECT_FALSE(nowhere.record(event(AlarmKind::Raised, "E004000000000001", t0)));
+    EXPECT_TRUE(queryAlarmEvents(test::freshFolder() + QStringLiteral("/none.db"), {QString(), t0, t0}).isEmpty());
+}
+
+} // namespace
+} // namespace plova

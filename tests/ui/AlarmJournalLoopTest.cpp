@@ -1,0 +1,158 @@
+// The alarm journal as the real main window's loop writes it, against the
+// simulated reader over loopback TCP with values swinging, hovering and
+// stepping around the limits.
+#include "../monitor/LoopTestSupport.h"
+#include "AlarmJournal.h"
+#include "AppContext.h"
+#include "IniFile.h"
+#include "LoginName.h"
+#include "MainWindow.h"
+#include "MainWindowMonitor.h"
+#include "ReaderSimProcess.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace plova {
+namespace {
+
+using test::ReaderSimProcess;
+
+struct SimTag
+{
+    const char *uid;
+    const char *name;
+    const char *fields;
+};
+
+const SimTag kSwing{"E004016000000001", "Swing", "kind=1 t=sine:30:3:2"};
+const SimTag kHover{"E004016000000002", "Hover", "kind=1 t=sine:30:0.3:1"};
+const SimTag kStep{"E004016000000003", "Step", "kind=1 t=step:25:35:1"};
+const SimTag kDamp{"E004016000000004", "Damp", "kind=2 t=25 h=step:50:65:1"};
+const SimTag kTags[] = {kSwing, kHover, kStep, kDamp};
+
+class AlarmJournalLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!ReaderSimProcess::available())
+            GTEST_SKIP() << "PLOVA_READER_SIM is not set";
+        context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
+        QDir().mkpath(context.paths.dataFolder);
+        context.tone = &tone;
+
+        QStringList arguments{"--tcp", "127.0.0.1:0", "--seed", "3"};
+        for (const SimTag &tag : kTags)
+            arguments << "--tag" << QStringLiteral("uid=%1 name=%2 %3").arg(tag.uid, tag.name, tag.fields);
+        ASSERT_TRUE(sim.start(arguments)) << qPrintable(sim.errorOutput());
+        const IniFile settings(context.paths.settingsFile);
+        settings.writeString("MAIN", "READER", QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(sim.tcpPort()));
+        int key = 0;
+        for (const SimTag &tag : kTags)
+            settings.writeString("Tag", QStringLiteral("%1").arg(++key, 4, 10, QLatin1Char('0')),
+                                 QStringLiteral("NAME001,%1,%2").arg(tag.name, tag.uid));
+
+        window = std::make_unique<MainWindow>(context);
+        auto installed = std::make_unique<MainWindowMonitor>(*window);
+        monitor = installed.get();
+        window->setMonitor(std::move(installed));
+        window->show();
+        for (int row = 0; row < window->tagRowCount(); ++row)
+            window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+    }
+
+    // The journal so far, oldest first, read while the loop may be writing.
+    QList<AlarmEvent> journal() const
+    {
+        QList<AlarmEvent> events =
+            queryAlarmEvents(context.paths.dataLogFile, {QString(), QDateTime::currentDateTime().addDays(-1),
+                                                         QDateTime::currentDateTime().addDays(1)});
+        std::reverse(events.begin(), events.end());
+        return events;
+    }
+
+    static QStringList kindsOf(const QList<AlarmEvent> &events, const QString &uid)
+    {
+        QStringList kinds;
+        for (const AlarmEvent &e : events)
+            if (e.uid == uid)
+                kinds << alarmKindText(e.kind);
+        return kinds;
+    }
+
+    QtPump clock;
+    test::RecordingTone tone{clock};
+    AppContext context;
+    ReaderSimProcess sim;
+    std::unique_ptr<MainWindow> window;
+    MainWindowMonitor *monitor = nullptr;
+};
+
+TEST_F(AlarmJournalLoopTest, RaiseAcknowledgeClearAndHoverAreJournaledAsTheyHappen)
+{
+    ASSERT_EQ(context.monitor.temperatureHigh, 30);
+    ASSERT_EQ(context.monitor.humidityHigh, 60);
+
+    bool acknowledged = false;
+    bool done = false;
+    QTimer watch;
+    watch.setInterval(50);
+    const qint64 begin = clock.now();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // Read during the run: each event is committed when it happens.
+        const QList<AlarmEvent> events = journal();
+        if (!acknowledged && kindsOf(events, kStep.uid).contains("raised")) {
+            window->findChild<QPushButton *>("btnConfirmT2")->click();
+            monitor->chartWindowFor(kStep.uid)->findChild<QPushButton *>("btnConfirmT2")->click();
+            acknowledged = true;
+        }
+        done = acknowledged && kindsOf(events, kSwing.uid).count("cleared") >= 2
+               && kindsOf(events, kDamp.uid).contains("raised");
+        if (done || clock.now() - begin > 30000) {
+            watch.stop();
+            window->btnReadClick();
+        }
+    });
+    watch.start();
+    window->btnReadClick();
+    ASSERT_TRUE(done) << "the journal did not fill within 30 s";
+
+    const QList<AlarmEvent> events = journal();
+    // Swinging 27..33 across the high limit: raised and cleared in turn.
+    const QStringList swing = kindsOf(events, kSwing.uid);
+    ASSERT_GE(swing.size(), 4);
+    for (int i = 0; i < swing.size(); ++i)
+        EXPECT_EQ(swing[i], i % 2 == 0 ? "raised" : "cleared") << i;
+    // Hovering 29.7..30.3: never inside by the 0.5 deadband, raised once.
+    EXPECT_EQ(kindsOf(events, kHover.uid), QStringList{"raised"});
+    // Stepping to 35 and confirmed in its own window.
+    EXPECT_EQ(kindsOf(events, kStep.uid), (QStringList{"raised", "acknowledged"}));
+    // The main window's confirm button stands for every tag.
+    EXPECT_EQ(kindsOf(events, QString()), QStringList{"acknowledged"});
+
+    for (const AlarmEvent &e : events) {
+        EXPECT_EQ(e.operatorName, loginName());
+        EXPECT_FALSE(e.operatorName.isEmpty());
+        EXPECT_EQ(e.bound, AlarmBound::High);
+        if (e.uid == kDamp.uid) {
+            EXPECT_EQ(e.quantity, AlarmQuantity::Humidity);
+            EXPECT_EQ(e.limit, 60);
+            EXPECT_NEAR(*e.value, 65, 0.5);
+            continue;
+        }
+        EXPECT_EQ(e.quantity, AlarmQuantity::Temperature);
+        EXPECT_EQ(e.limit, 30);
+        if (e.kind == AlarmKind::Raised)
+            EXPECT_GT(*e.value, 30);
+        if (e.kind == AlarmKind::Cleared)
+            EXPECT_LE(*e.value, 29.5);
+    }
+    EXPECT_TRUE(sim.stop());
+}
+
+} // namespace
+} // namespace plova
