@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -171,6 +172,68 @@ void longRun(benchmark::State &state)
     state.counters["of_floor"] = *std::max_element(chunkNs.begin(), chunkNs.end()) / kPacingFloorNs;
 }
 
+// Kind 2 reports as above, except that tags 0 to 9 swing between 31 and 25
+// degrees from one of their readings to the next: one reading in a hundred
+// raises or clears a limit.
+std::vector<QByteArray> makeSwingingReplies(int tags, int count)
+{
+    std::vector<QByteArray> replies = makeReplies(tags, count);
+    for (int i = 0; i < count; ++i) {
+        if (i % tags >= 10)
+            continue;
+        const int temperature = (i / tags) % 2 == 0 ? 7100 : 6500; // 31 or 25 degrees
+        replies[std::size_t(i)] = buildReply("C" + tagUid(i % tags) + "B4C8FF"
+                                             + QByteArray::number(0x8000 | temperature, 16).toUpper() + "05DC");
+    }
+    return replies;
+}
+
+// The alarm journal's share of a reading: the same replies read by two
+// loops of 1000 tags, one with alarm events on and one with them off, in
+// turns; "on_over_off" compares their median costs (goal: at most 1.1).
+void journal(benchmark::State &state)
+{
+    constexpr int kTags = 1000;
+    constexpr int kRounds = 7;
+    constexpr int kPerRound = 20000;
+    RunningLoop on(kTags, 500);
+    RunningLoop off(kTags, 500);
+    off.monitor->loop().setAlarmEvents(false);
+    const std::vector<QByteArray> replies = makeSwingingReplies(kTags, 4000);
+    QtPump events;
+    std::vector<double> onNs, offNs;
+    const auto measure = [&](RunningLoop &loop, std::vector<double> *into) {
+        loop.run([&] {
+            events.runPending();
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < kPerRound; ++i) {
+                const QByteArray &reply = replies[std::size_t(i) % replies.size()];
+                loop.monitor->loop().handleReply(reply, int(reply.size()));
+                events.runPending();
+            }
+            if (into)
+                into->push_back(double(clock.nsecsElapsed()) / kPerRound);
+        });
+    };
+    for (auto _ : state) {
+        // A first round each builds the windows of the swinging tags.
+        measure(on, nullptr);
+        measure(off, nullptr);
+        for (int round = 0; round < kRounds; ++round) {
+            measure(on, &onNs);
+            measure(off, &offNs);
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["on_us"] = median(onNs) / 1000;
+    state.counters["off_us"] = median(offNs) / 1000;
+    state.counters["on_over_off"] = median(onNs) / median(offNs);
+}
+
 // A start and a stop at once: building the tag chart windows and lines.
 void startStop(benchmark::State &state)
 {
@@ -185,6 +248,7 @@ void startStop(benchmark::State &state)
 
 BENCHMARK(reading)->ArgsProduct({{1, 100, 1000}, {100, 500}})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(longRun)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(journal)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(startStop)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "ReaderSimProcess.h"
+#include "SimMainWindow.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -21,17 +22,12 @@ namespace {
 
 using test::ReaderSimProcess;
 
-struct SimTag
-{
-    const char *uid;
-    const char *name;
-    const char *fields;
-};
+using test::SimTag;
 
-const SimTag kSwing{"E004016000000001", "Swing", "kind=1 t=sine:30:3:2"};
-const SimTag kHover{"E004016000000002", "Hover", "kind=1 t=sine:30:0.3:1"};
-const SimTag kStep{"E004016000000003", "Step", "kind=1 t=step:25:35:1"};
-const SimTag kDamp{"E004016000000004", "Damp", "kind=2 t=25 h=step:50:65:1"};
+const SimTag kSwing{"E004016000000001", "Swing", "kind=1 t=sine:30:3:2", true};
+const SimTag kHover{"E004016000000002", "Hover", "kind=1 t=sine:30:0.3:1", true};
+const SimTag kStep{"E004016000000003", "Step", "kind=1 t=step:25:35:1", true};
+const SimTag kDamp{"E004016000000004", "Damp", "kind=2 t=25 h=step:50:65:1", true};
 const SimTag kTags[] = {kSwing, kHover, kStep, kDamp};
 
 class AlarmJournalLoopTest : public ::testing::Test
@@ -45,24 +41,10 @@ protected:
         QDir().mkpath(context.paths.dataFolder);
         context.tone = &tone;
 
-        QStringList arguments{"--tcp", "127.0.0.1:0", "--seed", "3"};
-        for (const SimTag &tag : kTags)
-            arguments << "--tag" << QStringLiteral("uid=%1 name=%2 %3").arg(tag.uid, tag.name, tag.fields);
-        ASSERT_TRUE(sim.start(arguments)) << qPrintable(sim.errorOutput());
-        const IniFile settings(context.paths.settingsFile);
-        settings.writeString("MAIN", "READER", QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(sim.tcpPort()));
-        int key = 0;
-        for (const SimTag &tag : kTags)
-            settings.writeString("Tag", QStringLiteral("%1").arg(++key, 4, 10, QLatin1Char('0')),
-                                 QStringLiteral("NAME001,%1,%2").arg(tag.name, tag.uid));
-
-        window = std::make_unique<MainWindow>(context);
-        auto installed = std::make_unique<MainWindowMonitor>(*window);
-        monitor = installed.get();
-        window->setMonitor(std::move(installed));
-        window->show();
-        for (int row = 0; row < window->tagRowCount(); ++row)
-            window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+        ASSERT_TRUE(test::startSimReader(sim, context, kTags, {"--seed", "3"})) << qPrintable(sim.errorOutput());
+        test::SimMainWindow opened = test::openSimMainWindow(context, kTags);
+        window = std::move(opened.window);
+        monitor = opened.monitor;
     }
 
     // The journal so far, oldest first, read while the loop may be writing.

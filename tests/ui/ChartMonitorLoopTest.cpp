@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "ReaderSimProcess.h"
+#include "SimMainWindow.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -24,14 +25,7 @@ namespace {
 using test::LoggedRow;
 using test::ReaderSimProcess;
 using test::RecordingTone;
-
-struct SimTag
-{
-    const char *uid;
-    const char *name;
-    const char *fields; // the simulator's tag fields besides uid and name
-    bool selected;
-};
+using test::SimTag;
 
 const SimTag kTags[] = {
     {"E004015000000001", "Freezer", "kind=1 t=-5", true}, {"E004015000000002", "Room", "kind=2 t=25 h=50", true},
@@ -56,27 +50,13 @@ protected:
     // the settings file, then opens the main window on them.
     void open(const QStringList &faults)
     {
-        QStringList arguments{"--tcp", "127.0.0.1:0", "--seed", "7", "--count-file", countFile};
-        for (const SimTag &tag : kTags)
-            arguments << "--tag" << QStringLiteral("uid=%1 name=%2 %3").arg(tag.uid, tag.name, tag.fields);
-        ASSERT_TRUE(sim.start(arguments + faults)) << qPrintable(sim.errorOutput());
-
-        const IniFile settings(context.paths.settingsFile);
-        settings.writeString("MAIN", "READER", QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(sim.tcpPort()));
-        int key = 0;
-        for (const SimTag &tag : kTags)
-            settings.writeString("Tag", QStringLiteral("%1").arg(++key, 4, 10, QLatin1Char('0')),
-                                 QStringLiteral("NAME001,%1,%2").arg(tag.name, tag.uid));
-
-        window = std::make_unique<MainWindow>(context);
-        auto installed = std::make_unique<MainWindowMonitor>(*window);
-        monitor = installed.get();
-        window->setMonitor(std::move(installed));
-        window->show();
+        ASSERT_TRUE(
+            test::startSimReader(sim, context, kTags, QStringList{"--seed", "7", "--count-file", countFile} + faults))
+            << qPrintable(sim.errorOutput());
+        test::SimMainWindow opened = test::openSimMainWindow(context, kTags);
+        window = std::move(opened.window);
+        monitor = opened.monitor;
         ASSERT_EQ(window->tagRowCount(), int(std::size(kTags)));
-        for (int row = 0; row < window->tagRowCount(); ++row)
-            if (kTags[row].selected)
-                window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
     }
 
     // Clicks "Read TAG"; a timer clicks it again once stop() holds or after

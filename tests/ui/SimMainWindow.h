@@ -1,0 +1,68 @@
+#pragma once
+
+// The real main window and loop against the simulated reader over loopback
+// TCP, for the loop tests of this folder.
+
+#include "AppContext.h"
+#include "IniFile.h"
+#include "MainWindow.h"
+#include "MainWindowMonitor.h"
+#include "ReaderSimProcess.h"
+
+#include <QStringList>
+#include <memory>
+#include <span>
+
+namespace plova::test {
+
+// One tag the simulator serves and the settings file registers.
+struct SimTag
+{
+    const char *uid;
+    const char *name;
+    const char *fields; // the simulator's tag fields besides uid and name
+    bool selected;
+};
+
+struct SimMainWindow
+{
+    std::unique_ptr<MainWindow> window;
+    MainWindowMonitor *monitor = nullptr;
+};
+
+// Starts the simulator with the tags (and further arguments), makes it the
+// reader in use and registers the tags in the settings file. False when the
+// simulator does not start.
+inline bool startSimReader(ReaderSimProcess &sim, const AppContext &context, std::span<const SimTag> tags,
+                           const QStringList &arguments)
+{
+    QStringList all{"--tcp", "127.0.0.1:0"};
+    for (const SimTag &tag : tags)
+        all << "--tag" << QStringLiteral("uid=%1 name=%2 %3").arg(tag.uid, tag.name, tag.fields);
+    if (!sim.start(all + arguments))
+        return false;
+    const IniFile settings(context.paths.settingsFile);
+    settings.writeString("MAIN", "READER", QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(sim.tcpPort()));
+    int key = 0;
+    for (const SimTag &tag : tags)
+        settings.writeString("Tag", QStringLiteral("%1").arg(++key, 4, 10, QLatin1Char('0')),
+                             QStringLiteral("NAME001,%1,%2").arg(tag.name, tag.uid));
+    return true;
+}
+
+// The main window with its loop, shown, the selected tags marked for reading.
+inline SimMainWindow openSimMainWindow(AppContext &context, std::span<const SimTag> tags)
+{
+    SimMainWindow opened;
+    opened.window = std::make_unique<MainWindow>(context);
+    auto installed = std::make_unique<MainWindowMonitor>(*opened.window);
+    opened.monitor = installed.get();
+    opened.window->setMonitor(std::move(installed));
+    opened.window->show();
+    for (int row = 0; row < opened.window->tagRowCount() && row < int(tags.size()); ++row)
+        if (tags[std::size_t(row)].selected)
+            opened.window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+    return opened;
+}
+
+} // namespace plova::test
