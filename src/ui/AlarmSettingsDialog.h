@@ -3,8 +3,10 @@
 #include "AlarmSettings.h"
 
 #include <QDialog>
+#include <optional>
 
 class QCheckBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 
@@ -27,7 +29,7 @@ public slots:
     void btnOKClick();
 
 private:
-    QLineEdit *addField(class QFormLayout *form, const char *objectName, const QString &label, const QString &value);
+    QLineEdit *addField(QFormLayout *form, const char *objectName, const QString &label, const QString &value);
     // The fields as settings; a message instead when one cannot be read.
     std::optional<AlarmSettings> readFields(QString &problem) const;
 
