@@ -52,11 +52,15 @@ struct AlarmJournal::Writer
 
     bool open()
     {
-        return insert.prepare(QStringLiteral(
+        // A lock another program holds is never waited for.
+        return connection.exec(QStringLiteral("PRAGMA busy_timeout=0"))
+               && insert.prepare(QStringLiteral(
                    "INSERT INTO AlarmEvent (EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value,"
                    " LimitValue, Operator, Detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
                && connection.applyWriterSettings();
     }
+
+    bool write(const AlarmEvent &event);
 
     // Declaration order matters: the query goes before its connection.
     SqliteConnection connection;
@@ -75,7 +79,8 @@ bool AlarmJournal::createTableIfMissing(const QString &dataLogPath)
     if (!QFileInfo(dataLogPath).isFile())
         return false;
     SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadWrite);
-    if (!connection.isOpen())
+    // A lock another program holds is not waited for.
+    if (!connection.exec(QStringLiteral("PRAGMA busy_timeout=0")))
         return false;
     connection.exec(kCreateTable);
     connection.exec(kCreateIndex);
@@ -85,6 +90,14 @@ bool AlarmJournal::createTableIfMissing(const QString &dataLogPath)
 
 bool AlarmJournal::record(AlarmEvent event)
 {
+    if (m_waiting.size() >= kMaxWaiting)
+        m_waiting.removeFirst();
+    m_waiting.append(std::move(event));
+    return writeWaiting();
+}
+
+bool AlarmJournal::writeWaiting()
+{
     if (!m_writer) {
         if (!QFileInfo(m_path).isFile())
             return false;
@@ -93,7 +106,20 @@ bool AlarmJournal::record(AlarmEvent event)
             return false;
         m_writer = std::move(writer);
     }
-    QSqlQuery &insert = m_writer->insert;
+    while (!m_waiting.isEmpty()) {
+        if (!m_writer->write(m_waiting.front())) {
+            // A table dropped or a file replaced behind our back: the next
+            // event tries a fresh connection.
+            m_writer.reset();
+            return false;
+        }
+        m_waiting.removeFirst();
+    }
+    return true;
+}
+
+bool AlarmJournal::Writer::write(const AlarmEvent &event)
+{
     insert.bindValue(0, isoTimeWithOffset(event.time));
     insert.bindValue(1, event.time.toMSecsSinceEpoch());
     insert.bindValue(2, event.uid);
@@ -105,12 +131,7 @@ bool AlarmJournal::record(AlarmEvent event)
     insert.bindValue(8, optionalNumber(event.limit));
     insert.bindValue(9, event.operatorName);
     insert.bindValue(10, event.detail);
-    if (insert.exec())
-        return true;
-    // A table dropped or a file replaced behind our back: the next event
-    // tries a fresh connection.
-    m_writer.reset();
-    return false;
+    return insert.exec();
 }
 
 void AlarmJournal::close() { m_writer.reset(); }
@@ -118,6 +139,8 @@ void AlarmJournal::close() { m_writer.reset(); }
 void AlarmJournal::setPath(const QString &dataLogPath)
 {
     close();
+    if (dataLogPath != m_path)
+        m_waiting.clear();
     m_path = dataLogPath;
 }
 

@@ -23,17 +23,26 @@ public:
     // never creates the file. False when the table is not there afterwards.
     static bool createTableIfMissing(const QString &dataLogPath);
 
-    // One row, committed at once; opens the connection when needed. False
-    // when it cannot be written (no file, no table, read-only file).
+    // Events that could not be written wait in memory, at most this many.
+    static constexpr int kMaxWaiting = 1000;
+
+    // One row, committed at once; opens the connection when needed. Never
+    // waits for a lock another program holds: the event waits in memory and
+    // goes in before the next one. False when something is left waiting (no
+    // file, no table, a read-only file, a lock).
     bool record(AlarmEvent event);
+    int waiting() const { return int(m_waiting.size()); }
     void close();
     // Another data log file: the connection to the old one closes.
     void setPath(const QString &dataLogPath);
 
 private:
     struct Writer;
+    bool writeWaiting();
+
     QString m_path;
     std::unique_ptr<Writer> m_writer;
+    QList<AlarmEvent> m_waiting;
 };
 
 // What the alarm log asks for: events from `from` to `to` (inclusive), of

@@ -3,6 +3,7 @@
 #include "SqliteConnection.h"
 #include "TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -131,6 +132,30 @@ TEST_F(AlarmJournalTest, WritesThatCannotHappenReportFalseAndLeaveTheFileAlone)
     AlarmJournal nowhere(test::freshFolder() + QStringLiteral("/none.db"));
     EXPECT_FALSE(nowhere.record(event(AlarmKind::Raised, "E004000000000001", t0)));
     EXPECT_TRUE(queryAlarmEvents(test::freshFolder() + QStringLiteral("/none.db"), {QString(), t0, t0}).isEmpty());
+}
+
+TEST_F(AlarmJournalTest, EventsWaitOutALockAnotherProgramHoldsAndGoInInOrder)
+{
+    ASSERT_TRUE(AlarmJournal::createTableIfMissing(path));
+    AlarmJournal journal(path);
+    ASSERT_TRUE(journal.record(event(AlarmKind::Raised, "E004000000000001", t0)));
+    {
+        SqliteConnection other(path, Mode::ReadWrite);
+        ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QElapsedTimer took;
+        took.start();
+        EXPECT_FALSE(journal.record(event(AlarmKind::Acknowledged, QString(), t0.addSecs(1))));
+        EXPECT_FALSE(journal.record(event(AlarmKind::Cleared, "E004000000000001", t0.addSecs(2))));
+        EXPECT_LT(took.elapsed(), 1000) << "the lock is not waited for";
+        EXPECT_EQ(journal.waiting(), 2);
+        ASSERT_TRUE(other.exec(QStringLiteral("COMMIT")));
+    }
+    EXPECT_TRUE(journal.record(event(AlarmKind::Raised, "E004000000000001", t0.addSecs(3))));
+    EXPECT_EQ(journal.waiting(), 0);
+    QStringList kinds;
+    for (const AlarmEvent &e : queryAlarmEvents(path, {QString(), t0, t0.addSecs(10)}))
+        kinds.prepend(alarmKindText(e.kind));
+    EXPECT_EQ(kinds, (QStringList{"raised", "acknowledged", "cleared", "raised"}));
 }
 
 } // namespace
