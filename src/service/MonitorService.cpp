@@ -4,7 +4,7 @@ namespace plova {
 
 MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, EventSink events, LinkPorts ports,
                                Pump *pump)
-    : m_context{paths, plan.reader, MonitorSettings(), nullptr},
+    : m_context{paths, plan.reader, MonitorSettings(), plan.alarm, nullptr},
       m_events(std::move(events)),
       m_view(plan.tags, m_events),
       m_loop(m_context, m_view, pump ? *pump : m_qtPump, std::move(ports))
@@ -37,6 +37,7 @@ void MonitorService::stop(const QString &reason)
     if (!m_stopReason.isEmpty())
         return;
     m_stopReason = reason;
+    m_view.setStopping();
     stopRunningLoop();
 }
 

@@ -54,6 +54,7 @@ std::variant<ServicePlan, ServiceExit> planService(const AppPaths &paths, const 
         plan.reader = activeReaderOf(options.readerKey, *entry);
     }
 
+    plan.alarm = loadAlarmSettings(settings);
     const TagRegistry registry(settings);
     const bool all = options.tags == ServiceOptions::TagScope::All;
     plan.tags = all ? registry.loadForMonitoring() : registry.loadForReader(plan.reader.key);

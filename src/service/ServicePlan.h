@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActiveReader.h"
+#include "AlarmSettings.h"
 #include "AppPaths.h"
 #include "ServiceOptions.h"
 #include "TagRegistry.h"
@@ -15,6 +16,7 @@ struct ServicePlan
 {
     ActiveReader reader;
     QList<TagEntry> tags;
+    AlarmSettings alarm;
 };
 
 // The reader the options name (or the reader in use) and its tags; an exit

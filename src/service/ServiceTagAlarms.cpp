@@ -10,7 +10,10 @@ ServiceTagAlarms::ServiceTagAlarms(const QString &name, const QString &uid, Even
 {
 }
 
-void ServiceTagAlarms::prepareForLoop(const MonitorSettings &settings) { m_chart.prepareForLoop(settings); }
+void ServiceTagAlarms::prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener)
+{
+    m_chart.prepareForLoop(settings, listener);
+}
 
 bool ServiceTagAlarms::addReading(const TagChartReading &reading, const MonitorSettings &settings)
 {

@@ -14,7 +14,7 @@ class ServiceTagAlarms : public TagChartView
 public:
     ServiceTagAlarms(const QString &name, const QString &uid, EventSink events);
 
-    void prepareForLoop(const MonitorSettings &settings) override;
+    void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) override;
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override;
 
     // "alarm: Oven E004015000000003 temperature above 30: 35"

@@ -51,6 +51,23 @@ void ServiceView::readerAnswering(bool answering)
                        : QStringLiteral("reader lost: no answer for %1 s").arg(MonitorLoop::kSilenceBeforeLost / 1000));
 }
 
+void ServiceView::markTagSilent(const QString &uid, bool silent)
+{
+    // The loop's end unmarks the tags still silent; they were not heard.
+    if (!silent && m_stopping)
+        return;
+    for (const TagEntry &tag : m_tags)
+        if (tag.uid == uid)
+            m_events((silent ? QStringLiteral("no reading: %1 %2") : QStringLiteral("reading again: %1 %2"))
+                         .arg(tag.name, uid));
+}
+
+void ServiceView::showStatusNote(const QString &text)
+{
+    if (!text.isEmpty())
+        m_events(QStringLiteral("note: ") + text);
+}
+
 std::unique_ptr<TagChartView> ServiceView::createTagChartWindow(const QString &name, const QString &uid)
 {
     return std::make_unique<ServiceTagAlarms>(name, uid, m_events);

@@ -22,6 +22,8 @@ public:
     // Called when the loop starts running (after its start checks).
     void setOnRunning(std::function<void()> onRunning) { m_onRunning = std::move(onRunning); }
     bool hasRun() const { return m_hasRun; }
+    // From here on the loop is ending: a silent tag is not heard again.
+    void setStopping() { m_stopping = true; }
     int readings() const { return m_readings; }
 
     // MonitorView
@@ -42,6 +44,8 @@ public:
     bool isAlarmed(Quantity quantity, LimitSide side) const override { return m_alarms[index(quantity, side)]; }
     void writeGridRow(const QString &, const Moment &, const QString &, const QString &) override { ++m_readings; }
     void readerAnswering(bool answering) override;
+    void markTagSilent(const QString &uid, bool silent) override;
+    void showStatusNote(const QString &text) override;
     std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) override;
     void showTagChartWindow(const QString &) override {}
 
@@ -54,6 +58,7 @@ private:
     std::array<bool, 4> m_alarms{};
     QString m_dataLogState;
     bool m_hasRun = false;
+    bool m_stopping = false;
     int m_readings = 0;
 };
 

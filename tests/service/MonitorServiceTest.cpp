@@ -2,6 +2,7 @@
 // it prints, and the reader and tags it picks from the settings file.
 #include "MonitorService.h"
 #include "../monitor/LoopTestSupport.h"
+#include "AlarmJournal.h"
 #include "FakePump.h"
 #include "FakeReaderLine.h"
 #include "IniFile.h"
@@ -9,6 +10,7 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace plova {
@@ -115,6 +117,29 @@ TEST_F(MonitorServiceTest, SerialPortThatCannotOpenEndsWithItsOwnStatus)
     auto service = makeService();
     EXPECT_EQ(service->run(), ExitStatus::PortUnavailable);
     EXPECT_EQ(events.last(), "stop: the reader's port cannot be opened, 0 readings logged");
+}
+
+TEST_F(MonitorServiceTest, JournalsItsAlarmsAndATagThatFallsSilent)
+{
+    // Room is heard only during the first two seconds.
+    plan.alarm.silenceSeconds = 3;
+    answer({test::kind1(kOven, 35), test::kind1(kFridge, 15), test::kind2(kRoom), test::kAcknowledgement});
+    auto service = makeService();
+    pump.at(2000, [&] { answer({test::kind1(kOven, 35), test::kind1(kFridge, 15)}); });
+    pump.at(8000, [&] { service->stop(QStringLiteral("SIGTERM")); });
+    EXPECT_EQ(service->run(), ExitStatus::Stopped);
+
+    EXPECT_TRUE(events.contains("no reading: Room E004010000000003")) << qPrintable(events.join(u'\n'));
+    EXPECT_FALSE(events.join(u'\n').contains("reading again")) << "the loop's end does not hear the tag";
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<AlarmEvent> journal = queryAlarmEvents(paths.dataLogFile, {QString(), now.addDays(-1), now.addDays(1)});
+    std::reverse(journal.begin(), journal.end());
+    QStringList seen;
+    for (const AlarmEvent &event : journal)
+        seen << alarmKindText(event.kind) + u' ' + event.name + u' ' + alarmBoundText(event.bound);
+    EXPECT_EQ(seen, (QStringList{alarmKindText(AlarmKind::Raised) + " Oven " + alarmBoundText(AlarmBound::High),
+                                 alarmKindText(AlarmKind::Raised) + " Fridge " + alarmBoundText(AlarmBound::Low),
+                                 alarmKindText(AlarmKind::NoReading) + " Room " + alarmBoundText(AlarmBound::None)}));
 }
 
 // Which reader and tags a service takes from the settings file.
