@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace plova {
 
@@ -133,10 +135,7 @@ std::unique_ptr<RangeView> RangeView::open(const QString &dataLogPath, const Ran
     // One snapshot for the summaries and the rows read beside them.
     if (!view->m_db.exec("BEGIN"))
         return nullptr;
-    const LogSummary::Status status = LogSummary::check(db);
-    const bool summarized = (status == LogSummary::Status::Fresh || status == LogSummary::Status::NeedsUpdate)
-                            && LogSummary::isSummarizable(db, view->m_texts.uid);
-    const bool read = summarized ? view->readSummarized(chartColumns) : view->readRowByRow();
+    const bool read = view->summariesUsable() ? view->readSummarized(chartColumns) : view->readRowByRow();
     view->m_db.exec("COMMIT");
     if (!read)
         return nullptr;
@@ -149,17 +148,25 @@ std::unique_ptr<RangeView> RangeView::open(const QString &dataLogPath, const Ran
     return view;
 }
 
-void RangeView::bindCommon(SqliteStatement &statement) const
+bool RangeView::summariesUsable()
 {
-    bindRange(statement.get(), m_texts);
-    statement.bind(":upTo", m_upTo);
+    const LogSummary::Status status = LogSummary::check(m_db.handle());
+    return (status == LogSummary::Status::Fresh || status == LogSummary::Status::NeedsUpdate)
+           && LogSummary::isSummarizable(m_db.handle(), m_texts.uid);
 }
 
-LogRange RangeView::readRows(const char *extraCondition, const QByteArray &keyDate, const QByteArray &keyTime)
+void RangeView::bindCommon(SqliteStatement &statement, const RangeTexts &texts, qint64 upTo)
+{
+    bindRange(statement.get(), texts);
+    statement.bind(":upTo", upTo);
+}
+
+LogRange RangeView::readRows(const RangeTexts &texts, qint64 upTo, const char *extraCondition,
+                             const QByteArray &keyDate, const QByteArray &keyTime)
 {
     LogRange range;
     SqliteStatement statement(m_db, rowsStatement() + extraCondition + " ORDER BY IODate, IOTime, DataNo");
-    bindCommon(statement);
+    bindCommon(statement, texts, upTo);
     if (!keyDate.isEmpty()) {
         // One day's rows: the index is searched for that day alone.
         statement.bind(":dateFrom", keyDate);
@@ -177,7 +184,7 @@ bool RangeView::readRowByRow()
 {
     m_summarized = false;
     m_upTo = std::numeric_limits<qint64>::max();
-    const LogRange range = readRows("");
+    const LogRange range = readRows(m_texts, m_upTo, "");
     m_rowCount = range.size();
     m_extremes = range.extremes();
     m_chart = {range.when(), range.temperatures(), range.humidities()};
@@ -199,60 +206,61 @@ void RangeView::addBucketPoints(const QByteArray &day, const QByteArray &slot, S
     chart.add(double(start) + span * 0.75, b.temperature.last, b.humidity.last);
 }
 
-void RangeView::readEndDay(const QByteArray &day, bool fromStart, bool toEnd, RangeChart &chart)
+void RangeView::readEndDay(Scan &scan, const QByteArray &day, bool fromStart, bool toEnd, RangeChart &chart)
 {
     SqliteStatement buckets(m_db, "SELECT Slot, Rows, FirstTime, FirstNo, LastTime, LastNo, TMin, TMax, TFirst, TLast,"
                                   " HMin, HMax, HFirst, HLast FROM RFIDIOSummary"
                                   " WHERE RFIDUid = ?1 AND Level = 2 AND IODate = ?2 ORDER BY Slot");
-    buckets.bind(1, m_texts.uid);
+    buckets.bind(1, scan.texts.uid);
     buckets.bind(2, day);
     while (buckets.step() == SQLITE_ROW) {
         const QByteArray slot = buckets.text(0).toByteArray();
-        const Fit fit = both(fromStart ? fitFrom(slot, m_texts.startTime) : Fit::In,
-                             toEnd ? fitTo(slot, m_texts.endTime) : Fit::In);
+        const Fit fit = both(fromStart ? fitFrom(slot, scan.texts.startTime) : Fit::In,
+                             toEnd ? fitTo(slot, scan.texts.endTime) : Fit::In);
         if (fit == Fit::In) {
             const SummaryBucket bucket = SummaryBucket::read(buckets, 1);
-            m_extremes.add(bucket.temperature.minimum, bucket.humidity.minimum);
-            m_extremes.add(bucket.temperature.maximum, bucket.humidity.maximum);
-            m_segments.push_back({day, slot, SummaryLevel::Minute, bucket.rows});
+            scan.extremes.add(bucket.temperature.minimum, bucket.humidity.minimum);
+            scan.extremes.add(bucket.temperature.maximum, bucket.humidity.maximum);
+            scan.segments.push_back({day, slot, SummaryLevel::Minute, bucket.rows});
             addBucketPoints(day, slot, SummaryLevel::Minute, bucket, chart);
         } else if (fit == Fit::Part) {
             const LogRange rows = readRows(
+                scan.texts, scan.upTo,
                 " AND IODate = :keyDate AND IOTime >= :keyTime AND substr(IOTime, 1, 5) = :keyTime", day, slot);
             for (qsizetype i = 0; i < rows.size(); ++i) {
-                m_extremes.add(rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);
+                scan.extremes.add(rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);
                 chart.add(rows.when()[size_t(i)], rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);
             }
             if (!rows.isEmpty())
-                m_segments.push_back({day, slot, SummaryLevel::Minute, rows.size()});
+                scan.segments.push_back({day, slot, SummaryLevel::Minute, rows.size()});
         }
     }
 }
 
-void RangeView::readInteriorDays()
+void RangeView::readInteriorDays(Scan &scan)
 {
     SqliteStatement days(m_db, "SELECT IODate, Rows, TMin, TMax, HMin, HMax FROM RFIDIOSummary"
                                " WHERE RFIDUid = ?1 AND Level = 0 AND IODate > ?2 AND IODate < ?3 ORDER BY IODate");
-    days.bind(1, m_texts.uid);
-    days.bind(2, m_texts.startDate);
-    days.bind(3, m_texts.endDate);
+    days.bind(1, scan.texts.uid);
+    days.bind(2, scan.texts.startDate);
+    days.bind(3, scan.texts.endDate);
     while (days.step() == SQLITE_ROW) {
-        m_extremes.add(days.real(2), days.real(4));
-        m_extremes.add(days.real(3), days.real(5));
-        m_segments.push_back({days.text(0).toByteArray(), {}, SummaryLevel::Day, days.integer(1)});
+        scan.extremes.add(days.real(2), days.real(4));
+        scan.extremes.add(days.real(3), days.real(5));
+        scan.segments.push_back({days.text(0).toByteArray(), {}, SummaryLevel::Day, days.integer(1)});
     }
 }
 
-void RangeView::readInteriorChart(SummaryLevel level, RangeChart &chart)
+void RangeView::readInteriorChart(const Scan &scan, SummaryLevel level, RangeChart &chart)
 {
     SqliteStatement buckets(m_db, "SELECT IODate, Slot, Rows, FirstTime, FirstNo, LastTime, LastNo, TMin, TMax,"
                                   " TFirst, TLast, HMin, HMax, HFirst, HLast FROM RFIDIOSummary"
                                   " WHERE RFIDUid = ?1 AND Level = ?2 AND IODate > ?3 AND IODate < ?4"
                                   " ORDER BY IODate, Slot");
-    buckets.bind(1, m_texts.uid);
+    buckets.bind(1, scan.texts.uid);
     buckets.bind(2, qint64(level));
-    buckets.bind(3, m_texts.startDate);
-    buckets.bind(4, m_texts.endDate);
+    buckets.bind(3, scan.texts.startDate);
+    buckets.bind(4, scan.texts.endDate);
     while (buckets.step() == SQLITE_ROW)
         addBucketPoints(buckets.text(0).toByteArray(), buckets.text(1).toByteArray(), level,
                         SummaryBucket::read(buckets, 2), chart);
@@ -262,37 +270,93 @@ bool RangeView::readSummarized(int chartColumns)
 {
     m_summarized = true;
     m_upTo = LogSummary::summarizedUpTo(m_db.handle());
-    const bool oneDay = m_texts.startDate == m_texts.endDate;
-    RangeChart first, last;
-    readEndDay(m_texts.startDate, true, oneDay, first);
-    if (!oneDay) {
-        readInteriorDays();
-        readEndDay(m_texts.endDate, false, true, last);
-    }
-    for (const Segment &segment : m_segments)
-        m_rowCount += segment.rows;
-
-    // The coarsest level that still gives two buckets per pixel column;
-    // raw rows when even minutes are too coarse or the rows are few.
     const qint64 days = QDate::fromString(QString::fromLatin1(m_texts.startDate), Qt::ISODate)
                             .daysTo(QDate::fromString(QString::fromLatin1(m_texts.endDate), Qt::ISODate))
                         + 1;
-    const qint64 bucketMs = days * kDayMs / (2 * std::max(chartColumns, 1));
-    if (m_rowCount <= qint64(kRawRowsPerColumn) * chartColumns || bucketMs < kMinuteMs) {
-        const LogRange rows = readRows("");
-        m_chart = {rows.when(), rows.temperatures(), rows.humidities()};
-        return true;
+    Scan scan{m_texts, m_upTo, {}, {}, {}};
+    scanSummarized(scan, days * kDayMs, chartColumns);
+    m_segments = std::move(scan.segments);
+    m_extremes = scan.extremes;
+    m_chart = std::move(scan.chart);
+    for (const Segment &segment : m_segments)
+        m_rowCount += segment.rows;
+    return true;
+}
+
+void RangeView::scanSummarized(Scan &scan, qint64 spanMs, int chartColumns)
+{
+    const RangeTexts &texts = scan.texts;
+    const bool oneDay = texts.startDate == texts.endDate;
+    RangeChart first, last;
+    readEndDay(scan, texts.startDate, true, oneDay, first);
+    if (!oneDay) {
+        readInteriorDays(scan);
+        readEndDay(scan, texts.endDate, false, true, last);
+    }
+    qint64 rows = 0;
+    for (const Segment &segment : scan.segments)
+        rows += segment.rows;
+
+    // The coarsest level that still gives two buckets per pixel column;
+    // raw rows when even minutes are too coarse or the rows are few.
+    const qint64 bucketMs = spanMs / (2 * std::max(chartColumns, 1));
+    if (rows <= qint64(kRawRowsPerColumn) * chartColumns || bucketMs < kMinuteMs) {
+        const LogRange all = readRows(texts, scan.upTo, "");
+        scan.chart = {all.when(), all.temperatures(), all.humidities(), ChartDetail::Rows};
+        return;
     }
     const SummaryLevel level = bucketMs >= kDayMs    ? SummaryLevel::Day
                                : bucketMs >= kHourMs ? SummaryLevel::Hour
                                                      : SummaryLevel::Minute;
-    m_chart = std::move(first);
+    scan.chart = std::move(first);
+    scan.chart.detail = level == SummaryLevel::Day    ? ChartDetail::Days
+                        : level == SummaryLevel::Hour ? ChartDetail::Hours
+                                                      : ChartDetail::Minutes;
     if (!oneDay) {
-        readInteriorChart(level, m_chart);
+        readInteriorChart(scan, level, scan.chart);
         for (size_t i = 0; i < last.when.size(); ++i)
-            m_chart.add(last.when[i], last.temperatures[i], last.humidities[i]);
+            scan.chart.add(last.when[i], last.temperatures[i], last.humidities[i]);
     }
-    return true;
+}
+
+RangeChart RangeView::chartBetween(double fromMs, double toMs, int chartColumns)
+{
+    // The span as the (date, time) texts the range statement compares; the
+    // rows of both the range and the span lie between the later start and
+    // the earlier end.
+    const auto local = [](double ms) { return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ms))); };
+    const QDateTime from = local(fromMs), to = local(toMs);
+    RangeTexts texts = m_texts;
+    const QByteArray fromDate = from.date().toString(Qt::ISODate).toUtf8();
+    const QByteArray fromTime = from.time().toString(QStringLiteral("hh:mm:ss")).toUtf8();
+    const QByteArray toDate = to.date().toString(Qt::ISODate).toUtf8();
+    const QByteArray toTime = to.time().toString(QStringLiteral("hh:mm:ss")).toUtf8();
+    const auto compareKeys = [](QByteArrayView dateA, QByteArrayView timeA, QByteArrayView dateB,
+                                QByteArrayView timeB) {
+        const int dates = compareBytes(dateA, dateB);
+        return dates ? dates : compareBytes(timeA, timeB);
+    };
+    if (compareKeys(fromDate, fromTime, texts.startDate, texts.startTime) > 0)
+        std::tie(texts.startDate, texts.startTime) = std::tie(fromDate, fromTime);
+    if (compareKeys(toDate, toTime, texts.endDate, texts.endTime) < 0)
+        std::tie(texts.endDate, texts.endTime) = std::tie(toDate, toTime);
+    RangeChart chart;
+    if (toMs < fromMs || compareKeys(texts.startDate, texts.startTime, texts.endDate, texts.endTime) > 0)
+        return chart;
+
+    // One snapshot, the summaries as they are now.
+    if (!m_db.exec("BEGIN"))
+        return chart;
+    if (m_summarized && summariesUsable()) {
+        Scan scan{texts, LogSummary::summarizedUpTo(m_db.handle()), {}, {}, {}};
+        scanSummarized(scan, qint64(toMs - fromMs), chartColumns);
+        chart = std::move(scan.chart);
+    } else {
+        const LogRange rows = readRows(texts, std::numeric_limits<qint64>::max(), "");
+        chart = {rows.when(), rows.temperatures(), rows.humidities(), ChartDetail::Rows};
+    }
+    m_db.exec("COMMIT");
+    return chart;
 }
 
 bool RangeView::locate(qint64 first, QByteArray &keyDate, QByteArray &keyTime, qint64 &skip)
@@ -354,7 +418,7 @@ std::vector<RangeRow> RangeView::rows(qint64 first, int count)
         return rows;
     const QByteArray key = m_summarized ? " AND (IODate, IOTime) >= (:keyDate, :keyTime)" : "";
     SqliteStatement page(m_db, rowsStatement() + key + " ORDER BY IODate, IOTime, DataNo LIMIT :limit OFFSET :skip");
-    bindCommon(page);
+    bindCommon(page, m_texts, m_upTo);
     // The index seeks from the key's day: the key already keeps every row
     // before it out, and the range's own first day would scan from there.
     if (m_summarized)
@@ -380,7 +444,7 @@ bool RangeView::sortBy(int column, bool descending, const Progress &progress)
     SqliteStatement fill(m_db, "INSERT INTO temp.ViewOrderNew (Id) SELECT DataNo FROM RFIDIOData WHERE "
                                    + rangeCondition().toUtf8() + " AND DataNo <= :upTo ORDER BY " + keys[column]
                                    + (descending ? " DESC" : "") + ", IODate, IOTime, DataNo");
-    bindCommon(fill);
+    bindCommon(fill, m_texts, m_upTo);
     sqlite3_progress_handler(m_db.handle(), kProgressSteps, progressCallback, const_cast<Progress *>(&progress));
     const bool filled = fill.stepDone();
     sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartDetail.h"
 #include "LogQueries.h"
 #include "LogRange.h"
 #include "LogSummary.h"
@@ -23,6 +24,7 @@ struct RangeRow
 struct RangeChart
 {
     std::vector<double> when, temperatures, humidities;
+    ChartDetail detail = ChartDetail::Rows;
     void add(double whenMs, double temperature, double humidity);
 };
 
@@ -47,6 +49,11 @@ public:
     const RangeChart &chart() const { return m_chart; }
     bool isSummarized() const { return m_summarized; }
 
+    // The chart of the range's rows from `fromMs` to `toMs` (local time),
+    // read as finely as that span needs for `chartColumns` pixel columns:
+    // down to every row when the span is short.
+    RangeChart chartBetween(double fromMs, double toMs, int chartColumns);
+
     // Up to `count` rows from row `first` on, in time order or in the order
     // of the last sort.
     std::vector<RangeRow> rows(qint64 first, int count);
@@ -65,19 +72,33 @@ private:
         qint64 rows;
     };
 
+    // What the summaries tell of one range: its rows as segments, their
+    // extremes and its chart.
+    struct Scan
+    {
+        const RangeTexts &texts;
+        qint64 upTo;
+        std::vector<Segment> segments;
+        Extremes extremes;
+        RangeChart chart;
+    };
+
     RangeView(const QString &dataLogPath, const RangeRequest &request);
     bool readSummarized(int chartColumns);
     bool readRowByRow();
-    void readEndDay(const QByteArray &day, bool fromStart, bool toEnd, RangeChart &chart);
-    void readInteriorDays();
-    void readInteriorChart(SummaryLevel level, RangeChart &chart);
+    bool summariesUsable();
+    void scanSummarized(Scan &scan, qint64 spanMs, int chartColumns);
+    void readEndDay(Scan &scan, const QByteArray &day, bool fromStart, bool toEnd, RangeChart &chart);
+    void readInteriorDays(Scan &scan);
+    void readInteriorChart(const Scan &scan, SummaryLevel level, RangeChart &chart);
     void addBucketPoints(const QByteArray &day, const QByteArray &slot, SummaryLevel level, const SummaryBucket &b,
                          RangeChart &chart) const;
-    LogRange readRows(const char *extraCondition, const QByteArray &keyDate = {}, const QByteArray &keyTime = {});
+    LogRange readRows(const RangeTexts &texts, qint64 upTo, const char *extraCondition, const QByteArray &keyDate = {},
+                      const QByteArray &keyTime = {});
     // Where row `first` starts: a (date, time) key to read from and the rows
     // to skip after it.
     bool locate(qint64 first, QByteArray &keyDate, QByteArray &keyTime, qint64 &skip);
-    void bindCommon(SqliteStatement &statement) const;
+    static void bindCommon(SqliteStatement &statement, const RangeTexts &texts, qint64 upTo);
 
     SqliteDb m_db;
     RangeTexts m_texts;

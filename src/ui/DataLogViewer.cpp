@@ -2,6 +2,7 @@
 
 #include "AlarmLogPage.h"
 #include "AppContext.h"
+#include "ChartSpan.h"
 #include "ChartText.h"
 #include "ColumnFit.h"
 #include "DataLog.h"
@@ -13,6 +14,7 @@
 #include "RangeTableModel.h"
 #include "ScreenFit.h"
 #include "ValuePanel.h"
+#include "ZoomChartView.h"
 
 #include <QChart>
 #include <QChartView>
@@ -159,7 +161,8 @@ private:
 DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_context(context),
-      m_rows(new RangeTableModel(this))
+      m_rows(new RangeTableModel(this)),
+      m_span(new ChartSpan(this))
 {
     setObjectName(QStringLiteral("frmDataBase"));
     setWindowTitle(QLatin1String(kCaption));
@@ -262,6 +265,7 @@ void DataLogViewer::buildLayout()
     pcMain->setCurrentWidget(tsLog);
     connect(m_temperature.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint1Click);
     connect(m_humidity.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint2Click);
+    connect(m_span, &ChartSpan::changed, this, &DataLogViewer::showSpan);
 
     auto *right = new QVBoxLayout;
     right->addWidget(pnlRange);
@@ -297,7 +301,7 @@ DataLogViewer::ChartPage DataLogViewer::buildChartPage(const QString &quantity, 
     bar->addStretch(1);
     bar->addWidget(page.print);
 
-    page.view = new QChartView;
+    page.view = new ZoomChartView(*m_span);
     page.view->setObjectName(QStringLiteral("Chart") + number);
     page.view->setRenderHint(QPainter::Antialiasing);
     auto *chart = new QChart;
@@ -432,6 +436,9 @@ void DataLogViewer::view()
                        chartTitle(rangeText, e.temperatureMin, e.temperatureMax));
             drawSeries(m_humidity, seriesTitle, points.when, points.humidities, e.humidityMin, e.humidityMax,
                        chartTitle(rangeText, e.humidityMin, e.humidityMax));
+            m_span->setWhole(double(m_temperature.axisX->min().toMSecsSinceEpoch()),
+                             double(m_temperature.axisX->max().toMSecsSinceEpoch()));
+            m_chartDetail = points.detail;
             m_temperaturePrintTitle = m_humidityPrintTitle = rangeText;
             m_temperature.print->show();
             m_humidity.print->show();
@@ -525,6 +532,29 @@ void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std:
     chart->setTitle(chartDisplayText(chartTitle));
     page.minPanel->setText(DataLog::numberText(minimum));
     page.maxPanel->setText(DataLog::numberText(maximum));
+}
+
+void DataLogViewer::showSpan(bool settled)
+{
+    RangeView *range = m_rows->view();
+    if (!range || !m_temperature.series || !m_humidity.series)
+        return;
+    const double start = m_span->start(), end = m_span->end();
+    for (ChartPage *page : {&m_temperature, &m_humidity}) {
+        page->axisX->setFormat(timeAxisFormat(start, end));
+        page->axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(start)),
+                              QDateTime::fromMSecsSinceEpoch(qint64(end)));
+    }
+    if (!settled)
+        return;
+    // A little beyond both edges, so the lines reach them and a short pan
+    // has points to show before the next read.
+    const double margin = (end - start) / 10;
+    const RangeChart points =
+        m_span->isWhole() ? range->chart() : range->chartBetween(start - margin, end + margin, chartColumns());
+    m_chartDetail = points.detail;
+    m_temperature.series->replace(decimate(points.when, points.temperatures, chartColumns()));
+    m_humidity.series->replace(decimate(points.when, points.humidities, chartColumns()));
 }
 
 void DataLogViewer::grdUIDClick()

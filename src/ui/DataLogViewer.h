@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChartDetail.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +23,7 @@ namespace plova {
 
 struct AppContext;
 class AlarmLogPage;
+class ChartSpan;
 class RangeTableModel;
 
 // The data log viewer: the tags of the data log on the left; for the chosen
@@ -41,6 +44,8 @@ public:
     AlarmLogPage &alarms() const { return *m_alarms; }
     // The "Alarms" page for all tags over the whole day.
     void showAlarmsFor(const QDate &day);
+    // How finely the charts' points were read for the span they show.
+    ChartDetail chartDetail() const { return m_chartDetail; }
 
 public slots:
     void formShow();
@@ -80,6 +85,7 @@ private:
     void dropSeries();
     void drawSeries(ChartPage &page, const QString &title, const std::vector<double> &when,
                     const std::vector<double> &values, double minimum, double maximum, const QString &chartTitle);
+    void showSpan(bool settled);
     bool bringSummariesUpToDate();
     int chartColumns() const;
     void showWindowBar();
@@ -94,6 +100,9 @@ private:
     bool m_placed = false;
     QString m_viewedName, m_viewedUid;
     int m_sortedColumn = -1;
+    // The time span both charts show; the mouse zooms and pans it.
+    ChartSpan *m_span = nullptr;
+    ChartDetail m_chartDetail = ChartDetail::Rows;
 
     QWidget *pnlUid = nullptr;
     QTableWidget *grdUID = nullptr;

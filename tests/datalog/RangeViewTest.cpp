@@ -266,6 +266,76 @@ TEST_F(RangeViewTest, CancelledUpdateLeavesTheSummariesStale)
     expectSameAsFullRead({kUid, kDay1, kDay4, "00:00", "23:59"}, false);
 }
 
+// A zoomed span of the chart, read from the summaries as coarsely as its
+// width allows, against the full read of that span within the range.
+TEST_F(RangeViewTest, ChartOfASpanIsReadAsFinelyAsItsWidthNeeds)
+{
+    const QDate d2 = kDay1.addDays(1), d3 = kDay1.addDays(2);
+    const RangeRequest range{kUid, d2, kDay4, "08:30", "17:15"};
+    const auto at = [](QDate day, const char *time) {
+        return double(QDateTime(day, QTime::fromString(QString::fromLatin1(time), "hh:mm")).toMSecsSinceEpoch());
+    };
+    const struct
+    {
+        QDate fromDay;
+        const char *fromTime;
+        QDate toDay;
+        const char *toTime;
+        int columns;
+        ChartDetail detail;
+        RangeRequest within; // the rows of both the range and the span
+    } cases[] = {
+        {kDay1, "00:00", kDay4, "23:59", 10, ChartDetail::Hours, range},
+        {d3, "00:00", d3, "23:59", 10, ChartDetail::Hours, {kUid, d3, d3, "00:00", "23:59"}},
+        {d3, "06:00", d3, "08:00", 10, ChartDetail::Minutes, {kUid, d3, d3, "06:00", "08:00"}},
+        {d3, "00:00", kDay4, "23:59", 100, ChartDetail::Minutes, {kUid, d3, kDay4, "00:00", "17:15"}},
+        {d3, "06:00", d3, "06:30", 100, ChartDetail::Rows, {kUid, d3, d3, "06:00", "06:30"}},
+        {kDay1, "00:00", d2, "08:40", 100, ChartDetail::Rows, {kUid, d2, d2, "08:30", "08:40"}},
+        {kDay1, "00:00", d2, "08:29", 100, ChartDetail::Rows, {kUid, d2, kDay1, "00:00", "00:00"}},
+    };
+    const auto expectSpan = [&](RangeView &view, bool summarized) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE((c.fromDay.toString(Qt::ISODate) + ' ' + c.fromTime + " ~ " + c.toDay.toString(Qt::ISODate)
+                          + ' ' + c.toTime + " in " + QString::number(c.columns) + " columns")
+                             .toStdString());
+            const RangeChart chart =
+                view.chartBetween(at(c.fromDay, c.fromTime), at(c.toDay, c.toTime) + 59999, c.columns);
+            const LogRange rows = queryRange(path, c.within);
+            if (!summarized || c.detail == ChartDetail::Rows) {
+                EXPECT_EQ(chart.detail, ChartDetail::Rows);
+                EXPECT_EQ(chart.temperatures, rows.temperatures());
+                EXPECT_EQ(chart.humidities, rows.humidities());
+                continue;
+            }
+            EXPECT_EQ(chart.detail, c.detail);
+            EXPECT_LT(chart.when.size(), size_t(rows.size()));
+            // The points reach the extremes of every row that has a time.
+            double tMin = 1e9, tMax = -1e9, hMin = 1e9, hMax = -1e9;
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (rows.when()[size_t(i)] > at(kDay4, "23:59") + 60000)
+                    continue;
+                tMin = std::min(tMin, rows.temperatures()[size_t(i)]);
+                tMax = std::max(tMax, rows.temperatures()[size_t(i)]);
+                hMin = std::min(hMin, rows.humidities()[size_t(i)]);
+                hMax = std::max(hMax, rows.humidities()[size_t(i)]);
+            }
+            const auto [ct1, ct2] = std::minmax_element(chart.temperatures.begin(), chart.temperatures.end());
+            const auto [ch1, ch2] = std::minmax_element(chart.humidities.begin(), chart.humidities.end());
+            EXPECT_EQ(*ct1, tMin);
+            EXPECT_EQ(*ct2, tMax);
+            EXPECT_EQ(*ch1, hMin);
+            EXPECT_EQ(*ch2, hMax);
+        }
+    };
+    std::unique_ptr<RangeView> unsummarized = RangeView::open(path, range, kColumns);
+    ASSERT_NE(unsummarized, nullptr);
+    expectSpan(*unsummarized, false);
+    ASSERT_TRUE(LogSummary::update(path));
+    std::unique_ptr<RangeView> view = RangeView::open(path, range, kColumns);
+    ASSERT_TRUE(view->isSummarized());
+    expectSpan(*view, true);
+}
+
 // The table's sort against a stable sort of the full read.
 TEST_F(RangeViewTest, SortsLikeAStableSortOfEveryRow)
 {

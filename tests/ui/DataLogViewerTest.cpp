@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QDateTimeAxis>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -55,7 +56,7 @@ protected:
 
     // Rows written in one transaction, as the program would write them.
     void addRows(const QString &uid, const QString &name, QDate date, int count, double (*temperature)(int),
-                 double humidity = 0)
+                 double humidity = 0, int stepSeconds = 1)
     {
         SqliteConnection writer(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
         QSqlQuery insert(writer.database());
@@ -65,8 +66,8 @@ protected:
         for (int i = 0; i < count; ++i) {
             insert.addBindValue(name);
             insert.addBindValue(uid);
-            insert.addBindValue(date.addDays(i / 86400));
-            insert.addBindValue(QTime(0, 0).addSecs(i % 86400).toString(QStringLiteral("hh:mm:ss")));
+            insert.addBindValue(date.addDays(i * stepSeconds / 86400));
+            insert.addBindValue(QTime(0, 0).addSecs(i * stepSeconds % 86400).toString(QStringLiteral("hh:mm:ss")));
             insert.addBindValue(DataLog::numberText(temperature(i)));
             insert.addBindValue(DataLog::numberText(humidity));
             insert.exec();
@@ -267,6 +268,68 @@ TEST_F(DataLogViewerTest, ChartsAreThinnedButExtremesAndTableUseEveryRow)
     const QList<QPointF> drawn = series("Chart1")->points();
     EXPECT_LT(drawn.size(), 20000);
     EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const QPointF &p) { return p.y() == 99.5; }));
+}
+
+// Two days of a row every 30 s: the whole range is drawn from minute
+// summaries, a zoomed hour from every row.
+TEST_F(DataLogViewerTest, ZoomAndPanReadTheShownSpanAndMoveBothCharts)
+{
+    addRows(
+        kUid, QStringLiteral("Freezer"), kDay1, 2 * 2880, [](int i) { return 20.0 + i % 7; }, 50, 30);
+    window.show();
+    setRange(kDay1, kDay2);
+    clickTag(0);
+    ASSERT_EQ(tableRows(), 2 * 2880);
+    EXPECT_EQ(window.chartDetail(), ChartDetail::Minutes);
+    const auto span = [&](const char *name) {
+        const auto *axis = qobject_cast<QDateTimeAxis *>(chart(name)->axes(Qt::Horizontal).first());
+        return std::make_pair(axis->min().toMSecsSinceEpoch(), axis->max().toMSecsSinceEpoch());
+    };
+    const auto whole = span("Chart1");
+    EXPECT_EQ(whole.second - whole.first, (2 * 2880 - 1) * 30000);
+    // Every drawn point lies in the shown span or just beside it.
+    const auto pointsNear = [&](const char *name, std::pair<qint64, qint64> shown) {
+        const QList<QPointF> points = series(name)->points();
+        const double margin = double(shown.second - shown.first) / 5;
+        return !points.isEmpty() && std::all_of(points.begin(), points.end(), [&](const QPointF &p) {
+            return p.x() >= double(shown.first) - margin && p.x() <= double(shown.second) + margin;
+        });
+    };
+
+    auto *tabs = child<QTabWidget>("pcMain");
+    tabs->setCurrentWidget(child<QWidget>("tsTemperature"));
+    QChartView *view = child<QChartView>("Chart1");
+    const QRectF area = view->chart()->plotArea();
+    const int y = int(area.center().y());
+    const auto xAt = [&](double fraction) { return int(area.left() + fraction * area.width()); };
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(xAt(0.4), y));
+    QTest::mouseMove(view->viewport(), QPoint(xAt(0.42), y));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(xAt(0.42), y));
+    const auto zoomed = span("Chart1");
+    EXPECT_EQ(span("Chart2"), zoomed);
+    const double pixelMs = double(whole.second - whole.first) / area.width(); // ints round the clicks
+    EXPECT_NEAR(double(zoomed.second - zoomed.first), double(whole.second - whole.first) * 0.02, 2 * pixelMs);
+    EXPECT_NEAR(double(zoomed.first), double(whole.first) + double(whole.second - whole.first) * 0.4, 2 * pixelMs);
+    EXPECT_EQ(window.chartDetail(), ChartDetail::Rows);
+    EXPECT_TRUE(pointsNear("Chart1", zoomed));
+    EXPECT_TRUE(pointsNear("Chart2", zoomed));
+    // Every row of the span, each where it was logged.
+    EXPECT_NEAR(series("Chart1")->count(), double(zoomed.second - zoomed.first) * 1.2 / 30000, 2);
+
+    // Dragging with the right button to the left shows later rows.
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(xAt(0.8), y));
+    QTest::mouseMove(view->viewport(), QPoint(xAt(0.2), y));
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, QPoint(xAt(0.2), y));
+    const auto panned = span("Chart2");
+    EXPECT_NEAR(double(panned.first - zoomed.first), double(zoomed.second - zoomed.first) * 0.6, 1000);
+    EXPECT_TRUE(pointsNear("Chart2", panned));
+
+    tabs->setCurrentWidget(child<QWidget>("tsHumidity"));
+    QTest::mouseDClick(child<QChartView>("Chart2")->viewport(), Qt::LeftButton, {}, QPoint(xAt(0.5), y));
+    EXPECT_EQ(span("Chart1"), whole);
+    EXPECT_EQ(span("Chart2"), whole);
+    EXPECT_EQ(window.chartDetail(), ChartDetail::Minutes);
+    EXPECT_TRUE(pointsNear("Chart2", whole));
 }
 
 TEST_F(DataLogViewerTest, TitleClicksSortDescendingThenAscendingAndTheWheelMovesTheRow)
