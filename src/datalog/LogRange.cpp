@@ -81,14 +81,16 @@ int LogRange::secondsOfDay(QByteArrayView text)
     return hours * 3600 + minutes * 60 + seconds;
 }
 
-qint64 LogRange::timePoint(QDate date, int seconds)
+qint64 LocalClock::msecsAt(QDate date, int secondsOfDay)
 {
-    const qint64 hourKey = date.toJulianDay() * 24 + seconds / 3600;
-    if (hourKey != m_cachedHourKey) {
-        m_cachedHourKey = hourKey;
-        m_cachedHourMs = QDateTime(date, QTime(seconds / 3600, 0)).toMSecsSinceEpoch();
+    if (date.toJulianDay() != m_julianDay) {
+        m_julianDay = date.toJulianDay();
+        m_midnightMs = QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch();
+        m_uniform = QDateTime(date.addDays(1), QTime(0, 0)).toMSecsSinceEpoch() - m_midnightMs == 86400000;
     }
-    return m_cachedHourMs + qint64(seconds % 3600) * 1000;
+    if (m_uniform)
+        return m_midnightMs + qint64(secondsOfDay) * 1000;
+    return QDateTime(date, QTime(0, 0).addSecs(secondsOfDay)).toMSecsSinceEpoch();
 }
 
 void LogRange::append(QByteArrayView date, QByteArrayView time, QByteArrayView no1, QByteArrayView no2, qint64 nowMs)
@@ -99,7 +101,7 @@ void LogRange::append(QByteArrayView date, QByteArrayView time, QByteArrayView n
     m_no1.append(no1);
     m_no2.append(no2);
     const int seconds = secondsOfDay(time);
-    m_when.push_back(double(day.isValid() && seconds >= 0 ? timePoint(day, seconds) : nowMs));
+    m_when.push_back(double(day.isValid() && seconds >= 0 ? m_clock.msecsAt(day, seconds) : nowMs));
     const double temperature = readingValue(no1), humidity = readingValue(no2);
     m_temperatures.push_back(temperature);
     m_humidities.push_back(humidity);

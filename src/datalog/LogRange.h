@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <limits>
 #include <vector>
 
 namespace plova {
@@ -19,6 +20,21 @@ public:
 private:
     QByteArray m_bytes;
     std::vector<quint32> m_ends;
+};
+
+// Local date and time to milliseconds since the epoch, converting through
+// the time zone once per day: a day of 24 hours keeps one UTC offset, so its
+// times are its midnight plus the seconds. A day with a daylight saving
+// change converts each time.
+class LocalClock
+{
+public:
+    qint64 msecsAt(QDate date, int secondsOfDay);
+
+private:
+    qint64 m_julianDay = std::numeric_limits<qint64>::max(); // no day yet
+    qint64 m_midnightMs = 0;
+    bool m_uniform = false;
 };
 
 // The lowest and highest readings of a range, starting from 9999 and 0 as
@@ -71,15 +87,11 @@ public:
     static int secondsOfDay(QByteArrayView text);
 
 private:
-    qint64 timePoint(QDate date, int seconds);
-
     std::vector<qint32> m_days; // Julian day, 0 when IODate is not a date
     TextColumn m_times, m_no1, m_no2;
     std::vector<double> m_when, m_temperatures, m_humidities;
     Extremes m_extremes;
-    // Local time is converted once per hour of the range, not once per row.
-    qint64 m_cachedHourKey = -1;
-    qint64 m_cachedHourMs = 0;
+    LocalClock m_clock;
 };
 
 } // namespace plova

@@ -57,17 +57,30 @@ qint64 levelMs(SummaryLevel level)
 
 // The start of a bucket in milliseconds since the epoch; -1 when its date
 // or slot is no time.
-qint64 bucketStart(QByteArrayView day, QByteArrayView slot)
+qint64 bucketStart(LocalClock &clock, QByteArrayView day, QByteArrayView slot)
 {
     const QDate date = LogRange::storedDate(day);
     int seconds = 0;
-    if (slot.size() == 2)
-        seconds = LogRange::secondsOfDay(slot.toByteArray() + ":00");
-    else if (!slot.isEmpty())
+    if (slot.size() == 2) {
+        const char hour[] = {slot[0], slot[1], ':', '0', '0'};
+        seconds = LogRange::secondsOfDay(QByteArrayView(hour, sizeof hour));
+    } else if (!slot.isEmpty()) {
         seconds = LogRange::secondsOfDay(slot);
+    }
     if (!date.isValid() || seconds < 0)
         return -1;
-    return QDateTime(date, QTime(0, 0).addSecs(seconds)).toMSecsSinceEpoch();
+    return clock.msecsAt(date, seconds);
+}
+
+// The first text after every text that starts with `prefix`; empty when
+// there is none.
+QByteArray afterPrefix(QByteArray prefix)
+{
+    while (!prefix.isEmpty() && quint8(prefix.back()) == 0xFF)
+        prefix.chop(1);
+    if (!prefix.isEmpty())
+        prefix.back() = char(quint8(prefix.back()) + 1);
+    return prefix;
 }
 
 // SQL functions that give the keys the table sorts by, computed exactly as
@@ -162,7 +175,7 @@ void RangeView::bindCommon(SqliteStatement &statement, const RangeTexts &texts, 
 }
 
 LogRange RangeView::readRows(const RangeTexts &texts, qint64 upTo, const char *extraCondition,
-                             const QByteArray &keyDate, const QByteArray &keyTime)
+                             const QByteArray &keyDate, const QByteArray &keyTime, const QByteArray &keyTimeAfter)
 {
     LogRange range;
     SqliteStatement statement(m_db, rowsStatement() + extraCondition + " ORDER BY IODate, IOTime, DataNo");
@@ -174,6 +187,7 @@ LogRange RangeView::readRows(const RangeTexts &texts, qint64 upTo, const char *e
     }
     statement.bind(":keyDate", keyDate);
     statement.bind(":keyTime", keyTime);
+    statement.bind(":keyTimeAfter", keyTimeAfter);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     while (statement.step() == SQLITE_ROW)
         range.append(statement.text(0), statement.text(1), statement.text(2), statement.text(3), now);
@@ -194,9 +208,9 @@ bool RangeView::readRowByRow()
 }
 
 void RangeView::addBucketPoints(const QByteArray &day, const QByteArray &slot, SummaryLevel level,
-                                const SummaryBucket &b, RangeChart &chart) const
+                                const SummaryBucket &b, RangeChart &chart)
 {
-    const qint64 start = bucketStart(day, slot);
+    const qint64 start = bucketStart(m_clock, day, slot);
     if (start < 0)
         return;
     const double span = double(levelMs(level));
@@ -224,9 +238,15 @@ void RangeView::readEndDay(Scan &scan, const QByteArray &day, bool fromStart, bo
             scan.segments.push_back({day, slot, SummaryLevel::Minute, bucket.rows});
             addBucketPoints(day, slot, SummaryLevel::Minute, bucket, chart);
         } else if (fit == Fit::Part) {
-            const LogRange rows = readRows(
-                scan.texts, scan.upTo,
-                " AND IODate = :keyDate AND IOTime >= :keyTime AND substr(IOTime, 1, 5) = :keyTime", day, slot);
+            // The minute's rows alone: the index is searched up to the first
+            // text after the minute, not to the end of the day.
+            const QByteArray after = afterPrefix(slot);
+            const char *const minute = after.isEmpty()
+                                           ? " AND IODate = :keyDate AND IOTime >= :keyTime"
+                                             " AND substr(IOTime, 1, 5) = :keyTime"
+                                           : " AND IODate = :keyDate AND IOTime >= :keyTime AND IOTime < :keyTimeAfter"
+                                             " AND substr(IOTime, 1, 5) = :keyTime";
+            const LogRange rows = readRows(scan.texts, scan.upTo, minute, day, slot, after);
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 scan.extremes.add(rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);
                 chart.add(rows.when()[size_t(i)], rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);

@@ -92,9 +92,9 @@ private:
     void readInteriorDays(Scan &scan);
     void readInteriorChart(const Scan &scan, SummaryLevel level, RangeChart &chart);
     void addBucketPoints(const QByteArray &day, const QByteArray &slot, SummaryLevel level, const SummaryBucket &b,
-                         RangeChart &chart) const;
+                         RangeChart &chart);
     LogRange readRows(const RangeTexts &texts, qint64 upTo, const char *extraCondition, const QByteArray &keyDate = {},
-                      const QByteArray &keyTime = {});
+                      const QByteArray &keyTime = {}, const QByteArray &keyTimeAfter = {});
     // Where row `first` starts: a (date, time) key to read from and the rows
     // to skip after it.
     bool locate(qint64 first, QByteArray &keyDate, QByteArray &keyTime, qint64 &skip);
@@ -110,6 +110,7 @@ private:
     RangeChart m_chart;
     std::vector<Segment> m_segments;
     std::vector<qint64> m_segmentStarts;
+    LocalClock m_clock;
 };
 
 } // namespace plova

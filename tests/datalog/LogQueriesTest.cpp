@@ -6,8 +6,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace plova {
@@ -210,6 +212,48 @@ TEST_F(LogQueriesTest, ReadsWhileTheAppendCursorIsOpen)
     log.closeAppend();
     // With the appender gone, the read-only viewer still opens the file.
     EXPECT_EQ(queryRange(path, {kUid, kDay1, kDay1, "00:00", "23:59"}).size(), 2);
+}
+
+// The clock converts once per day but must give what a conversion of each
+// time gives, on the days daylight saving starts and ends too (Lord Howe
+// Island moves its clocks by half an hour).
+TEST(LocalClockTest, EveryTimeAsQtConvertsIt)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const struct
+    {
+        const char *zone;
+        QDate firstDay;
+    } cases[] = {
+        {"Europe/Berlin", QDate(2024, 3, 30)},
+        {"Europe/Berlin", QDate(2024, 10, 26)},
+        {"Australia/Lord_Howe", QDate(2024, 4, 6)},
+        {"Australia/Lord_Howe", QDate(2024, 10, 5)},
+        {"UTC", QDate(2024, 2, 28)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QLatin1String(c.zone)));
+        qputenv("TZ", c.zone);
+        tzset();
+        // The zone is in force: its three days are not 72 hours long.
+        const qint64 length = QDateTime(c.firstDay.addDays(3), QTime(0, 0)).toMSecsSinceEpoch()
+                              - QDateTime(c.firstDay, QTime(0, 0)).toMSecsSinceEpoch();
+        EXPECT_EQ(length != 3 * 86400000LL, QByteArray(c.zone) != "UTC");
+        LocalClock clock;
+        for (int day = 0; day < 3; ++day)
+            for (int seconds = 0; seconds < 86400; seconds += 397) {
+                const QDate date = c.firstDay.addDays(day);
+                ASSERT_EQ(clock.msecsAt(date, seconds),
+                          QDateTime(date, QTime(0, 0).addSecs(seconds)).toMSecsSinceEpoch())
+                    << date.toString(Qt::ISODate).toStdString() << " " << seconds;
+            }
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 TEST(DecimateTest, KeepsTheEnvelopeOfEveryColumn)
