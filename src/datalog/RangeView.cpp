@@ -116,6 +116,20 @@ const QByteArray &rowsStatement()
     return statement;
 }
 
+// The rows of the range within one minute of one day. The minute's rows are
+// taken first, so that the index is searched for that minute alone.
+const QByteArray &minuteRowsStatement()
+{
+    static const QByteArray statement =
+        (QStringLiteral("WITH Minute AS MATERIALIZED (SELECT RFIDUid, IODate, IOTime, No1, No2, DataNo FROM RFIDIOData"
+                        " WHERE RFIDUid = :uid AND IODate = :keyDate AND IOTime >= :keyTime"
+                        " AND IOTime < :keyTimeAfter AND substr(IOTime, 1, 5) = :keyTime)"
+                        " SELECT IODate, IOTime, No1, No2 FROM Minute WHERE ")
+         + rangeCondition() + QStringLiteral(" AND DataNo <= :upTo ORDER BY IODate, IOTime, DataNo"))
+            .toUtf8();
+    return statement;
+}
+
 } // namespace
 
 void RangeChart::add(double whenMs, double temperature, double humidity)
@@ -174,20 +188,23 @@ void RangeView::bindCommon(SqliteStatement &statement, const RangeTexts &texts, 
     statement.bind(":upTo", upTo);
 }
 
-LogRange RangeView::readRows(const RangeTexts &texts, qint64 upTo, const char *extraCondition,
-                             const QByteArray &keyDate, const QByteArray &keyTime, const QByteArray &keyTimeAfter)
+LogRange RangeView::readRows(const RangeTexts &texts, qint64 upTo, const QByteArray &day, const QByteArray &slot)
 {
     LogRange range;
-    SqliteStatement statement(m_db, rowsStatement() + extraCondition + " ORDER BY IODate, IOTime, DataNo");
+    const bool minute = !day.isEmpty();
+    SqliteStatement statement(m_db,
+                              minute ? minuteRowsStatement() : rowsStatement() + " ORDER BY IODate, IOTime, DataNo");
     bindCommon(statement, texts, upTo);
-    if (!keyDate.isEmpty()) {
-        // One day's rows: the index is searched for that day alone.
-        statement.bind(":dateFrom", keyDate);
-        statement.bind(":dateTo", keyDate);
+    if (minute) {
+        statement.bind(":keyDate", day);
+        statement.bind(":keyTime", slot);
+        const QByteArray after = afterPrefix(slot);
+        // Every text sorts before a blob.
+        if (after.isEmpty())
+            sqlite3_bind_zeroblob(statement.get(), sqlite3_bind_parameter_index(statement.get(), ":keyTimeAfter"), 0);
+        else
+            statement.bind(":keyTimeAfter", after);
     }
-    statement.bind(":keyDate", keyDate);
-    statement.bind(":keyTime", keyTime);
-    statement.bind(":keyTimeAfter", keyTimeAfter);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     while (statement.step() == SQLITE_ROW)
         range.append(statement.text(0), statement.text(1), statement.text(2), statement.text(3), now);
@@ -198,7 +215,7 @@ bool RangeView::readRowByRow()
 {
     m_summarized = false;
     m_upTo = std::numeric_limits<qint64>::max();
-    const LogRange range = readRows(m_texts, m_upTo, "");
+    const LogRange range = readRows(m_texts, m_upTo);
     m_rowCount = range.size();
     m_extremes = range.extremes();
     m_chart = {range.when(), range.temperatures(), range.humidities()};
@@ -238,15 +255,7 @@ void RangeView::readEndDay(Scan &scan, const QByteArray &day, bool fromStart, bo
             scan.segments.push_back({day, slot, SummaryLevel::Minute, bucket.rows});
             addBucketPoints(day, slot, SummaryLevel::Minute, bucket, chart);
         } else if (fit == Fit::Part) {
-            // The minute's rows alone: the index is searched up to the first
-            // text after the minute, not to the end of the day.
-            const QByteArray after = afterPrefix(slot);
-            const char *const minute = after.isEmpty()
-                                           ? " AND IODate = :keyDate AND IOTime >= :keyTime"
-                                             " AND substr(IOTime, 1, 5) = :keyTime"
-                                           : " AND IODate = :keyDate AND IOTime >= :keyTime AND IOTime < :keyTimeAfter"
-                                             " AND substr(IOTime, 1, 5) = :keyTime";
-            const LogRange rows = readRows(scan.texts, scan.upTo, minute, day, slot, after);
+            const LogRange rows = readRows(scan.texts, scan.upTo, day, slot);
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 scan.extremes.add(rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);
                 chart.add(rows.when()[size_t(i)], rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);
@@ -321,7 +330,7 @@ void RangeView::scanSummarized(Scan &scan, qint64 spanMs, int chartColumns)
     // raw rows when even minutes are too coarse or the rows are few.
     const qint64 bucketMs = spanMs / (2 * std::max(chartColumns, 1));
     if (rows <= qint64(kRawRowsPerColumn) * chartColumns || bucketMs < kMinuteMs) {
-        const LogRange all = readRows(texts, scan.upTo, "");
+        const LogRange all = readRows(texts, scan.upTo);
         scan.chart = {all.when(), all.temperatures(), all.humidities(), ChartDetail::Rows};
         return;
     }
@@ -372,7 +381,7 @@ RangeChart RangeView::chartBetween(double fromMs, double toMs, int chartColumns)
         scanSummarized(scan, qint64(toMs - fromMs), chartColumns);
         chart = std::move(scan.chart);
     } else {
-        const LogRange rows = readRows(texts, std::numeric_limits<qint64>::max(), "");
+        const LogRange rows = readRows(texts, std::numeric_limits<qint64>::max());
         chart = {rows.when(), rows.temperatures(), rows.humidities(), ChartDetail::Rows};
     }
     m_db.exec("COMMIT");

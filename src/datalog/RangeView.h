@@ -93,8 +93,8 @@ private:
     void readInteriorChart(const Scan &scan, SummaryLevel level, RangeChart &chart);
     void addBucketPoints(const QByteArray &day, const QByteArray &slot, SummaryLevel level, const SummaryBucket &b,
                          RangeChart &chart);
-    LogRange readRows(const RangeTexts &texts, qint64 upTo, const char *extraCondition, const QByteArray &keyDate = {},
-                      const QByteArray &keyTime = {}, const QByteArray &keyTimeAfter = {});
+    // The rows of the range, or of its minute `slot` of `day` only.
+    LogRange readRows(const RangeTexts &texts, qint64 upTo, const QByteArray &day = {}, const QByteArray &slot = {});
     // Where row `first` starts: a (date, time) key to read from and the rows
     // to skip after it.
     bool locate(qint64 first, QByteArray &keyDate, QByteArray &keyTime, qint64 &skip);
