@@ -2,6 +2,7 @@
 
 #include "DataLog.h"
 #include "SqliteConnection.h"
+#include "SqliteDb.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -18,24 +19,83 @@ constexpr auto kShortDate = "yyyy/MM/dd";
 
 } // namespace
 
+namespace {
+
+// Rows read from the end of the log for the tags' latest names before each
+// tag still missing is looked up on its own.
+constexpr int kRecentRows = 100000;
+
+// One UID as stored, so that it is searched for and ordered as SQLite does.
+struct StoredUid
+{
+    sqlite3_value *value;
+    QString name;
+    bool named = false;
+};
+
+QByteArrayView valueText(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return text ? QByteArrayView(text, sqlite3_value_bytes(value)) : QByteArrayView();
+}
+
+bool sameValue(sqlite3_value *a, sqlite3_value *b)
+{
+    return sqlite3_value_type(a) == sqlite3_value_type(b) && valueText(a) == valueText(b);
+}
+
+QString columnString(const SqliteStatement &statement, int column) { return QString::fromUtf8(statement.text(column)); }
+
+} // namespace
+
 QList<TagListEntry> loadTagList(const QString &dataLogPath)
 {
     QList<TagListEntry> tags;
     if (!QFileInfo(dataLogPath).isFile())
         return tags;
-    SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadOnly);
-    {
-        QSqlQuery query(connection.database());
-        query.setForwardOnly(true);
-        // The latest row of each tag is the one with its highest DataNo.
-        if (!query.exec(
-                QStringLiteral("SELECT RFIDName, RFIDUid FROM RFIDIOData WHERE DataNo IN"
-                               " (SELECT MAX(DataNo) FROM RFIDIOData WHERE RFIDUid IS NOT NULL GROUP BY RFIDUid)"
-                               " ORDER BY RFIDUid")))
-            return tags;
-        while (query.next())
-            tags.append({query.value(0).toString(), query.value(1).toString()});
+    SqliteDb db(dataLogPath, SqliteDb::Mode::ReadOnly);
+    // Each UID once, in order: one search of the index per tag rather than a
+    // walk over every row, which takes seconds on a log of years.
+    std::vector<StoredUid> uids;
+    SqliteStatement first(db, "SELECT min(RFIDUid) FROM RFIDIOData");
+    SqliteStatement next(db, "SELECT min(RFIDUid) FROM RFIDIOData WHERE RFIDUid > ?1");
+    if (!first.isValid() || !next.isValid() || !db.exec("BEGIN"))
+        return tags;
+    for (SqliteStatement *step = &first; step->step() == SQLITE_ROW && step->type(0) != SQLITE_NULL; step = &next) {
+        uids.push_back({sqlite3_value_dup(sqlite3_column_value(step->get(), 0)), {}});
+        next.reset();
+        sqlite3_bind_value(next.get(), 1, uids.back().value);
     }
+    next.reset();
+
+    // Each tag is named after its latest row, the one with its highest
+    // DataNo: the latest rows name the tags heard lately, and a tag not among
+    // them is looked up by its own rows.
+    size_t unnamed = uids.size();
+    SqliteStatement recent(db, "SELECT RFIDUid, RFIDName FROM RFIDIOData ORDER BY DataNo DESC LIMIT ?1");
+    recent.bind(1, qint64(kRecentRows));
+    while (unnamed > 0 && recent.step() == SQLITE_ROW) {
+        sqlite3_value *uid = sqlite3_column_value(recent.get(), 0);
+        for (StoredUid &stored : uids)
+            if (!stored.named && sameValue(stored.value, uid)) {
+                stored.name = columnString(recent, 1);
+                stored.named = true;
+                --unnamed;
+            }
+    }
+    SqliteStatement latest(db, "SELECT RFIDName FROM RFIDIOData WHERE DataNo ="
+                               " (SELECT max(DataNo) FROM RFIDIOData WHERE RFIDUid = ?1)");
+    for (StoredUid &stored : uids) {
+        if (!stored.named) {
+            sqlite3_bind_value(latest.get(), 1, stored.value);
+            if (latest.step() == SQLITE_ROW)
+                stored.name = columnString(latest, 0);
+            latest.reset();
+        }
+        tags.append({stored.name, QString::fromUtf8(valueText(stored.value))});
+        sqlite3_value_free(stored.value);
+    }
+    db.exec("COMMIT");
     return tags;
 }
 

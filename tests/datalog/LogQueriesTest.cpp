@@ -2,6 +2,7 @@
 #include "DataLog.h"
 #include "Decimate.h"
 #include "SqliteConnection.h"
+#include "SqliteDb.h"
 #include "TestEnv.h"
 
 #include <QDateTime>
@@ -93,6 +94,36 @@ TEST_F(LogQueriesTest, TagListHasEachUidOnceNamedAfterItsLatestRow)
     // Written later but dated earlier: the latest row is the last appended.
     add(kUid, kDay1, "07:00:00", 20, 50, QStringLiteral("New name"));
     const QList<TagListEntry> expected{{QStringLiteral("New name"), kUid}, {QStringLiteral("Cold room"), kOther}};
+    EXPECT_EQ(loadTagList(path), expected);
+}
+
+// Tags not heard for a long while, behind more rows than the list reads
+// from the end of the log, and UIDs that are no text or no value.
+TEST_F(LogQueriesTest, TagListNamesTagsNotHeardLately)
+{
+    log.closeAppend();
+    SqliteDb db(path, SqliteDb::Mode::ReadWrite);
+    ASSERT_TRUE(db.exec("BEGIN"));
+    SqliteStatement insert(db, "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime) VALUES (?1, ?2, ?3, ?4)");
+    const auto row = [&](const char *name, const char *uid, const char *time) {
+        insert.bind(1, name);
+        insert.bind(2, uid);
+        insert.bind(3, "2024-03-05");
+        insert.bind(4, time);
+        EXPECT_TRUE(insert.stepDone());
+        insert.reset();
+    };
+    row("Old name", "E004010000000001", "08:00:00");
+    row("New name", "E004010000000001", "07:00:00"); // the latest row, dated earlier
+    row("Blast chiller", "E004010000000003", "09:00:00");
+    for (int i = 0; i < 120000; ++i)
+        row("Cold room", "E004010000000002", "10:00:00");
+    ASSERT_TRUE(db.exec("INSERT INTO RFIDIOData (RFIDName, RFIDUid) VALUES ('Numbered', 77), ('Nobody', NULL)"));
+    ASSERT_TRUE(db.exec("COMMIT"));
+    const QList<TagListEntry> expected{{QStringLiteral("Numbered"), QStringLiteral("77")},
+                                       {QStringLiteral("New name"), QStringLiteral("E004010000000001")},
+                                       {QStringLiteral("Cold room"), QStringLiteral("E004010000000002")},
+                                       {QStringLiteral("Blast chiller"), QStringLiteral("E004010000000003")}};
     EXPECT_EQ(loadTagList(path), expected);
 }
 
