@@ -4,9 +4,11 @@
 // 10,000-row range and against the sqlite3 shell counting the year's rows,
 // measured in the same run. The generated log (with its summaries) is kept
 // in the build folder between runs. The last lines give the ratios of the
-// medians and how much the program's memory grew while it showed the year:
+// medians and how much the program's memory grew while it showed the year,
+// and how a zoom of the year's charts to a week compares with the short View:
 //   bench_datalog_view --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "AppContext.h"
+#include "ChartSpan.h"
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "LogQueries.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -238,6 +241,25 @@ void viewYear(benchmark::State &state)
     }
 }
 
+// Zooming the year's charts to a week, as a drag over the chart does: the
+// week is read again from the summaries and both charts are drawn.
+void zoomYearToWeek(benchmark::State &state)
+{
+    Viewer &v = viewer();
+    v.setRange(yearRange());
+    v.window->view();
+    auto *span = v.window->findChild<plova::ChartSpan *>();
+    const double weekStart = double(QDateTime(kFirstDay.addDays(200), QTime(0, 0)).toMSecsSinceEpoch());
+    for (auto _ : state) {
+        span->zoomTo(weekStart, weekStart + 7 * 86400000.0);
+        for (QChartView *chart : v.window->findChildren<QChartView *>())
+            benchmark::DoNotOptimize(chart->grab());
+        state.PauseTiming();
+        span->showWhole();
+        state.ResumeTiming();
+    }
+}
+
 void viewTenThousand(benchmark::State &state)
 {
     Viewer &v = viewer();
@@ -249,6 +271,7 @@ void viewTenThousand(benchmark::State &state)
 BENCHMARK(sqliteShellCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(viewYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(viewTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(zoomYearToWeek)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -267,12 +290,16 @@ int main(int argc, char **argv)
     const double shell = reporter.median("sqliteShellCount");
     const double year = reporter.median("viewYear");
     const double shortView = reporter.median("viewTenThousand");
+    const double zoom = reporter.median("zoomYearToWeek");
     if (shell > 0 && year > 0 && shortView > 0) {
         std::printf("View of the year (%lld rows): %.0f ms (goal <= 300)\n", kTagRows, year);
         std::printf("View of the year / View of %lld rows (medians): %.2f (goal <= 2)\n", g_tenThousandRows,
                     year / shortView);
         std::printf("View of the year / sqlite3 shell count(*) (medians): %.2f (goal < 1)\n", year / shell);
         std::printf("Peak memory growth during a View of the year: %.1f MB (goal <= 50)\n", g_peakGrowthMb);
+        if (zoom > 0)
+            std::printf("Zoom of the year's charts to a week / View of %lld rows (medians): %.2f\n", g_tenThousandRows,
+                        zoom / shortView);
     }
     delete viewer().window;
     viewer().window = nullptr;
