@@ -6,8 +6,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSqlQuery>
-#include <QVariant>
 #include <cmath>
 #include <sqlite3.h>
 
