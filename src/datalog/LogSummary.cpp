@@ -75,6 +75,12 @@ qint64 rowsAfter(sqlite3 *db, qint64 dataNo, qint64 upTo = std::numeric_limits<q
     return count.step() == SQLITE_ROW ? count.integer(0) : -1;
 }
 
+bool useWal(const SqliteDb &db)
+{
+    SqliteStatement mode(db, "PRAGMA journal_mode=WAL");
+    return mode.step() == SQLITE_ROW && mode.text(0).compare("wal", Qt::CaseInsensitive) == 0;
+}
+
 bool hasDataTable(sqlite3 *db)
 {
     SqliteStatement table(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'RFIDIOData'");
@@ -319,6 +325,11 @@ bool LogSummary::update(const QString &dataLogPath, const Progress &progress)
         return status == Status::Fresh;
     const bool rebuild = status == Status::NeedsRebuild;
     SqliteDb writer(dataLogPath, SqliteDb::Mode::ReadWrite);
+    // The rows are read from one snapshot while the summaries are committed
+    // beside them, which only WAL allows (a log another program wrote may
+    // use a rollback journal); the program's own writes use WAL too.
+    if (!useWal(writer))
+        return false;
     // Marked stale first: a cancelled or broken update rebuilds next time.
     if (!writer.exec("BEGIN IMMEDIATE"))
         return false;

@@ -254,6 +254,14 @@ TEST_F(RangeViewTest, ChangesBehindTheSummariesAreCaughtUpOrRebuilt)
     EXPECT_EQ(RangeView::open(path, whole, kColumns)->rowCount(), 0);
 }
 
+TEST_F(RangeViewTest, LogWithARollbackJournalIsSummarized)
+{
+    ASSERT_TRUE(exec("PRAGMA journal_mode=DELETE"));
+    EXPECT_TRUE(LogSummary::update(path));
+    EXPECT_EQ(status(), LogSummary::Status::Fresh);
+    expectSameAsFullRead({kUid, kDay1, kDay4, "00:00", "23:59"}, true);
+}
+
 TEST_F(RangeViewTest, CancelledUpdateLeavesTheSummariesStale)
 {
     int calls = 0;
