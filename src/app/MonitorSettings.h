@@ -2,17 +2,22 @@
 
 namespace plova {
 
-// In memory only: every start begins with these defaults.
+// In memory only: every start begins with these defaults, except subZero,
+// which the settings file keeps (MonitorOptions).
 struct MonitorSettings
 {
     static constexpr int kMinRecords = 50, kMaxRecords = 500;
     static constexpr int kLowMin = 1, kLowMax = 99, kHighMin = 2, kHighMax = 100;
+    // Freezers: with sub-zero temperatures on, the temperature limits reach this far down.
+    static constexpr int kSubZeroLowMin = -60, kSubZeroHighMin = -59;
 
     int maxRecordCount = 100;
     int temperatureLow = 20;
     int temperatureHigh = 30;
     int humidityLow = 40;
     int humidityHigh = 60;
+    // Temperatures at and below 0 count as readings (see countsAsReading).
+    bool subZero = false;
 };
 
 } // namespace plova

@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
+#include "MonitorOptions.h"
 #include "Startup.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
     plova::AppContext context;
     context.paths = plova::runStartup();
     context.alarm = plova::loadAlarmSettings(plova::IniFile(context.paths.settingsFile));
+    context.monitor.subZero = plova::readSubZero(plova::IniFile(context.paths.settingsFile));
     plova::AudioTone tone;
     context.tone = &tone;
 

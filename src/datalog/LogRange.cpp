@@ -39,12 +39,22 @@ QByteArrayView TextColumn::at(qsizetype row) const
     return QByteArrayView(m_bytes).sliced(begin, qsizetype(m_ends[size_t(row)]) - begin);
 }
 
-void Extremes::add(double temperature, double humidity)
+void RangeExtremes::add(double temperature, double humidity)
 {
+    if (!seen) {
+        *this = {temperature, temperature, humidity, humidity, true};
+        return;
+    }
     temperatureMin = std::min(temperatureMin, temperature);
     temperatureMax = std::max(temperatureMax, temperature);
     humidityMin = std::min(humidityMin, humidity);
     humidityMax = std::max(humidityMax, humidity);
+}
+
+RangeExtremes RangeExtremes::withStartValues() const
+{
+    return {std::min(temperatureMin, kMinimumStart), std::max(temperatureMax, kMaximumStart),
+            std::min(humidityMin, kMinimumStart), std::max(humidityMax, kMaximumStart), seen};
 }
 
 double LogRange::readingValue(QByteArrayView text)

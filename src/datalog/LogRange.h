@@ -37,17 +37,24 @@ private:
     bool m_uniform = false;
 };
 
-// The lowest and highest readings of a range, starting from 9999 and 0 as
-// the viewer always has: a range of negative temperatures keeps 0 as its
-// maximum.
-struct Extremes
+// The lowest and highest readings of a range, from its first row on. Adding
+// the extremes of parts of a range gives those of the whole.
+// (Named apart from the monitor's Extremes: one program links both.)
+struct RangeExtremes
 {
-    double temperatureMin = 9999;
-    double temperatureMax = 0;
-    double humidityMin = 9999;
-    double humidityMax = 0;
+    static constexpr double kMinimumStart = 9999, kMaximumStart = 0;
+
+    double temperatureMin = kMinimumStart;
+    double temperatureMax = kMaximumStart;
+    double humidityMin = kMinimumStart;
+    double humidityMax = kMaximumStart;
+    bool seen = false;
 
     void add(double temperature, double humidity);
+    // As the viewer shows them unless sub-zero temperatures are on: the
+    // minimum started from 9999 and the maximum from 0, so a range of
+    // negative readings keeps 0 as its maximum.
+    RangeExtremes withStartValues() const;
 };
 
 // The rows of one range query in time order, in compact columns.
@@ -77,7 +84,7 @@ public:
     const std::vector<double> &when() const { return m_when; }
     const std::vector<double> &temperatures() const { return m_temperatures; }
     const std::vector<double> &humidities() const { return m_humidities; }
-    const Extremes &extremes() const { return m_extremes; }
+    const RangeExtremes &extremes() const { return m_extremes; }
 
     // A stored reading as a number: the text with a point, 0 if it is not one.
     static double readingValue(QByteArrayView text);
@@ -90,7 +97,7 @@ private:
     std::vector<qint32> m_days; // Julian day, 0 when IODate is not a date
     TextColumn m_times, m_no1, m_no2;
     std::vector<double> m_when, m_temperatures, m_humidities;
-    Extremes m_extremes;
+    RangeExtremes m_extremes;
     LocalClock m_clock;
 };
 

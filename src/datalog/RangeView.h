@@ -45,7 +45,8 @@ public:
     ~RangeView();
 
     qint64 rowCount() const { return m_rowCount; }
-    const Extremes &extremes() const { return m_extremes; }
+    // From the first row on, whichever way the range was read.
+    const RangeExtremes &extremes() const { return m_extremes; }
     const RangeChart &chart() const { return m_chart; }
     bool isSummarized() const { return m_summarized; }
 
@@ -79,7 +80,7 @@ private:
         const RangeTexts &texts;
         qint64 upTo;
         std::vector<Segment> segments;
-        Extremes extremes;
+        RangeExtremes extremes;
         RangeChart chart;
     };
 
@@ -106,7 +107,7 @@ private:
     bool m_summarized = false;
     bool m_sorted = false;
     qint64 m_rowCount = 0;
-    Extremes m_extremes;
+    RangeExtremes m_extremes;
     RangeChart m_chart;
     std::vector<Segment> m_segments;
     std::vector<qint64> m_segmentStarts;

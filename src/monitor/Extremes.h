@@ -2,8 +2,8 @@
 
 namespace plova {
 
-// Lowest and highest value seen; the start values let the first value
-// replace both.
+// Lowest and highest value seen. Until a value arrives they hold the start
+// values; the first value replaces both, whatever its sign.
 struct Extremes
 {
     static constexpr double kLowestStart = 9999;
@@ -11,10 +11,16 @@ struct Extremes
 
     double lowest = kLowestStart;
     double highest = kHighestStart;
+    bool seen = false;
 
     void reset() { *this = Extremes(); }
     void include(double value)
     {
+        if (!seen) {
+            seen = true;
+            lowest = highest = value;
+            return;
+        }
         if (lowest > value)
             lowest = value;
         if (highest < value)

@@ -1,5 +1,7 @@
 #include "LiveCharts.h"
 
+#include "ReadingRule.h"
+
 #include <QtGlobal>
 #include <cmath>
 
@@ -33,17 +35,17 @@ void LiveCharts::startLoop()
 
 void LiveCharts::countReading(double temperature, double humidity)
 {
-    if (temperature > 0)
+    if (countsAsReading(m_settings, Quantity::Temperature, temperature))
         ++m_temperature.count;
-    if (humidity > 0)
+    if (countsAsReading(m_settings, Quantity::Humidity, humidity))
         ++m_humidity.count;
 }
 
 void LiveCharts::update(double temperature, double humidity, const QString &name, const Moment &now)
 {
-    if (temperature > 0)
+    if (countsAsReading(m_settings, Quantity::Temperature, temperature))
         updateQuantity(Quantity::Temperature, temperature, name, now);
-    if (humidity > 0)
+    if (countsAsReading(m_settings, Quantity::Humidity, humidity))
         updateQuantity(Quantity::Humidity, humidity, name, now);
 }
 
@@ -85,13 +87,13 @@ void LiveCharts::record(TagSlots &tags, const QString &name, double temperature,
             trimOldest(quantity, tags, now);
     const int slot = tags.find(row.uid);
     for (Quantity quantity : kQuantities)
-        if (slot >= 0 && values[int(quantity)] > 0)
+        if (slot >= 0 && countsAsReading(m_settings, quantity, values[int(quantity)]))
             appendReading(quantity, tags.at(slot), values[int(quantity)], row, name, now);
 }
 
 bool LiveCharts::needsTrim(Quantity quantity, double value) const
 {
-    return value > 0 && state(quantity).count > m_settings.maxRecordCount;
+    return countsAsReading(m_settings, quantity, value) && state(quantity).count > m_settings.maxRecordCount;
 }
 
 void LiveCharts::trimOldest(Quantity quantity, TagSlots &tags, const Moment &now)

@@ -37,11 +37,12 @@ public:
     // Loop start: counts 0, limit lines empty, titles empty, axes at the
     // limits widened by 1, run extremes at their start values.
     void startLoop();
-    // Per accepted report: count the values above 0 ...
+    // Per accepted report: count the values that are readings
+    // (countsAsReading) ...
     void countReading(double temperature, double humidity);
     // ... then extremes, axes, alarms and titles ...
     void update(double temperature, double humidity, const QString &name, const Moment &now);
-    // ... then trim and append (below) for each quantity above 0.
+    // ... then trim and append (below) for each of them.
     void record(TagSlots &tags, const QString &name, double temperature, double humidity, const ReadingRow &row,
                 const Moment &now);
 

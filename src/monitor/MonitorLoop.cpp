@@ -1,5 +1,7 @@
 #include "MonitorLoop.h"
 
+#include "ReadingRule.h"
+
 #include "TagReport.h"
 #include "Tone.h"
 
@@ -284,9 +286,9 @@ void MonitorLoop::accept(const TagReport &report)
     TagChartReading reading{
         report.Uid,   temperature, humidity, report.TemperatureText, report.HumidityText, std::nullopt,
         std::nullopt, name,        now};
-    if (temperature > 0 && tag.temperature)
+    if (countsAsReading(m_context.monitor, Quantity::Temperature, temperature) && tag.temperature)
         reading.temperatureExtremes = tag.temperatureExtremes;
-    if (humidity > 0 && tag.humidity)
+    if (countsAsReading(m_context.monitor, Quantity::Humidity, humidity) && tag.humidity)
         reading.humidityExtremes = tag.humidityExtremes;
     if (window->addReading(reading, m_context.monitor))
         m_view.showTagChartWindow(report.Uid);

@@ -1,5 +1,7 @@
 #include "TagChart.h"
 
+#include "ReadingRule.h"
+
 #include <cmath>
 
 namespace plova {
@@ -53,10 +55,10 @@ bool TagChart::addReading(const TagChartReading &reading, const MonitorSettings 
     ++m_tableRevision;
 
     bool blinkStarted = false;
-    if (reading.temperature > 0 && reading.temperatureExtremes)
+    if (countsAsReading(settings, Quantity::Temperature, reading.temperature) && reading.temperatureExtremes)
         blinkStarted |=
             addValue(Quantity::Temperature, reading.temperature, *reading.temperatureExtremes, reading, settings);
-    if (reading.humidity > 0 && reading.humidityExtremes)
+    if (countsAsReading(settings, Quantity::Humidity, reading.humidity) && reading.humidityExtremes)
         blinkStarted |= addValue(Quantity::Humidity, reading.humidity, *reading.humidityExtremes, reading, settings);
     return blinkStarted;
 }

@@ -19,7 +19,7 @@ struct TagChartReading
     QString temperatureText;
     QString humidityText;
     // The tag's extremes of this loop; absent when the tag has no line for
-    // that quantity or the value is not above 0.
+    // that quantity or the value is not a reading (countsAsReading).
     std::optional<Extremes> temperatureExtremes;
     std::optional<Extremes> humidityExtremes;
     QString name;

@@ -430,7 +430,8 @@ void DataLogViewer::view()
         if (range && range->rowCount() > 0) {
             const QString seriesTitle = name + QLatin1Char('[') + request.uid + QLatin1Char(']');
             const QString rangeText = rangeCaption(name, request);
-            const Extremes &e = range->extremes();
+            // Sub-zero temperatures: a freezer's range shows its own maximum.
+            const RangeExtremes e = m_context.monitor.subZero ? range->extremes() : range->extremes().withStartValues();
             const RangeChart &points = range->chart();
             drawSeries(m_temperature, seriesTitle, points.when, points.temperatures, e.temperatureMin, e.temperatureMax,
                        chartTitle(rangeText, e.temperatureMin, e.temperatureMax));

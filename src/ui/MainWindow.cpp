@@ -9,6 +9,7 @@
 #include "IniFile.h"
 #include "LabelledInput.h"
 #include "MessageBoxes.h"
+#include "MonitorOptions.h"
 #include "PrintChart.h"
 #include "QtPump.h"
 #include "ReaderListWindow.h"
@@ -449,6 +450,7 @@ void MainWindow::buildMenu()
     QAction *readerList = reader->addAction(QStringLiteral("Reader List"));
     readerList->setObjectName(QStringLiteral("mnuReaderList"));
     connect(readerList, &QAction::triggered, this, &MainWindow::btnReaderClick);
+    addSubZeroOption(reader);
 
     QMenu *information = mnuMain->addMenu(QStringLiteral("Information"));
     information->setObjectName(QStringLiteral("mnuInformation"));
@@ -492,6 +494,35 @@ void MainWindow::openAlarmSettings()
     AlarmSettingsDialog dialog(m_context.alarm, m_context.paths.settingsFile, this);
     dialog.exec();
     bringToFront(this);
+}
+
+void MainWindow::addSubZeroOption(QMenu *menu)
+{
+    // In the Reader menu, so the menu bar keeps its own entries.
+    menu->addSeparator();
+    mnuSubZero = menu->addAction(QStringLiteral("Sub-zero temperatures"));
+    mnuSubZero->setObjectName(QStringLiteral("mnuSubZero"));
+    mnuSubZero->setCheckable(true);
+    mnuSubZero->setChecked(m_context.monitor.subZero);
+    applyTemperatureLimitRange();
+    connect(mnuSubZero, &QAction::toggled, this, &MainWindow::setSubZero);
+}
+
+void MainWindow::setSubZero(bool on)
+{
+    m_context.monitor.subZero = on;
+    writeSubZero(IniFile(m_context.paths.settingsFile), on);
+    applyTemperatureLimitRange();
+}
+
+void MainWindow::applyTemperatureLimitRange()
+{
+    const bool subZero = m_context.monitor.subZero;
+    // A bar whose value falls outside moves inside and its handler runs.
+    limitBar(Limit::TemperatureLow)
+        ->setRange(subZero ? MonitorSettings::kSubZeroLowMin : MonitorSettings::kLowMin, MonitorSettings::kLowMax);
+    limitBar(Limit::TemperatureHigh)
+        ->setRange(subZero ? MonitorSettings::kSubZeroHighMin : MonitorSettings::kHighMin, MonitorSettings::kHighMax);
 }
 
 void MainWindow::buildStatusBar()
@@ -895,6 +926,8 @@ void MainWindow::setLimitBarsEnabled(bool enabled)
 {
     for (const LimitControls &controls : m_limits)
         controls.bar->setEnabled(enabled);
+    // Which readings count cannot change in the middle of a loop.
+    mnuSubZero->setEnabled(enabled);
 }
 
 void MainWindow::showBusyLamp(bool on)

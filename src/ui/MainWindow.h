@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+class QAction;
 class QChart;
 class QChartView;
 class QCheckBox;
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QListWidget;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QScrollBar;
@@ -172,6 +174,11 @@ private:
     QWidget *buildCommandColumn(QWidget *parent);
     void buildMenu();
     void buildAlarmMenu(QMenuBar *bar);
+    void addSubZeroOption(QMenu *menu);
+    // The "Sub-zero temperatures" option: kept in the settings file, and the
+    // temperature limit bars reach down to -60 while it is on.
+    void setSubZero(bool on);
+    void applyTemperatureLimitRange();
     void buildStatusBar();
     void resetGrid();
     LimitControls &limitControls(Limit limit) { return m_limits[static_cast<int>(limit)]; }
@@ -222,6 +229,7 @@ private:
     QLineEdit *Edit2 = nullptr;
     QSpinBox *UpMax = nullptr;
 
+    QAction *mnuSubZero = nullptr;
     QStatusBar *sbMain = nullptr;
     QLabel *m_statusPanel = nullptr;
     BusyLamp *ShapeImage = nullptr;

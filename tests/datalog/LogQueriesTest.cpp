@@ -197,7 +197,7 @@ TEST_F(LogQueriesTest, ValuesExtremesAndTimePoints)
     ASSERT_EQ(range.size(), 4);
     EXPECT_EQ(range.temperatures(), (std::vector<double>{-12.25, -0.5, 0, -3}));
     EXPECT_EQ(range.extremes().temperatureMin, -12.25);
-    EXPECT_EQ(range.extremes().temperatureMax, 0); // never below its start value
+    EXPECT_EQ(range.extremes().temperatureMax, 0); // "n/a" reads as 0
     EXPECT_EQ(range.extremes().humidityMin, 0);
     EXPECT_EQ(range.extremes().humidityMax, 0);
     EXPECT_EQ(range.when()[0], double(QDateTime(kDay1, QTime(10, 0)).toMSecsSinceEpoch()));

@@ -133,7 +133,7 @@ protected:
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->isSummarized(), summarized);
         ASSERT_EQ(view->rowCount(), reference.size());
-        const Extremes &a = view->extremes(), &b = reference.extremes();
+        const RangeExtremes &a = view->extremes(), &b = reference.extremes();
         EXPECT_EQ(a.temperatureMin, b.temperatureMin);
         EXPECT_EQ(a.temperatureMax, b.temperatureMax);
         EXPECT_EQ(a.humidityMin, b.humidityMin);
@@ -199,6 +199,67 @@ TEST_F(RangeViewTest, SummarizedRangesShowWhatTheFullReadShows)
     ASSERT_TRUE(LogSummary::update(path));
     EXPECT_EQ(status(), LogSummary::Status::Fresh);
     expectRangesSameAsFullRead(true);
+}
+
+// A freezer never above -15: the summaries' minima and maxima give the same
+// extremes as its rows, both from the first row on (sub-zero temperatures)
+// and from the viewer's start values (0 as the maximum).
+TEST_F(RangeViewTest, AFreezersExtremesComposeFromSummariesAsFromItsRows)
+{
+    const QByteArray freezer = "E004010000003333";
+    const QDate d2 = kDay1.addDays(1), d3 = kDay1.addDays(2);
+    std::vector<Row> rows;
+    for (int i = 0; i < 3 * 144; ++i) {
+        const QByteArray date = kDay1.addDays(i / 144).toString(Qt::ISODate).toUtf8();
+        const QByteArray time = QTime(0, 0).addSecs(i % 144 * 600).toString(QStringLiteral("hh:mm:ss")).toUtf8();
+        rows.push_back({freezer, date, time, DataLog::numberText(-20 - i % 3 * 0.25).toUtf8(), "0"});
+    }
+    // The warmest and the coldest reading within one minute of the second day.
+    rows.push_back({freezer, "2024-03-05", "08:31:15", "-15", "0"});
+    rows.push_back({freezer, "2024-03-05", "08:31:45", "-31.5", "0"});
+    insert(rows);
+
+    const struct
+    {
+        RangeRequest request;
+        double minimum, maximum;
+    } cases[] = {
+        {{freezer, kDay1, d3, "00:00", "23:59"}, -31.5, -15},
+        {{freezer, d2, d2, "08:31", "23:59"}, -31.5, -15}, // starts within the minute
+        {{freezer, d2, d3, "08:32", "23:59"}, -20.5, -20},
+        {{freezer, kDay1, d2, "00:00", "08:30"}, -20.5, -20}, // ends before the minute of both
+        {{freezer, d3, d3, "00:00", "00:01"}, -20, -20},
+    };
+    const auto check = [&](bool summarized) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE((c.request.startDate.toString(Qt::ISODate) + ' ' + c.request.startTime + " ~ "
+                          + c.request.endDate.toString(Qt::ISODate) + ' ' + c.request.endTime)
+                             .toStdString());
+            expectSameAsFullRead(c.request, summarized);
+            std::unique_ptr<RangeView> view = RangeView::open(path, c.request, kColumns);
+            ASSERT_NE(view, nullptr);
+            const RangeExtremes fromFirstRow = view->extremes(), fromStart = fromFirstRow.withStartValues();
+            EXPECT_EQ(fromFirstRow.temperatureMin, c.minimum);
+            EXPECT_EQ(fromFirstRow.temperatureMax, c.maximum);
+            EXPECT_EQ(fromStart.temperatureMin, c.minimum);
+            EXPECT_EQ(fromStart.temperatureMax, 0);
+            EXPECT_EQ(fromFirstRow.humidityMin, 0);
+            EXPECT_EQ(fromStart.humidityMax, 0);
+        }
+    };
+    check(false);
+    ASSERT_TRUE(LogSummary::update(path));
+    check(true);
+
+    // Rows appended after the summaries were built are merged into them.
+    insert({{freezer, "2024-03-04", "12:00:30", "-40.75", "0"}, {freezer, "2024-03-06", "12:00:30", "-2", "0"}});
+    EXPECT_EQ(status(), LogSummary::Status::NeedsUpdate);
+    ASSERT_TRUE(LogSummary::update(path));
+    const RangeExtremes whole = RangeView::open(path, cases[0].request, kColumns)->extremes();
+    EXPECT_EQ(whole.temperatureMin, -40.75);
+    EXPECT_EQ(whole.temperatureMax, -2);
+    EXPECT_EQ(whole.withStartValues().temperatureMax, 0);
+    expectSameAsFullRead(cases[0].request, true);
 }
 
 TEST_F(RangeViewTest, ChangesBehindTheSummariesAreCaughtUpOrRebuilt)

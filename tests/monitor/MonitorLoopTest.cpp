@@ -88,7 +88,7 @@ public:
     void raiseAlarm(Quantity quantity, LimitSide side) override
     {
         if (!acknowledged[index(quantity, side)])
-            alarms[index(quantity, side)] = true;
+            alarms[index(quantity, side)] = raised[index(quantity, side)] = true;
     }
     bool isAlarmed(Quantity quantity, LimitSide side) const override { return alarms[index(quantity, side)]; }
     void writeGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
@@ -125,6 +125,7 @@ public:
     bool barsEnabled = true;
     std::array<bool, 4> alarms{};
     std::array<bool, 4> acknowledged{};
+    std::array<bool, 4> raised{}; // at any time of the run; the loop's end clears the flags
     std::map<QString, GridRow> grid;
     std::map<QString, ModelWindow *> windows;
     int windowsAlive = 0;
@@ -266,6 +267,92 @@ TEST_F(MonitorLoopTest, NegativeAndNoReadingValuesAreLoggedButNotCharted)
     EXPECT_TRUE(loop.charts().chart(Quantity::Temperature).limitLow().isEmpty());
     EXPECT_FALSE(view.alarms[FakeView::index(Quantity::Temperature, LimitSide::Low)]);
     EXPECT_EQ(view.windows[kTank1]->chart.table().size(), rows.size());
+}
+
+// Off, only values above 0 count, as always. On, every temperature counts: a
+// reading below the low limit keeps the limit in the title, a freezer within
+// its limits keeps its own maximum (not 0), and a thawing freezer crosses its
+// high limit at 0 and above.
+TEST_F(MonitorLoopTest, SubZeroOptionDecidesWhetherTemperaturesAtAndBelowZeroCount)
+{
+    const std::vector<double> around = {-18.5, -10, 0, 2.25}, noneAbove0 = {-18.5, -10, 0}, freezer = {-18.5, -12, -10};
+    const struct
+    {
+        bool subZero;
+        int low, high;
+        const std::vector<double> &readings; // kind 1, in this order, once
+        std::size_t counted;
+        double lowest, highest;
+        const char *liveTitleTail; // after the time
+        bool lowAlarm, highAlarm;
+        double axisMin, axisMax;
+        const char *tagMin, *tagMax;
+        const char *tagTitleTail;
+    } cases[] = {
+        {false, 1, 30, around, 1, 2.25, 2.25, "[02.25]     [02.25][02.25]", false, false, 0, 31, "2.25", "2.25",
+         "[02.25]     [02.25][02.25]"},
+        {false, 20, 30, noneAbove0, 0, Extremes::kLowestStart, Extremes::kHighestStart, nullptr, false, false, 19, 31,
+         "0", "0", nullptr},
+        {true, 1, 30, around, 4, -18.5, 2.25, "[00.00]     Min:00.00", true, false, -19, 31, "-18.5", "2.25",
+         "[02.25]     [-18.50][02.25]"},
+        {true, -25, -10, freezer, 3, -18.5, -10, "[-10.00]     [-18.50][-10.00]", false, false, -26, -9, "-18.5", "-10",
+         "[-10.00]     [-18.50][-10.00]"},
+        {true, -25, -10, around, 4, -18.5, 2.25, "[02.25]     Max:02.25", false, true, -26, 3, "-18.5", "2.25",
+         "[02.25]     [-18.50][02.25]"},
+    };
+    view.selected = {{"Tank1", kTank1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sub-zero " << c.subZero << ", limits " << c.low << ".." << c.high << ", "
+                                        << c.readings.size() << " readings");
+        context.monitor.subZero = c.subZero;
+        context.monitor.temperatureLow = c.low;
+        context.monitor.temperatureHigh = c.high;
+        view.raised = {};
+        polls = 0;
+        const std::size_t total = c.readings.size();
+        line.answerRequests(
+            [&](const QByteArray &command) {
+                if (command == "A0" || std::size_t(polls) >= total)
+                    return kAcknowledgement;
+                return kind1(kTank1, c.readings[std::size_t(polls++)]);
+            },
+            2);
+        clickAt(pump.now() + 2000);
+        loop.startOrStop();
+        ASSERT_EQ(std::size_t(polls), total);
+
+        const LiveCharts &charts = loop.charts();
+        EXPECT_EQ(charts.count(Quantity::Temperature), int(c.counted));
+        EXPECT_EQ(charts.count(Quantity::Humidity), 0) << "a humidity of 0 never counts";
+        ASSERT_EQ(charts.chart(Quantity::Temperature).series().size(), 1u);
+        EXPECT_EQ(charts.chart(Quantity::Temperature).series().front()->size(), c.counted) << "the tag's line";
+        EXPECT_EQ(charts.runExtremes(Quantity::Temperature).lowest, c.lowest);
+        EXPECT_EQ(charts.runExtremes(Quantity::Temperature).highest, c.highest);
+        const QString liveTitle = charts.chart(Quantity::Temperature).title();
+        if (c.liveTitleTail)
+            EXPECT_TRUE(liveTitle.endsWith(QLatin1String("   ") + c.liveTitleTail)) << qPrintable(liveTitle);
+        else
+            EXPECT_TRUE(liveTitle.isEmpty()) << qPrintable(liveTitle);
+        EXPECT_EQ(view.raised[FakeView::index(Quantity::Temperature, LimitSide::Low)], c.lowAlarm);
+        EXPECT_EQ(view.raised[FakeView::index(Quantity::Temperature, LimitSide::High)], c.highAlarm);
+        EXPECT_EQ(charts.chart(Quantity::Temperature).axisMin(), c.axisMin);
+        EXPECT_EQ(charts.chart(Quantity::Temperature).axisMax(), c.axisMax);
+
+        const TagChartSide &page = view.windows[kTank1]->chart.side(Quantity::Temperature);
+        EXPECT_EQ(page.values->size(), c.counted);
+        EXPECT_EQ(page.minText, c.tagMin);
+        EXPECT_EQ(page.maxText, c.tagMax);
+        EXPECT_EQ(page.low.alarm, c.lowAlarm);
+        EXPECT_EQ(page.high.alarm, c.highAlarm);
+        if (c.tagTitleTail)
+            EXPECT_TRUE(page.chart.title().endsWith(QLatin1String("   ") + c.tagTitleTail))
+                << qPrintable(page.chart.title());
+        else
+            EXPECT_TRUE(page.chart.title().isEmpty());
+        EXPECT_TRUE(view.windows[kTank1]->chart.side(Quantity::Humidity).values->isEmpty());
+        EXPECT_EQ(view.windows[kTank1]->chart.table().size(), total) << "the table lists every report";
+    }
+    EXPECT_EQ(test::readLog(context.paths.dataLogFile).size(), 18u) << "every report is logged either way";
 }
 
 TEST_F(MonitorLoopTest, SelectedReportsWithNonHexFieldsAreSkippedAndReadingGoesOn)

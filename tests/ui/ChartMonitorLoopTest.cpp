@@ -7,10 +7,12 @@
 #include "MainWindowMonitor.h"
 #include "ReaderSimProcess.h"
 #include "SimMainWindow.h"
+#include "TagChartWindow.h"
 #include "TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -18,6 +20,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <span>
 
 namespace plova {
 namespace {
@@ -48,15 +51,15 @@ protected:
 
     // Starts the simulator with the tags, registers them and the reader in
     // the settings file, then opens the main window on them.
-    void open(const QStringList &faults)
+    void open(const QStringList &faults, std::span<const SimTag> tags = kTags)
     {
         ASSERT_TRUE(
-            test::startSimReader(sim, context, kTags, QStringList{"--seed", "7", "--count-file", countFile} + faults))
+            test::startSimReader(sim, context, tags, QStringList{"--seed", "7", "--count-file", countFile} + faults))
             << qPrintable(sim.errorOutput());
-        test::SimMainWindow opened = test::openSimMainWindow(context, kTags);
+        test::SimMainWindow opened = test::openSimMainWindow(context, tags);
         window = std::move(opened.window);
         monitor = opened.monitor;
-        ASSERT_EQ(window->tagRowCount(), int(std::size(kTags)));
+        ASSERT_EQ(window->tagRowCount(), int(tags.size()));
     }
 
     // Clicks "Read TAG"; a timer clicks it again once stop() holds or after
@@ -176,6 +179,36 @@ TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondC
     EXPECT_FALSE(window->findChild<QPushButton *>("btnConfirmT2")->isHidden());
     EXPECT_TRUE(window->findChild<QPushButton *>("btnConfirmT1")->isHidden());
     EXPECT_TRUE(monitor->chartWindowFor("E004015000000003")->isVisible());
+}
+
+TEST_F(MonitorLoopWindowTest, AThawingFreezerRaisesTheHighAlarmOnItsWindowWithSubZeroOn)
+{
+    // -18 degrees, warming to -2 within two seconds and staying there.
+    const SimTag freezer[] = {{"E004015000000011", "Freezer", "kind=1 t=ramp:-18:8:-2", true}};
+    context.monitor.subZero = true;
+    context.monitor.temperatureLow = -25;
+    context.monitor.temperatureHigh = -10;
+    open({}, freezer);
+    EXPECT_EQ(context.monitor.temperatureHigh, -10) << "the bars take the freezer's limits";
+
+    QWidget *chartWindow = nullptr;
+    runUntil([&] {
+        chartWindow = monitor->chartWindowFor(freezer[0].uid);
+        return chartWindow && chartWindow->isVisible() && window->cellText(0, ColTemperature) == "-2.00";
+    });
+    ASSERT_NE(chartWindow, nullptr);
+    EXPECT_TRUE(chartWindow->isVisible()) << "the alarm brought the tag's window up";
+    EXPECT_EQ(window->cellText(0, ColTemperature), "-2.00");
+    EXPECT_FALSE(window->findChild<QPushButton *>("btnConfirmT2")->isHidden()) << "the main window's high alarm";
+    EXPECT_TRUE(window->findChild<QPushButton *>("btnConfirmT1")->isHidden());
+
+    qobject_cast<TagChartWindow *>(chartWindow)->refresh();
+    const QString message = chartWindow->findChild<QLabel *>("lblmsg01")->text();
+    EXPECT_TRUE(message.startsWith("Max :-")) << qPrintable(message);
+    EXPECT_TRUE(chartWindow->findChild<QLabel *>("lblmsg02")->text().isEmpty()) << "no humidity alarm";
+    EXPECT_EQ(chartWindow->findChild<QLabel *>("pnlMaxT")->text(), "-2");
+    EXPECT_TRUE(chartWindow->findChild<QLabel *>("pnlMinT")->text().startsWith("-"));
+    EXPECT_GT(monitor->loop().charts().count(Quantity::Temperature), 0) << "the freezer's readings are charted";
 }
 
 TEST_F(MonitorLoopWindowTest, ClosingTheWindowDuringARunStopsItThenCloses)

@@ -241,6 +241,37 @@ TEST_F(DataLogViewerTest, NegativeTemperaturesAndNoHumidity)
     EXPECT_TRUE(std::all_of(humidity.begin(), humidity.end(), [](const QPointF &p) { return p.y() == 0; }));
 }
 
+TEST_F(DataLogViewerTest, WithSubZeroTheExtremesStartFromTheFirstRow)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 10, belowZero, 0);
+    context.monitor.subZero = true;
+    window.show();
+    setRange(kDay1, kDay2);
+    QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
+    ASSERT_EQ(tableRows(), 10);
+    EXPECT_EQ(text("pnlMinT"), "-12");
+    EXPECT_EQ(text("pnlMaxT"), "-10");
+    EXPECT_TRUE(chart("Chart1")->title().endsWith(chartDisplayText("  Min : [-12]  Max : [-10]")))
+        << qPrintable(chart("Chart1")->title());
+    EXPECT_EQ(yRange("Chart1"), std::make_pair(-13.0, -8.0));
+    EXPECT_EQ(text("pnlMinH"), "0");
+    EXPECT_EQ(text("pnlMaxH"), "0");
+
+    // A range with readings above 0 shows the same either way.
+    addRows(kOther, QStringLiteral("Cold room"), kDay1, 10, rising, 40);
+    window.close();
+    window.show();
+    setRange(kDay1, kDay2);
+    auto *grid = child<QTableWidget>("grdUID");
+    ASSERT_EQ(grid->rowCount(), 2);
+    clickTag(grid->item(0, 2)->text() == kOther ? 0 : 1);
+    ASSERT_EQ(tableRows(), 10);
+    EXPECT_EQ(text("pnlMinT"), "20");
+    EXPECT_EQ(text("pnlMaxT"), "22.25");
+    EXPECT_EQ(text("pnlMinH"), "40");
+    EXPECT_EQ(text("pnlMaxH"), "40");
+}
+
 TEST_F(DataLogViewerTest, StartAfterEndFindsNothingAndKeepsTheCaption)
 {
     addRows(kUid, QStringLiteral("Freezer"), kDay1, 10, rising);

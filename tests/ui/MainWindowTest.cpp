@@ -5,6 +5,7 @@
 #include "DataLogViewer.h"
 #include "IniFile.h"
 #include "ModalDriver.h"
+#include "MonitorOptions.h"
 #include "ReaderDialog.h"
 #include "ReaderListWindow.h"
 #include "Startup.h"
@@ -314,6 +315,66 @@ TEST_F(MainWindowTest, LimitBarsPushTheirPartnerAndSetTheAxis)
         EXPECT_EQ(high - low, 1) << c.bar;
         EXPECT_EQ(low, c.axisMin + 1) << c.bar;
     }
+}
+
+TEST_F(MainWindowTest, SubZeroOptionWidensTheTemperatureBarsAndIsKeptInItsOwnSection)
+{
+    storeReader();
+    QFile file(context.paths.settingsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    auto window = shownWindow();
+    auto *option = child<QAction>(*window, "mnuSubZero");
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->text(), QStringLiteral("Sub-zero temperatures"));
+    EXPECT_TRUE(option->isCheckable());
+    EXPECT_FALSE(option->isChecked()) << "off by default";
+    auto *lowT = child<QScrollBar>(*window, "sbMinT");
+    auto *highT = child<QScrollBar>(*window, "sbMaxT");
+    EXPECT_EQ(std::pair(lowT->minimum(), highT->minimum()), std::pair(1, 2));
+
+    option->trigger();
+    EXPECT_TRUE(context.monitor.subZero);
+    EXPECT_TRUE(readSubZero(settings()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    file.close();
+    EXPECT_TRUE(after.startsWith(before)) << "the sections already there stay as they were";
+    EXPECT_TRUE(after.contains("[Options]")) << after.constData();
+    EXPECT_EQ(std::pair(lowT->minimum(), lowT->maximum()), std::pair(-60, 99));
+    EXPECT_EQ(std::pair(highT->minimum(), highT->maximum()), std::pair(-59, 100));
+    EXPECT_EQ(child<QScrollBar>(*window, "sbMinH")->minimum(), 1) << "humidity limits stay above 0";
+
+    // A freezer's limits: whole degrees, the sign in the panels, low below high.
+    QTest::keyClick(highT, Qt::Key_Home);
+    EXPECT_EQ(highT->value(), -59);
+    EXPECT_EQ(lowT->value(), -60) << "pushed below the high limit";
+    EXPECT_EQ(child<QLabel>(*window, "pnlMinT")->text(), QStringLiteral("-60"));
+    EXPECT_EQ(child<QLabel>(*window, "pnlMaxT")->text(), QStringLiteral("-59"));
+    EXPECT_EQ(std::pair(context.monitor.temperatureLow, context.monitor.temperatureHigh), std::pair(-60, -59));
+    EXPECT_EQ(window->temperatureChart().axisY->min(), -61);
+
+    // No change of the rule while a loop runs.
+    window->setLimitBarsEnabled(false);
+    EXPECT_FALSE(option->isEnabled());
+    window->setLimitBarsEnabled(true);
+    EXPECT_TRUE(option->isEnabled());
+
+    // Off again: the limits come back above 0.
+    option->trigger();
+    EXPECT_FALSE(context.monitor.subZero);
+    EXPECT_FALSE(readSubZero(settings()));
+    EXPECT_EQ(std::pair(context.monitor.temperatureLow, context.monitor.temperatureHigh), std::pair(1, 2));
+    EXPECT_EQ(child<QLabel>(*window, "pnlMinT")->text(), QStringLiteral("1"));
+    EXPECT_EQ(lowT->minimum(), 1);
+
+    // The program reads the option at start; a window opened on it shows it.
+    context.monitor.subZero = true;
+    auto next = shownWindow();
+    EXPECT_TRUE(child<QAction>(*next, "mnuSubZero")->isChecked());
+    EXPECT_EQ(child<QScrollBar>(*next, "sbMinT")->minimum(), -60);
 }
 
 TEST_F(MainWindowTest, RecordBarSetsTheMaxRecordCount)

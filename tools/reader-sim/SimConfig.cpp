@@ -447,7 +447,7 @@ QString helpText()
                            "  drift:BASE[:SPAN]         slow random walk within BASE +- SPAN (default 2)\n"
                            "  sine:MID:AMP[:PERIOD]     MID + AMP sin(2 pi t / PERIOD), PERIOD 60 s\n"
                            "  step:BEFORE:AFTER:AT      BEFORE, then AFTER from AT seconds on\n"
-                           "  ramp:START:PER_SECOND     START + PER_SECOND t\n"
+                           "  ramp:START:PER_SECOND[:END]  START + PER_SECOND t, held at END\n"
                            "\n"
                            "Scenario file: one setting per line, an option name without \"--\",\n"
                            "blanks, then its value; '#' starts a comment. For example:\n"

@@ -1,6 +1,7 @@
 #include "ValueProfile.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,7 +20,7 @@ struct ShapeSyntax
 constexpr ShapeSyntax kShapes[] = {
     {"steady", ValueProfile::Shape::Steady, 1, 0}, {"drift", ValueProfile::Shape::Drift, 1, 1},
     {"sine", ValueProfile::Shape::Sine, 2, 1},     {"step", ValueProfile::Shape::Step, 3, 0},
-    {"ramp", ValueProfile::Shape::Ramp, 2, 0},
+    {"ramp", ValueProfile::Shape::Ramp, 2, 1},
 };
 
 constexpr double kDefaultDriftSpan = 2;
@@ -82,6 +83,8 @@ std::optional<ValueProfile> ValueProfile::parse(const QString &text)
         profile.m_c = numbers.value(2, kDefaultSinePeriod);
         if (profile.m_c <= 0)
             return std::nullopt;
+    } else if (profile.m_shape == Shape::Ramp) {
+        profile.m_hasEnd = numbers.size() == 3;
     }
     return profile;
 }
@@ -104,8 +107,12 @@ double ValueProfile::next(double seconds, QRandomGenerator &rng)
         return m_a + m_b * std::sin(2 * std::numbers::pi * seconds / m_c);
     case Shape::Step:
         return seconds < m_c ? m_a : m_b;
-    case Shape::Ramp:
-        return m_a + m_b * seconds;
+    case Shape::Ramp: {
+        const double value = m_a + m_b * seconds;
+        if (!m_hasEnd)
+            return value;
+        return m_b >= 0 ? std::min(value, m_c) : std::max(value, m_c);
+    }
     }
     return m_a;
 }

@@ -11,7 +11,7 @@ namespace plova::sim {
 //   drift:BASE[:SPAN]        random walk around BASE, never further than SPAN (default 2)
 //   sine:MID:AMP[:PERIOD]    MID + AMP * sin(2 pi t / PERIOD), PERIOD in seconds (default 60)
 //   step:BEFORE:AFTER:AT     BEFORE until AT seconds after start, AFTER from then on
-//   ramp:START:PER_SECOND    START + PER_SECOND * t
+//   ramp:START:PER_SECOND[:END]  START + PER_SECOND * t, held at END once it gets there
 class ValueProfile
 {
 public:
@@ -31,6 +31,7 @@ private:
     double m_a = 0;
     double m_b = 0;
     double m_c = 0;
+    bool m_hasEnd = false;
     double m_walk = 0;
 };
 

@@ -302,6 +302,27 @@ TEST(SimEngine, ProfilesFollowTime)
         EXPECT_FALSE(ValueProfile::parse(bad).has_value()) << bad;
 }
 
+TEST(SimEngine, ARampWithAnEndStaysThere)
+{
+    QRandomGenerator rng(1);
+    // A freezer thawing from -18 to -2, and a ramp going down to -3.
+    const struct
+    {
+        const char *profile;
+        double seconds;
+        double value;
+    } cases[] = {
+        {"ramp:-18:4:-2", 0, -18}, {"ramp:-18:4:-2", 2, -10}, {"ramp:-18:4:-2", 4, -2},
+        {"ramp:-18:4:-2", 60, -2}, {"ramp:5:-1:-3", 3, 2},    {"ramp:5:-1:-3", 100, -3},
+    };
+    for (const auto &c : cases) {
+        std::optional<ValueProfile> profile = ValueProfile::parse(c.profile);
+        ASSERT_TRUE(profile.has_value()) << c.profile;
+        EXPECT_NEAR(profile->next(c.seconds, rng), c.value, 1e-9) << c.profile << " at " << c.seconds;
+    }
+    EXPECT_FALSE(ValueProfile::parse("ramp:1:2:3:4").has_value());
+}
+
 TEST(SimEngine, DriftWandersSlowlyWithinItsSpan)
 {
     QRandomGenerator rng(5);
