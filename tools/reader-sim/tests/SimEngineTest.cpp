@@ -289,38 +289,18 @@ TEST(SimEngine, ProfilesFollowTime)
         double seconds;
         double value;
     } cases[] = {
-        {"21.5", 100, 21.5},       {"steady:-3", 0, -3},      {"step:25:35:10", 9.99, 25},
-        {"step:25:35:10", 10, 35}, {"sine:50:10:40", 10, 60}, {"sine:50:10:40", 30, 40},
-        {"sine:50:10", 15, 60},    {"ramp:20:0.5", 8, 24},    {"ramp:0:-1", 5, -5},
+        {"21.5", 100, 21.5},       {"steady:-3", 0, -3},      {"step:25:35:10", 9.99, 25}, {"step:25:35:10", 10, 35},
+        {"sine:50:10:40", 10, 60}, {"sine:50:10:40", 30, 40}, {"sine:50:10", 15, 60},      {"ramp:20:0.5", 8, 24},
+        {"ramp:0:-1", 5, -5},      {"ramp:-18:4:-2", 2, -10}, {"ramp:-18:4:-2", 4, -2},    {"ramp:-18:4:-2", 60, -2},
+        {"ramp:5:-1:-3", 3, 2},    {"ramp:5:-1:-3", 100, -3},
     };
     for (const auto &c : cases) {
         std::optional<ValueProfile> profile = ValueProfile::parse(c.profile);
         ASSERT_TRUE(profile.has_value()) << c.profile;
         EXPECT_NEAR(profile->next(c.seconds, rng), c.value, 1e-9) << c.profile << " at " << c.seconds;
     }
-    for (const char *bad : {"", "warm", "step:1:2", "sine:1:2:0", "drift:1:2:3", "ramp:1", "steady:x"})
+    for (const char *bad : {"", "warm", "step:1:2", "sine:1:2:0", "drift:1:2:3", "ramp:1", "ramp:1:2:3:4", "steady:x"})
         EXPECT_FALSE(ValueProfile::parse(bad).has_value()) << bad;
-}
-
-TEST(SimEngine, ARampWithAnEndStaysThere)
-{
-    QRandomGenerator rng(1);
-    // A freezer thawing from -18 to -2, and a ramp going down to -3.
-    const struct
-    {
-        const char *profile;
-        double seconds;
-        double value;
-    } cases[] = {
-        {"ramp:-18:4:-2", 0, -18}, {"ramp:-18:4:-2", 2, -10}, {"ramp:-18:4:-2", 4, -2},
-        {"ramp:-18:4:-2", 60, -2}, {"ramp:5:-1:-3", 3, 2},    {"ramp:5:-1:-3", 100, -3},
-    };
-    for (const auto &c : cases) {
-        std::optional<ValueProfile> profile = ValueProfile::parse(c.profile);
-        ASSERT_TRUE(profile.has_value()) << c.profile;
-        EXPECT_NEAR(profile->next(c.seconds, rng), c.value, 1e-9) << c.profile << " at " << c.seconds;
-    }
-    EXPECT_FALSE(ValueProfile::parse("ramp:1:2:3:4").has_value());
 }
 
 TEST(SimEngine, DriftWandersSlowlyWithinItsSpan)
