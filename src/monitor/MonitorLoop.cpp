@@ -1,7 +1,6 @@
 #include "MonitorLoop.h"
 
 #include "ReadingRule.h"
-
 #include "TagReport.h"
 #include "Tone.h"
 
