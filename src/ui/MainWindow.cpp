@@ -511,7 +511,8 @@ void MainWindow::addSubZeroOption(QMenu *menu)
 void MainWindow::setSubZero(bool on)
 {
     m_context.monitor.subZero = on;
-    writeSubZero(IniFile(m_context.paths.settingsFile), on);
+    // The option holds for this run even when it cannot be kept; the box says why.
+    writeSubZero(IniFile(m_context.paths.settingsFile, writeFailureBox(this)), on);
     applyTemperatureLimitRange();
 }
 
