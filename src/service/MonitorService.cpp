@@ -4,7 +4,7 @@ namespace plova {
 
 MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, EventSink events, LinkPorts ports,
                                Pump *pump)
-    : m_context{paths, plan.reader, MonitorSettings(), plan.alarm, nullptr},
+    : m_context{paths, plan.reader, plan.monitor, plan.alarm, nullptr},
       m_events(std::move(events)),
       m_view(plan.tags, m_events),
       m_loop(m_context, m_view, pump ? *pump : m_qtPump, std::move(ports))
@@ -20,10 +20,12 @@ MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, E
 ExitStatus MonitorService::run()
 {
     const ActiveReader &reader = m_context.reader;
-    m_events(QStringLiteral("start: reader %1 %2 (%3), %4 tags, data log %5")
+    // Whether readings at and below 0 count decides which alarms can come.
+    m_events(QStringLiteral("start: reader %1 %2 (%3), %4 tags, data log %5%6")
                  .arg(reader.key, reader.name, linkText(reader))
                  .arg(m_view.tagRowCount())
-                 .arg(m_context.paths.dataLogFile));
+                 .arg(m_context.paths.dataLogFile,
+                      m_context.monitor.subZero ? QStringLiteral(", sub-zero temperatures on") : QString()));
     m_loop.startOrStop();
     const bool portFailed = !m_view.hasRun() && m_stopReason.isEmpty();
     m_events(QStringLiteral("stop: %1, %2 readings logged")

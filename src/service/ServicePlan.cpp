@@ -2,6 +2,7 @@
 
 #include "DataLog.h"
 #include "IniFile.h"
+#include "MonitorOptions.h"
 #include "ReaderStore.h"
 
 #include <QDir>
@@ -55,6 +56,7 @@ std::variant<ServicePlan, ServiceExit> planService(const AppPaths &paths, const 
     }
 
     plan.alarm = loadAlarmSettings(settings);
+    plan.monitor.subZero = readSubZero(settings);
     const TagRegistry registry(settings);
     const bool all = options.tags == ServiceOptions::TagScope::All;
     plan.tags = all ? registry.loadForMonitoring() : registry.loadForReader(plan.reader.key);

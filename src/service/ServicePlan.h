@@ -3,6 +3,7 @@
 #include "ActiveReader.h"
 #include "AlarmSettings.h"
 #include "AppPaths.h"
+#include "MonitorSettings.h"
 #include "ServiceOptions.h"
 #include "TagRegistry.h"
 
@@ -11,12 +12,15 @@
 
 namespace plova {
 
-// The reader and the tags one service polls, from the settings file.
+// What one service runs with, from the settings file: the reader and the
+// tags it polls, the alarm settings, and the loop's settings (the defaults,
+// with the options the settings file keeps).
 struct ServicePlan
 {
     ActiveReader reader;
     QList<TagEntry> tags;
     AlarmSettings alarm;
+    MonitorSettings monitor;
 };
 
 // The reader the options name (or the reader in use) and its tags; an exit

@@ -6,6 +6,7 @@
 #include "FakePump.h"
 #include "FakeReaderLine.h"
 #include "IniFile.h"
+#include "MonitorOptions.h"
 #include "TagFrames.h"
 #include "TestEnv.h"
 
@@ -89,6 +90,34 @@ TEST_F(MonitorServiceTest, PrintsStartConnectedAlarmsLostAndStop)
     EXPECT_EQ(events[5], "reader connected");
     EXPECT_EQ(events[6], QStringLiteral("stop: SIGTERM, %1 readings logged").arg(rows));
 }
+
+// A freezer at -18 against the limits 20/30: below the low limit only when
+// readings at and below 0 count, as the settings file's option says.
+class MonitorServiceSubZeroTest : public MonitorServiceTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(MonitorServiceSubZeroTest, AFreezerAlarmsOnlyWithSubZeroOn)
+{
+    const bool subZero = GetParam();
+    plan.tags = {{"Freezer", "E004010000000004"}};
+    plan.monitor.subZero = subZero;
+    answer({test::kind1("E004010000000004", -18), test::kAcknowledgement});
+    auto service = makeService();
+    pump.at(3000, [&] { service->stop(QStringLiteral("SIGTERM")); });
+    EXPECT_EQ(service->run(), ExitStatus::Stopped);
+
+    const int rows = int(test::readLog(paths.dataLogFile).size());
+    EXPECT_GT(rows, 5) << "logged either way";
+    QStringList expected{
+        QStringLiteral("start: reader NAME001 Bench (tcp 127.0.0.1:4001), 1 tags, data log %1%2")
+            .arg(paths.dataLogFile, subZero ? QStringLiteral(", sub-zero temperatures on") : QString()),
+        "reader connected", QStringLiteral("stop: SIGTERM, %1 readings logged").arg(rows)};
+    if (subZero)
+        expected.insert(2, "alarm: Freezer E004010000000004 temperature below 20: -18");
+    EXPECT_EQ(events, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Option, MonitorServiceSubZeroTest, ::testing::Bool());
 
 TEST_F(MonitorServiceTest, ReaderThatNeverAnswersIsReportedLostOnce)
 {
@@ -179,6 +208,14 @@ TEST(ServicePlanTest, ReaderAndTagsComeFromTheSettingsFile)
     }
     EXPECT_EQ(std::get<ServicePlan>(planService(paths, ServiceOptions{"NAME002", Scope::Reader})).reader.linkMode,
               SerialMode);
+
+    // The loop's settings: the defaults, with the sub-zero option as kept.
+    const auto subZero = [&] {
+        return std::get<ServicePlan>(planService(paths, ServiceOptions{"NAME001", Scope::Reader})).monitor.subZero;
+    };
+    EXPECT_FALSE(subZero());
+    ASSERT_TRUE(writeSubZero(settings, true));
+    EXPECT_TRUE(subZero());
 }
 
 } // namespace
