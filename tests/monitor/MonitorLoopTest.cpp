@@ -317,6 +317,7 @@ TEST_F(MonitorLoopTest, SubZeroOptionDecidesWhetherTemperaturesAtAndBelowZeroCou
                 return kind1(kTank1, c.readings[std::size_t(polls++)]);
             },
             2);
+        const QDateTime runStart = kStart.addMSecs(pump.now());
         clickAt(pump.now() + 2000);
         loop.startOrStop();
         ASSERT_EQ(std::size_t(polls), total);
@@ -351,6 +352,19 @@ TEST_F(MonitorLoopTest, SubZeroOptionDecidesWhetherTemperaturesAtAndBelowZeroCou
             EXPECT_TRUE(page.chart.title().isEmpty());
         EXPECT_TRUE(view.windows[kTank1]->chart.side(Quantity::Humidity).values->isEmpty());
         EXPECT_EQ(view.windows[kTank1]->chart.table().size(), total) << "the table lists every report";
+
+        // The alarm journal hears the same alarms.
+        std::vector<AlarmBound> journaled;
+        for (const AlarmEvent &event : queryAlarmEvents(
+                 context.paths.dataLogFile, {QString::fromLatin1(kTank1), runStart, kStart.addMSecs(pump.now())}))
+            if (event.kind == AlarmKind::Raised)
+                journaled.push_back(event.bound);
+        std::vector<AlarmBound> expected;
+        if (c.lowAlarm)
+            expected.push_back(AlarmBound::Low);
+        if (c.highAlarm)
+            expected.push_back(AlarmBound::High);
+        EXPECT_EQ(journaled, expected);
     }
     EXPECT_EQ(test::readLog(context.paths.dataLogFile).size(), 18u) << "every report is logged either way";
 }
