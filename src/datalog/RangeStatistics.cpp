@@ -1,0 +1,218 @@
+#include "RangeStatistics.h"
+
+#include "LogRange.h"
+#include "SqliteDb.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace plova {
+
+namespace {
+
+// Progress is reported once per this many rows.
+constexpr qint64 kRowsPerReport = 4096;
+
+// The first, lowest, highest and last point of one chart column.
+class ColumnPoints
+{
+public:
+    void add(double x, double y)
+    {
+        if (!m_any) {
+            m_first = m_low = m_high = {x, y};
+            m_any = true;
+        }
+        if (y < m_low.y())
+            m_low = {x, y};
+        if (y > m_high.y())
+            m_high = {x, y};
+        m_last = {x, y};
+    }
+
+    // Appends the column's points in time order and empties it.
+    void flushInto(std::vector<QPointF> &line)
+    {
+        if (!m_any)
+            return;
+        QPointF points[] = {m_first, m_low, m_high, m_last};
+        std::stable_sort(std::begin(points), std::end(points),
+                         [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+        for (size_t i = 0; i < std::size(points); ++i)
+            if (i == 0 || points[i] != points[i - 1])
+                line.push_back(points[i]);
+        m_any = false;
+    }
+
+private:
+    QPointF m_first, m_low, m_high, m_last;
+    bool m_any = false;
+};
+
+// Adds the span since the previous reading to the side of the limits that
+// reading lay on.
+class LimitClock
+{
+public:
+    explicit LimitClock(const LimitPair &limits)
+        : m_limits(limits)
+    {
+    }
+
+    void add(qint64 whenMs, double value, LimitTimes &times)
+    {
+        if (m_hasPrevious && whenMs > m_previousMs) {
+            if (m_previousValue > m_limits.high)
+                times.aboveHighMs += whenMs - m_previousMs;
+            else if (m_previousValue < m_limits.low)
+                times.belowLowMs += whenMs - m_previousMs;
+        }
+        m_hasPrevious = true;
+        m_previousMs = whenMs;
+        m_previousValue = value;
+    }
+
+private:
+    LimitPair m_limits;
+    bool m_hasPrevious = false;
+    qint64 m_previousMs = 0;
+    double m_previousValue = 0;
+};
+
+// The edit text "hh:mm" as a time; `fallback` when it is none.
+QTime editTime(const QString &text, QTime fallback)
+{
+    const int seconds = LogRange::secondsOfDay(text.trimmed().toLatin1());
+    return seconds < 0 ? fallback : QTime(0, 0).addSecs(seconds);
+}
+
+// Local time of a row, converted once per hour rather than once per row.
+class TimePoints
+{
+public:
+    qint64 at(QDate date, int seconds)
+    {
+        const qint64 hourKey = date.toJulianDay() * 24 + seconds / 3600;
+        if (hourKey != m_hourKey) {
+            m_hourKey = hourKey;
+            m_hourMs = QDateTime(date, QTime(seconds / 3600, 0)).toMSecsSinceEpoch();
+        }
+        return m_hourMs + qint64(seconds % 3600) * 1000;
+    }
+
+private:
+    qint64 m_hourKey = -1, m_hourMs = 0;
+};
+
+} // namespace
+
+void QuantityStatistics::add(double value)
+{
+    if (count == 0 || value < minimum)
+        minimum = value;
+    if (count == 0 || value > maximum)
+        maximum = value;
+    sum += value;
+    ++count;
+}
+
+std::optional<double> RangeStatistics::meanKineticTemperature() const
+{
+    if (rows() == 0 || !kineticDefined)
+        return std::nullopt;
+    const double meanExp = kineticSum / double(rows());
+    if (!(meanExp > 0))
+        return std::nullopt; // every term underflowed: no figure rather than a wrong one
+    return kActivationOverGas / -std::log(meanExp) - kZeroCelsius;
+}
+
+StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
+                                        const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
+                                        RangeStatistics &statistics, int chartColumns,
+                                        const std::function<bool(qint64 rows)> &progress)
+{
+    statistics = {};
+    const qint64 startMs = QDateTime(request.startDate, editTime(request.startTime, QTime(0, 0))).toMSecsSinceEpoch();
+    const qint64 endMs =
+        QDateTime(request.endDate, editTime(request.endTime, QTime(23, 59))).toMSecsSinceEpoch() + 59999;
+    statistics.spanStartMs = double(startMs);
+    statistics.spanEndMs = double(std::max(endMs, startMs + 60000));
+    statistics.daily = endMs - startMs > RangeStatistics::kHourlyUpToMs;
+    if (request.startDate > request.endDate)
+        return StatisticsResult::Done;
+    if (!QFileInfo(dataLogPath).isFile())
+        return StatisticsResult::Failed;
+
+    SqliteDb db(dataLogPath, SqliteDb::Mode::ReadOnly);
+    SqliteStatement rows(db, QStringLiteral("SELECT IODate, IOTime, No1, No2 FROM RFIDIOData WHERE %1"
+                                            " ORDER BY IODate, IOTime, DataNo")
+                                 .arg(rangeCondition())
+                                 .toUtf8());
+    if (!rows.isValid())
+        return StatisticsResult::Failed;
+    bindRange(rows.get(), rangeTexts(request));
+
+    const int columns = std::max(chartColumns, 1);
+    const double columnMs = (statistics.spanEndMs - statistics.spanStartMs) / columns;
+    int column = -1;
+    ColumnPoints temperatureColumn, humidityColumn;
+    LimitClock temperatureClock(temperatureLimits), humidityClock(humidityLimits);
+    TimePoints timePoints;
+    PeriodStatistics period;
+    const auto closePeriod = [&] {
+        if (period.date.isValid())
+            statistics.periods.push_back(period);
+    };
+
+    int step = SQLITE_ROW;
+    while ((step = rows.step()) == SQLITE_ROW) {
+        const double t = LogRange::readingValue(rows.text(2));
+        const double h = LogRange::readingValue(rows.text(3));
+        statistics.temperature.add(t);
+        statistics.humidity.add(h);
+        const double kelvin = t + RangeStatistics::kZeroCelsius;
+        if (kelvin > 0)
+            statistics.kineticSum += std::exp(-RangeStatistics::kActivationOverGas / kelvin);
+        else
+            statistics.kineticDefined = false;
+
+        // A row whose date or time cannot be read has no place in time:
+        // it counts in the figures above, not in spans, periods or lines.
+        const QDate date = LogRange::storedDate(rows.text(0));
+        const int seconds = LogRange::secondsOfDay(rows.text(1));
+        if (date.isValid() && seconds >= 0) {
+            const qint64 when = timePoints.at(date, seconds);
+            temperatureClock.add(when, t, statistics.temperatureTimes);
+            humidityClock.add(when, h, statistics.humidityTimes);
+
+            const int hour = statistics.daily ? -1 : seconds / 3600;
+            if (date != period.date || hour != period.hour) {
+                closePeriod();
+                period = {date, hour, {}, {}};
+            }
+            period.temperature.add(t);
+            period.humidity.add(h);
+
+            const int at = std::clamp(int((double(when) - statistics.spanStartMs) / columnMs), 0, columns - 1);
+            if (at != column) {
+                temperatureColumn.flushInto(statistics.temperatureLine);
+                humidityColumn.flushInto(statistics.humidityLine);
+                column = at;
+            }
+            temperatureColumn.add(double(when), t);
+            humidityColumn.add(double(when), h);
+        }
+        if (progress && statistics.rows() % kRowsPerReport == 0 && !progress(statistics.rows()))
+            return StatisticsResult::Cancelled;
+    }
+    if (step != SQLITE_DONE)
+        return StatisticsResult::Failed;
+    closePeriod();
+    temperatureColumn.flushInto(statistics.temperatureLine);
+    humidityColumn.flushInto(statistics.humidityLine);
+    return StatisticsResult::Done;
+}
+
+} // namespace plova

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "LogQueries.h"
+
+#include <QDate>
+#include <QPointF>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace plova {
+
+// The lowest, highest and mean of a run of readings.
+struct QuantityStatistics
+{
+    qint64 count = 0;
+    double minimum = 0, maximum = 0, sum = 0;
+
+    void add(double value);
+    double mean() const { return count ? sum / double(count) : 0; }
+};
+
+// A low and a high limit of one quantity.
+struct LimitPair
+{
+    double low = 0, high = 0;
+};
+
+// How long the readings stayed beyond a pair of limits: each reading holds
+// until the next one, so the span between two successive time stamps counts
+// for the side the earlier reading lies on.
+struct LimitTimes
+{
+    qint64 aboveHighMs = 0, belowLowMs = 0;
+};
+
+// The readings of one hour (or one day, when `hour` is -1).
+struct PeriodStatistics
+{
+    QDate date;
+    int hour = -1;
+    QuantityStatistics temperature, humidity;
+};
+
+// Everything a range report shows, gathered in one pass over the range's
+// rows in time order. Readings are the stored texts as numbers (a text that
+// is not a number counts as 0).
+struct RangeStatistics
+{
+    // Activation energy over the gas constant, in kelvin:
+    // 83.144 kJ/mol / 8.3144 J/(mol K).
+    static constexpr double kActivationOverGas = 83144.0 / 8.3144;
+    static constexpr double kZeroCelsius = 273.15;
+    // Ranges longer than this get a table per day instead of per hour.
+    static constexpr qint64 kHourlyUpToMs = 7 * 86400000LL;
+
+    QuantityStatistics temperature, humidity;
+    LimitTimes temperatureTimes, humidityTimes;
+    // Mean of exp(-dH / (R T)) over the readings; unset when one of them
+    // lies at or below absolute zero.
+    double kineticSum = 0;
+    bool kineticDefined = true;
+    bool daily = false;
+    std::vector<PeriodStatistics> periods;
+    // The two lines as drawn: at most the first, lowest, highest and last
+    // reading of each of the chart's columns, x in ms since the epoch.
+    std::vector<QPointF> temperatureLine, humidityLine;
+    double spanStartMs = 0, spanEndMs = 0;
+
+    qint64 rows() const { return temperature.count; }
+    // The mean kinetic temperature in degrees Celsius.
+    std::optional<double> meanKineticTemperature() const;
+};
+
+enum class StatisticsResult { Done, Cancelled, Failed };
+
+// Reads the rows of `request` once, in time order, through a read-only
+// connection, keeping only running sums and one period at a time.
+// `progress` gets the rows read so far now and then and cancels by
+// returning false. `chartColumns` bounds the points of each line.
+StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
+                                        const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
+                                        RangeStatistics &statistics, int chartColumns = 600,
+                                        const std::function<bool(qint64 rows)> &progress = {});
+
+} // namespace plova

@@ -1,0 +1,305 @@
+#include "RangeReport.h"
+
+#include "DataLog.h"
+#include "SqliteDb.h"
+#include "TestEnv.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace plova {
+namespace {
+
+const QString kUid = QStringLiteral("E004010000001111");
+const QString kName = QStringLiteral("Cold room 1");
+const LimitPair kTemperatureLimits{20, 30}, kHumidityLimits{40, 60};
+
+// One stored row of the fixture, as the test knows it.
+struct Row
+{
+    QDateTime when;
+    QByteArray no1, no2;
+};
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+double number(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : std::nan("");
+}
+
+// What the report should say about a range, worked out from the raw rows
+// the plain way: every row in memory, a map per period.
+struct Expected
+{
+    struct Figures
+    {
+        qint64 count = 0;
+        double minimum = 0, maximum = 0, sum = 0;
+        void add(double v)
+        {
+            minimum = count ? std::min(minimum, v) : v;
+            maximum = count ? std::max(maximum, v) : v;
+            sum += v;
+            ++count;
+        }
+    };
+    Figures temperature, humidity;
+    double kinetic = 0;
+    qint64 tAbove = 0, tBelow = 0, hAbove = 0, hBelow = 0;
+    bool daily = false;
+    std::map<QString, std::pair<Figures, Figures>> periods;
+};
+
+double reading(const QByteArray &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+QString hms(qint64 ms)
+{
+    const qint64 s = (ms + 500) / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+Expected expectedFor(const std::vector<Row> &rows, const RangeRequest &request)
+{
+    const QDateTime from(request.startDate, QTime::fromString(request.startTime, QStringLiteral("hh:mm")));
+    const QDateTime to =
+        QDateTime(request.endDate, QTime::fromString(request.endTime, QStringLiteral("hh:mm"))).addSecs(59);
+    Expected e;
+    e.daily = from.secsTo(to) + 1 > 7 * 86400;
+    double expSum = 0;
+    const Row *previous = nullptr;
+    for (const Row &row : rows) {
+        if (row.when < from || row.when > to)
+            continue;
+        const double t = reading(row.no1), h = reading(row.no2);
+        e.temperature.add(t);
+        e.humidity.add(h);
+        expSum += std::exp(-83144.0 / (8.3144 * (t + 273.15)));
+        if (previous) {
+            const qint64 span = previous->when.msecsTo(row.when);
+            const double pt = reading(previous->no1), ph = reading(previous->no2);
+            if (pt > kTemperatureLimits.high)
+                e.tAbove += span;
+            if (pt < kTemperatureLimits.low)
+                e.tBelow += span;
+            if (ph > kHumidityLimits.high)
+                e.hAbove += span;
+            if (ph < kHumidityLimits.low)
+                e.hBelow += span;
+        }
+        previous = &row;
+        const QString key =
+            row.when.toString(e.daily ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("yyyy/MM/dd hh:00"));
+        e.periods[key].first.add(t);
+        e.periods[key].second.add(h);
+    }
+    if (e.temperature.count)
+        e.kinetic = (83144.0 / 8.3144) / -std::log(expSum / double(e.temperature.count)) - 273.15;
+    return e;
+}
+
+class RangeReportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Every 3 minutes for ten days, swinging across both pairs of
+        // limits; one reading stored as a text that is not a number, and a
+        // second tag in between that the report must leave out.
+        DataLog(path).createIfMissing();
+        SqliteDb db(path, SqliteDb::Mode::ReadWrite);
+        ASSERT_TRUE(db.exec("BEGIN"));
+        SqliteStatement insert(db, "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, IOStatus)"
+                                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 2)");
+        const QDateTime start(QDate(2024, 3, 5), QTime(0, 0));
+        for (int i = 0; i < 10 * 480; ++i) {
+            Row row{start.addSecs(i * 180 + (i % 5) * 7),
+                    QByteArray::number(25 + 7.5 * std::sin(i / 9.0) + (i % 11) * 0.01, 'f', 2),
+                    QByteArray::number(50 + 14 * std::cos(i / 17.0), 'f', 2)};
+            if (i == 1000)
+                row.no1 = "n/a";
+            for (const QString &uid : {kUid, QStringLiteral("E004010000002222")}) {
+                insert.bind(1, uid == kUid ? kName.toUtf8() : QByteArray("Other"));
+                insert.bind(2, uid.toUtf8());
+                insert.bind(3, row.when.date().toString(Qt::ISODate).toUtf8());
+                insert.bind(4, row.when.time().toString(QStringLiteral("hh:mm:ss")).toUtf8());
+                insert.bind(5, uid == kUid ? row.no1 : QByteArray("99"));
+                insert.bind(6, row.no2);
+                ASSERT_TRUE(insert.stepDone());
+                insert.reset();
+            }
+            rows.push_back(row);
+        }
+        ASSERT_TRUE(db.exec("COMMIT"));
+    }
+
+    RangeReport reportFor(const RangeRequest &request)
+    {
+        RangeReport report{kName, kUid, request, kTemperatureLimits, kHumidityLimits, {}};
+        EXPECT_EQ(computeRangeStatistics(path, request, kTemperatureLimits, kHumidityLimits, report.statistics),
+                  StatisticsResult::Done);
+        return report;
+    }
+
+    QString folder = test::freshFolder(QStringLiteral("report"));
+    QString path = folder + QStringLiteral("/ORMX530.db");
+    std::vector<Row> rows;
+};
+
+// Checks one "label  temperature  humidity" line of the figures.
+void expectFigures(const QString &text, const QString &label, double t, double h, bool hasRows)
+{
+    const QRegularExpression line(QStringLiteral("^\\s*%1\\s+(\\S+)\\s+(\\S+)\\s*$").arg(label),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(text);
+    ASSERT_TRUE(m.hasMatch()) << label.toStdString();
+    if (!hasRows) {
+        EXPECT_EQ(m.captured(1), "-") << label.toStdString();
+        EXPECT_EQ(m.captured(2), "-") << label.toStdString();
+        return;
+    }
+    EXPECT_NEAR(number(m.captured(1)), t, 0.005 + 1e-9) << label.toStdString();
+    EXPECT_NEAR(number(m.captured(2)), h, 0.005 + 1e-9) << label.toStdString();
+}
+
+TEST_F(RangeReportTest, FiguresAndTableMatchTheRawRows)
+{
+    const struct
+    {
+        const char *what;
+        RangeRequest request;
+        int pages;
+    } cases[] = {
+        {"part of a day", {kUid, QDate(2024, 3, 5), QDate(2024, 3, 5), "06:30", "14:10"}, 2},
+        {"seven days, per hour", {kUid, QDate(2024, 3, 5), QDate(2024, 3, 11), "00:00", "23:59"}, 5},
+        {"over seven days, per day", {kUid, QDate(2024, 3, 5), QDate(2024, 3, 12), "00:00", "00:00"}, 2},
+        {"empty", {kUid, QDate(2024, 1, 1), QDate(2024, 1, 2), "00:00", "23:59"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Expected e = expectedFor(rows, c.request);
+        const QString pdf = folder + QStringLiteral("/report.pdf");
+        ASSERT_TRUE(writeRangeReportPdf(reportFor(c.request), pdf));
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+
+        EXPECT_TRUE(text.contains(QStringLiteral("Tag: Cold room 1 [E004010000001111]")));
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("Range: %1 %2 ~ %3 %4")
+                              .arg(c.request.startDate.toString(QStringLiteral("yyyy/MM/dd")), c.request.startTime,
+                                   c.request.endDate.toString(QStringLiteral("yyyy/MM/dd")), c.request.endTime)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Limits: temperature 20 to 30 °C, humidity 40 to 60 %RH")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Readings: %1").arg(e.temperature.count)));
+        const bool any = e.temperature.count > 0;
+        expectFigures(text, QStringLiteral("Minimum"), e.temperature.minimum, e.humidity.minimum, any);
+        expectFigures(text, QStringLiteral("Maximum"), e.temperature.maximum, e.humidity.maximum, any);
+        expectFigures(text, QStringLiteral("Mean"), e.temperature.sum / double(e.temperature.count),
+                      e.humidity.sum / double(e.humidity.count), any);
+        const QRegularExpression kinetic(QStringLiteral("Mean kinetic temperature\\s+(\\S+)\\s+-"));
+        const QString kineticText = kinetic.match(text).captured(1);
+        if (any)
+            EXPECT_NEAR(number(kineticText), e.kinetic, 0.005 + 1e-9);
+        else
+            EXPECT_EQ(kineticText, "-");
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QStringLiteral("Time above high limit\\s+%1\\s+%2\\s").arg(hms(e.tAbove), hms(e.hAbove)))))
+            << hms(e.tAbove).toStdString() << " " << hms(e.hAbove).toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QStringLiteral("Time below low limit\\s+%1\\s+%2\\s").arg(hms(e.tBelow), hms(e.hBelow)))))
+            << hms(e.tBelow).toStdString() << " " << hms(e.hBelow).toStdString();
+
+        // Every period once, in order, with its figures.
+        const QRegularExpression periodLine(
+            QStringLiteral("^\\s*(\\d{4}/\\d\\d/\\d\\d(?: \\d\\d:00)?)\\s+(\\d+)((?:\\s+-?\\d+\\.\\d\\d){6})\\s*$"),
+            QRegularExpression::MultilineOption);
+        auto expected = e.periods.begin();
+        for (auto it = periodLine.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ASSERT_NE(expected, e.periods.end()) << m.captured(0).toStdString();
+            EXPECT_EQ(m.captured(1), expected->first);
+            const auto &[t, h] = expected->second;
+            EXPECT_EQ(m.captured(2).toLongLong(), t.count) << m.captured(1).toStdString();
+            const QStringList values = m.captured(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const double wanted[] = {t.minimum, t.sum / double(t.count), t.maximum,
+                                     h.minimum, h.sum / double(h.count), h.maximum};
+            for (int i = 0; i < 6; ++i)
+                EXPECT_NEAR(number(values[i]), wanted[i], 0.005 + 1e-9) << m.captured(1).toStdString() << " " << i;
+            ++expected;
+        }
+        EXPECT_EQ(expected, e.periods.end());
+        EXPECT_TRUE(text.contains(e.daily ? QStringLiteral("maximum per day") : QStringLiteral("maximum per hour"))
+                    || !any);
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(c.pages)));
+    }
+}
+
+TEST_F(RangeReportTest, PrintingPaintsTheSamePages)
+{
+    const RangeReport report = reportFor({kUid, QDate(2024, 3, 5), QDate(2024, 3, 6), "12:00", "11:59"});
+    const QString written = folder + QStringLiteral("/written.pdf"), printed = folder + QStringLiteral("/printed.pdf");
+    ASSERT_TRUE(writeRangeReportPdf(report, written));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    printer.setPageOrientation(QPageLayout::Landscape); // the report sets its own page
+    ASSERT_TRUE(printRangeReport(report, printer));
+    // The same words in the same order; spacing may differ with the resolution.
+    const auto words = [](const QString &pdf) {
+        return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified().toStdString();
+    };
+    EXPECT_NE(words(written).find("Page 2 of 2"), std::string::npos);
+    EXPECT_EQ(words(printed), words(written));
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {printed}).contains(QStringLiteral("A4")));
+}
+
+TEST_F(RangeReportTest, CancelledOrFailedReportLeavesNothingBehind)
+{
+    // Cancelled part-way: the rows read so far were reported in steps.
+    RangeStatistics statistics;
+    std::vector<qint64> reported;
+    EXPECT_EQ(computeRangeStatistics(path, {kUid, QDate(2024, 3, 5), QDate(2024, 3, 14), "00:00", "23:59"},
+                                     kTemperatureLimits, kHumidityLimits, statistics, 600,
+                                     [&](qint64 done) {
+                                         reported.push_back(done);
+                                         return reported.size() < 1;
+                                     }),
+              StatisticsResult::Cancelled);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_GT(reported[0], 0);
+    EXPECT_LT(reported[0], qint64(rows.size()));
+
+    EXPECT_EQ(computeRangeStatistics(folder + QStringLiteral("/missing.db"),
+                                     {kUid, QDate(2024, 3, 5), QDate(2024, 3, 5), "00:00", "23:59"}, kTemperatureLimits,
+                                     kHumidityLimits, statistics),
+              StatisticsResult::Failed);
+
+    // A file that cannot be written is reported, not left half-written.
+    const RangeReport report = reportFor({kUid, QDate(2024, 3, 5), QDate(2024, 3, 5), "00:00", "23:59"});
+    EXPECT_FALSE(writeRangeReportPdf(report, folder + QStringLiteral("/no such folder/report.pdf")));
+}
+
+} // namespace
+} // namespace plova
