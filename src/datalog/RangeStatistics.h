@@ -53,6 +53,8 @@ struct RangeStatistics
     static constexpr double kZeroCelsius = 273.15;
     // Ranges longer than this get a table per day instead of per hour.
     static constexpr qint64 kHourlyUpToMs = 7 * 86400000LL;
+    // Columns of a printed chart: a few per millimetre of an A4 page.
+    static constexpr int kChartColumns = 600;
 
     QuantityStatistics temperature, humidity;
     LimitTimes temperatureTimes, humidityTimes;
@@ -80,7 +82,7 @@ enum class StatisticsResult { Done, Cancelled, Failed };
 // returning false. `chartColumns` bounds the points of each line.
 StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
                                         const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
-                                        RangeStatistics &statistics, int chartColumns = 600,
+                                        RangeStatistics &statistics, int chartColumns = RangeStatistics::kChartColumns,
                                         const std::function<bool(qint64 rows)> &progress = {});
 
 } // namespace plova

@@ -423,13 +423,20 @@ bool writeRangeReportPdf(const RangeReport &report, const QString &path)
 
 bool printRangeReport(const RangeReport &report, QPrinter &printer)
 {
+    // The printer is shared with chart printing, which keeps its own page.
+    const QPageLayout oldLayout = printer.pageLayout();
     printer.setPageLayout(reportLayout());
     printer.setDocName(QStringLiteral("Range report %1 [%2]").arg(report.tagName, report.uid));
     QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const bool painted = paintRangeReport(painter, printer, report);
-    return painter.end() && painted;
+    bool printed = painter.begin(&printer);
+    if (printed) {
+        printed = paintRangeReport(painter, printer, report);
+        printed = painter.end() && printed;
+        if (!printed)
+            printer.abort();
+    }
+    printer.setPageLayout(oldLayout);
+    return printed;
 }
 
 } // namespace plova

@@ -31,7 +31,8 @@ bool paintRangeReport(QPainter &painter, QPagedPaintDevice &device, const RangeR
 // once complete, and an existing one stays as it was when writing fails.
 bool writeRangeReportPdf(const RangeReport &report, const QString &path);
 
-// Prints the report on `printer`, whose page it sets to A4 portrait.
+// Prints the report on `printer` on A4 portrait pages; the printer keeps
+// its own page layout afterwards.
 bool printRangeReport(const RangeReport &report, QPrinter &printer);
 
 } // namespace plova

@@ -11,6 +11,7 @@
 #include "LogSummary.h"
 #include "PrintChart.h"
 #include "RangeCsvExport.h"
+#include "RangeReport.h"
 #include "RangeTableModel.h"
 #include "ScreenFit.h"
 #include "ValuePanel.h"
@@ -31,6 +32,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRawFont>
@@ -208,6 +213,13 @@ void DataLogViewer::buildLayout()
     btnExport = new QPushButton(QStringLiteral("Export CSV"));
     btnExport->setObjectName(QStringLiteral("btnExport"));
     btnExport->hide();
+    btnReport = new QPushButton(QStringLiteral("Report"));
+    btnReport->setObjectName(QStringLiteral("btnReport"));
+    auto *reportMenu = new QMenu(btnReport);
+    reportMenu->addAction(QStringLiteral("Save as PDF..."), this, &DataLogViewer::btnReportPdfClick);
+    reportMenu->addAction(QStringLiteral("Print..."), this, &DataLogViewer::btnReportPrintClick);
+    btnReport->setMenu(reportMenu);
+    btnReport->hide();
     btnExit = new QPushButton(QStringLiteral("&Exit"));
     btnExit->setObjectName(QStringLiteral("btnExit"));
     auto *rangeLayout = new QHBoxLayout(pnlRange);
@@ -217,6 +229,7 @@ void DataLogViewer::buildLayout()
     rangeLayout->addStretch(1);
     rangeLayout->addWidget(btnView);
     rangeLayout->addWidget(btnExport);
+    rangeLayout->addWidget(btnReport);
     rangeLayout->addWidget(btnExit);
     connect(btnView, &QPushButton::clicked, this, &DataLogViewer::view);
     connect(btnExport, &QPushButton::clicked, this, &DataLogViewer::btnExportClick);
@@ -406,6 +419,7 @@ void DataLogViewer::view()
     m_temperature.print->hide();
     m_humidity.print->hide();
     btnExport->hide();
+    btnReport->hide();
     m_temperaturePrintTitle.clear();
     m_humidityPrintTitle.clear();
     m_rows->clear();
@@ -444,8 +458,10 @@ void DataLogViewer::view()
             m_temperature.print->show();
             m_humidity.print->show();
             btnExport->show();
+            btnReport->show();
             m_viewedName = name;
             m_viewedUid = request.uid;
+            m_viewedRequest = std::make_unique<RangeRequest>(request);
             dgdOData->setCurrentIndex(m_rows->index(0, 0));
         }
     }
@@ -597,17 +613,22 @@ void DataLogViewer::btnPrint2Click()
         printChart(*m_humidity.view->chart(), m_humidityPrintTitle, this);
 }
 
+QString DataLogViewer::proposedPath(const QString &extension) const
+{
+    QString tagName = m_viewedName;
+    tagName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return m_context.paths.dataFolder + tagName + QLatin1Char('_')
+           + dtStart->date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-')
+           + dtEnd->date().toString(QStringLiteral("yyyyMMdd")) + extension;
+}
+
 void DataLogViewer::btnExportClick()
 {
     if (m_rows->totalRows() == 0)
         return;
-    QString tagName = m_viewedName;
-    tagName.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString proposed = m_context.paths.dataFolder + tagName + QLatin1Char('_')
-                             + dtStart->date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-')
-                             + dtEnd->date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".csv");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), proposed,
-                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), proposedPath(QStringLiteral(".csv")),
+                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty())
         exportCsv(path);
 }
@@ -623,6 +644,67 @@ bool DataLogViewer::exportCsv(const QString &path)
     if (result == ExportResult::Failed)
         sbMain->showMessage(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
     return result == ExportResult::Written;
+}
+
+void DataLogViewer::btnReportPdfClick()
+{
+    if (m_rows->totalRows() == 0)
+        return;
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save report"), proposedPath(QStringLiteral(".pdf")),
+                                     QStringLiteral("PDF files (*.pdf);;All files (*)"));
+    if (!path.isEmpty())
+        saveReportPdf(path);
+}
+
+void DataLogViewer::btnReportPrintClick()
+{
+    if (m_rows->totalRows() == 0)
+        return;
+    QPrinter &printer = chartPrinter();
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted && !printReport(printer))
+        QMessageBox::critical(this, QStringLiteral("Message"), QStringLiteral("The report could not be printed."));
+}
+
+bool DataLogViewer::gatherReport(RangeReport &report)
+{
+    if (m_rows->totalRows() == 0 || !m_viewedRequest)
+        return false;
+    const MonitorSettings &limits = m_context.monitor;
+    report = {m_viewedName,
+              m_viewedUid,
+              *m_viewedRequest,
+              {double(limits.temperatureLow), double(limits.temperatureHigh)},
+              {double(limits.humidityLow), double(limits.humidityHigh)},
+              {}};
+    setCursor(Qt::WaitCursor);
+    StepProgress progress(this, QStringLiteral("Gathering the report..."));
+    const qint64 total = m_rows->totalRows();
+    const StatisticsResult result = computeRangeStatistics(
+        m_context.paths.dataLogFile, report.request, report.temperatureLimits, report.humidityLimits, report.statistics,
+        RangeStatistics::kChartColumns, [&](qint64 done) { return progress.report(done, std::max(done, total)); });
+    unsetCursor();
+    if (result == StatisticsResult::Failed)
+        sbMain->showMessage(QStringLiteral("Could not read the data log"));
+    return result == StatisticsResult::Done;
+}
+
+bool DataLogViewer::saveReportPdf(const QString &path)
+{
+    RangeReport report;
+    if (!gatherReport(report))
+        return false;
+    if (writeRangeReportPdf(report, path))
+        return true;
+    sbMain->showMessage(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
+    return false;
+}
+
+bool DataLogViewer::printReport(QPrinter &printer)
+{
+    RangeReport report;
+    return gatherReport(report) && printRangeReport(report, printer);
 }
 
 void DataLogViewer::moveCurrentRow(int step)

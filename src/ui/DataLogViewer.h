@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QChartView;
 class QDateEdit;
@@ -11,6 +12,7 @@ class QDateTimeAxis;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
+class QPrinter;
 class QPushButton;
 class QScrollBar;
 class QStatusBar;
@@ -25,6 +27,8 @@ struct AppContext;
 class AlarmLogPage;
 class ChartSpan;
 class RangeTableModel;
+struct RangeReport;
+struct RangeRequest;
 
 // The data log viewer: the tags of the data log on the left; for the chosen
 // tag and range of dates and times its readings as a table and as a
@@ -60,6 +64,14 @@ public slots:
     // Writes the viewed range as CSV to `path`, with a progress dialog that
     // can cancel it; true once the file is complete.
     bool exportCsv(const QString &path);
+    // Ask for a file name or a printer and hand the viewed range's report to
+    // saveReportPdf() or printReport().
+    void btnReportPdfClick();
+    void btnReportPrintClick();
+    // The viewed range's report, its figures gathered with a progress
+    // dialog that can cancel them; true once saved or printed.
+    bool saveReportPdf(const QString &path);
+    bool printReport(QPrinter &printer);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -92,6 +104,9 @@ private:
     void moveCurrentRow(int step);
     void listAlarms();
     bool hasTagRow() const;
+    bool gatherReport(RangeReport &report);
+    // In the data folder, named after the tag and the range's dates.
+    QString proposedPath(const QString &extension) const;
 
     AppContext &m_context;
     RangeTableModel *m_rows = nullptr;
@@ -99,6 +114,9 @@ private:
     QString m_humidityPrintTitle;
     bool m_placed = false;
     QString m_viewedName, m_viewedUid;
+    // A holder, so the header does not bring the data log's Extremes beside
+    // the monitor's.
+    std::unique_ptr<RangeRequest> m_viewedRequest;
     int m_sortedColumn = -1;
     // The time span both charts show; the mouse zooms and pans it.
     ChartSpan *m_span = nullptr;
@@ -114,6 +132,7 @@ private:
     QLabel *lblTo = nullptr;
     QPushButton *btnView = nullptr;
     QPushButton *btnExport = nullptr;
+    QPushButton *btnReport = nullptr;
     QPushButton *btnExit = nullptr;
     QTabWidget *pcMain = nullptr;
     QWidget *tsLog = nullptr;

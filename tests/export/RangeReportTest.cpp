@@ -266,6 +266,7 @@ TEST_F(RangeReportTest, PrintingPaintsTheSamePages)
     printer.setOutputFileName(printed);
     printer.setPageOrientation(QPageLayout::Landscape); // the report sets its own page
     ASSERT_TRUE(printRangeReport(report, printer));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
     // The same words in the same order; spacing may differ with the resolution.
     const auto words = [](const QString &pdf) {
         return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified().toStdString();

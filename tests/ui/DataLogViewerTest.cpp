@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -463,6 +464,38 @@ TEST_F(DataLogViewerTest, ExportWritesTheViewedRangeAsShown)
     QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
     EXPECT_TRUE(child<QPushButton>("btnExport")->isHidden());
     EXPECT_FALSE(window.exportCsv(path + QStringLiteral(".2")));
+}
+
+TEST_F(DataLogViewerTest, ReportOfTheViewedRangeWithTheLimitsInForce)
+{
+    addRows(kUid, QStringLiteral("Freezer"), kDay1, 200, rising, 55.5);
+    context.monitor.temperatureLow = 18;
+    context.monitor.temperatureHigh = 26;
+    context.monitor.humidityHigh = 70;
+    window.show();
+    EXPECT_TRUE(child<QPushButton>("btnReport")->isHidden());
+    setRange(kDay1, kDay1);
+    child<QLineEdit>("edTimeEnd")->setText(QStringLiteral("00:01"));
+    clickTag(0);
+    EXPECT_FALSE(child<QPushButton>("btnReport")->isHidden());
+
+    const QString path = context.paths.dataFolder + QStringLiteral("report.pdf");
+    ASSERT_TRUE(window.saveReportPdf(path));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Tag: Freezer [E004010000001111]"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Range: 2024/03/05 00:00 ~ 2024/03/05 00:01")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Limits: temperature 18 to 26 °C, humidity 40 to 70 %RH")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Readings: 120")));
+
+    // A range without rows has no report.
+    setRange(kDay2, kDay2);
+    QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>("btnReport")->isHidden());
+    EXPECT_FALSE(window.saveReportPdf(path + QStringLiteral(".2")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".2")));
 }
 
 } // namespace
