@@ -7,6 +7,9 @@
 // medians and how much the program's memory grew while it showed the year,
 // and how a zoom of the year's charts to a week compares with the short View:
 //   bench_datalog_view --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// The range report of the year (its figures from every row, saved as PDF)
+// is measured against the same count:
+//   bench_datalog_view --benchmark_filter='sqliteShellCount|reportYear'
 #include "AppContext.h"
 #include "ChartSpan.h"
 #include "DataLog.h"
@@ -268,10 +271,32 @@ void viewTenThousand(benchmark::State &state)
         g_tenThousandRows = viewAndDraw(v);
 }
 
+double g_reportPeakGrowthMb = 0;
+
+void reportYear(benchmark::State &state)
+{
+    Viewer &v = viewer();
+    v.setRange(yearRange());
+    v.window->view();
+    const QString pdf = v.folder.path() + QStringLiteral("/report.pdf");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const qint64 before = procStatusKb("VmRSS:");
+        state.ResumeTiming();
+        if (!v.window->saveReportPdf(pdf))
+            state.SkipWithError("no report");
+        state.PauseTiming();
+        g_reportPeakGrowthMb = std::max(g_reportPeakGrowthMb, double(procStatusKb("VmHWM:") - before) / 1024);
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(sqliteShellCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(viewYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(viewTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(zoomYearToWeek)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(reportYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -300,6 +325,12 @@ int main(int argc, char **argv)
         if (zoom > 0)
             std::printf("Zoom of the year's charts to a week / View of %lld rows (medians): %.2f\n", g_tenThousandRows,
                         zoom / shortView);
+    }
+    const double report = reporter.median("reportYear");
+    if (shell > 0 && report > 0) {
+        std::printf("Report of the year: %.0f ms, %.1f times the sqlite3 shell's count(*) (medians)\n", report,
+                    report / shell);
+        std::printf("Peak memory growth during the report of the year: %.1f MB\n", g_reportPeakGrowthMb);
     }
     delete viewer().window;
     viewer().window = nullptr;

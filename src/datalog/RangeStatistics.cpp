@@ -161,6 +161,8 @@ StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeR
     LimitClock temperatureClock(temperatureLimits), humidityClock(humidityLimits);
     TimePoints timePoints;
     PeriodStatistics period;
+    QByteArray dateText;
+    QDate date;
     const auto closePeriod = [&] {
         if (period.date.isValid())
             statistics.periods.push_back(period);
@@ -180,7 +182,11 @@ StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeR
 
         // A row whose date or time cannot be read has no place in time:
         // it counts in the figures above, not in spans, periods or lines.
-        const QDate date = LogRange::storedDate(rows.text(0));
+        // A day's rows share their date text: it is read once per day.
+        if (rows.text(0) != dateText) {
+            dateText = rows.text(0).toByteArray();
+            date = LogRange::storedDate(dateText);
+        }
         const int seconds = LogRange::secondsOfDay(rows.text(1));
         if (date.isValid() && seconds >= 0) {
             const qint64 when = timePoints.at(date, seconds);

@@ -96,6 +96,7 @@ public:
     void line(const QString &text, const QFont &font, double indentMm = 0)
     {
         m_painter.setFont(font);
+        m_painter.setPen(Qt::black);
         m_painter.drawText(QRectF(mm(indentMm), y, width() - mm(indentMm), lineHeight(font)),
                            Qt::AlignLeft | Qt::AlignVCenter, text);
         y += lineHeight(font);
@@ -106,6 +107,7 @@ public:
     void row(const QStringList &cells, const std::vector<double> &rightEdgesMm, const QFont &font)
     {
         m_painter.setFont(font);
+        m_painter.setPen(Qt::black);
         double left = 0;
         for (int i = 0; i < cells.size(); ++i) {
             const double right = mm(rightEdgesMm[size_t(i)]);
