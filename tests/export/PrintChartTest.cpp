@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QValueAxis>
@@ -15,15 +14,6 @@
 
 namespace plova {
 namespace {
-
-// What a poppler command-line tool prints about a PDF.
-QString popplerOutput(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 class PrintChartTest : public ::testing::Test
 {
@@ -68,7 +58,7 @@ TEST_F(PrintChartTest, OneLandscapePageWithTheTitleWhateverTheOrientationBefore)
         EXPECT_EQ(printer.pageLayout().orientation(), orientation);
         EXPECT_EQ(chart->geometry(), chartBefore);
 
-        const QString info = popplerOutput(QStringLiteral("pdfinfo"), {pdf});
+        const QString info = test::programOutput(QStringLiteral("pdfinfo"), {pdf});
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\\n")))) << info.toStdString();
         EXPECT_TRUE(
             info.contains(QRegularExpression(QStringLiteral("Page size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))))
@@ -76,7 +66,7 @@ TEST_F(PrintChartTest, OneLandscapePageWithTheTitleWhateverTheOrientationBefore)
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title: +Freezer 2024/03/05\\n"))))
             << info.toStdString();
 
-        const QString text = popplerOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        const QString text = test::programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         // pdftotext joins runs of blanks, so the title is checked in parts.
         EXPECT_TRUE(text.contains(QStringLiteral("2024/03/06 23:59")) && text.contains(QStringLiteral("Min : [20]"))
                     && text.contains(QStringLiteral("Max : [26]")))

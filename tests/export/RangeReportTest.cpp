@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -27,15 +26,6 @@ struct Row
     QDateTime when;
     QByteArray no1, no2;
 };
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QStringLiteral("<%1 failed>").arg(program);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 double number(const QString &text)
 {
@@ -74,13 +64,14 @@ double reading(const QByteArray &text)
     return ok ? value : 0;
 }
 
-QString hms(qint64 ms)
+// "h:mm:ss" as milliseconds; -1 when it is not that.
+qint64 durationMs(const QString &text)
 {
-    const qint64 s = (ms + 500) / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600)
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+):(\\d\\d):(\\d\\d)$")).match(text);
+    return m.hasMatch()
+               ? (m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong())
+                     * 1000
+               : -1;
 }
 
 Expected expectedFor(const std::vector<Row> &rows, const RangeRequest &request)
@@ -204,7 +195,8 @@ TEST_F(RangeReportTest, FiguresAndTableMatchTheRawRows)
         const Expected e = expectedFor(rows, c.request);
         const QString pdf = folder + QStringLiteral("/report.pdf");
         ASSERT_TRUE(writeRangeReportPdf(reportFor(c.request), pdf));
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString text =
+            test::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 
         EXPECT_TRUE(text.contains(QStringLiteral("Tag: Cold room 1 [E004010000001111]")));
         EXPECT_TRUE(
@@ -224,12 +216,18 @@ TEST_F(RangeReportTest, FiguresAndTableMatchTheRawRows)
             EXPECT_NEAR(number(kineticText), e.kinetic, 0.005 + 1e-9);
         else
             EXPECT_EQ(kineticText, "-");
-        EXPECT_TRUE(text.contains(QRegularExpression(
-            QStringLiteral("Time above high limit\\s+%1\\s+%2\\s").arg(hms(e.tAbove), hms(e.hAbove)))))
-            << hms(e.tAbove).toStdString() << " " << hms(e.hAbove).toStdString();
-        EXPECT_TRUE(text.contains(QRegularExpression(
-            QStringLiteral("Time below low limit\\s+%1\\s+%2\\s").arg(hms(e.tBelow), hms(e.hBelow)))))
-            << hms(e.tBelow).toStdString() << " " << hms(e.hBelow).toStdString();
+        // Shown to the second.
+        const struct
+        {
+            const char *label;
+            qint64 temperatureMs, humidityMs;
+        } times[] = {{"Time above high limit", e.tAbove, e.hAbove}, {"Time below low limit", e.tBelow, e.hBelow}};
+        for (const auto &t : times) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("%1\\s+(\\S+)\\s+(\\S+)\\s").arg(QLatin1String(t.label))).match(text);
+            EXPECT_NEAR(durationMs(m.captured(1)), t.temperatureMs, 500) << t.label;
+            EXPECT_NEAR(durationMs(m.captured(2)), t.humidityMs, 500) << t.label;
+        }
 
         // Every period once, in order, with its figures.
         const QRegularExpression periodLine(
@@ -269,11 +267,11 @@ TEST_F(RangeReportTest, PrintingPaintsTheSamePages)
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
     // The same words in the same order; spacing may differ with the resolution.
     const auto words = [](const QString &pdf) {
-        return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified().toStdString();
+        return test::programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified().toStdString();
     };
     EXPECT_NE(words(written).find("Page 2 of 2"), std::string::npos);
     EXPECT_EQ(words(printed), words(written));
-    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {printed}).contains(QStringLiteral("A4")));
+    EXPECT_TRUE(test::programOutput(QStringLiteral("pdfinfo"), {printed}).contains(QStringLiteral("A4")));
 }
 
 TEST_F(RangeReportTest, CancelledOrFailedReportLeavesNothingBehind)

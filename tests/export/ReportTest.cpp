@@ -4,7 +4,6 @@
 #include "TestEnv.h"
 
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -15,25 +14,16 @@ using namespace plova;
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QStringLiteral("<%1 failed>").arg(program);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString pdfText(const QString &pdf, int page)
 {
     const QString n = QString::number(page);
-    return run("pdftotext", {"-layout", "-f", n, "-l", n, pdf, "-"});
+    return test::programOutput("pdftotext", {"-layout", "-f", n, "-l", n, pdf, "-"});
 }
 
 QString pdfInfo(const QString &pdf, const QString &field)
 {
     const QRegularExpression line("^" + field + ":\\s*(.*)$", QRegularExpression::MultilineOption);
-    return line.match(run("pdfinfo", {pdf})).captured(1).trimmed();
+    return line.match(test::programOutput("pdfinfo", {pdf})).captured(1).trimmed();
 }
 
 // Prints the report the way the preview does, but into a PDF file.

@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QtGlobal>
@@ -25,5 +26,14 @@ QString freshFolder(const QString &hint)
 }
 
 QString readerSimPath() { return qEnvironmentVariable("PLOVA_READER_SIM"); }
+
+QString programOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 } // namespace plova::test

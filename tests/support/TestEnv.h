@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace plova::test {
 
@@ -16,5 +17,9 @@ QString freshFolder(const QString &hint = QStringLiteral("dir"));
 // Path of the plova-reader-sim executable, from the PLOVA_READER_SIM variable
 // that CTest sets; empty when unknown.
 QString readerSimPath();
+
+// What `program` printed on its standard output; "<program failed>" when it
+// did not run or ended with a non-zero status.
+QString programOutput(const QString &program, const QStringList &arguments);
 
 } // namespace plova::test

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPrintDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -481,10 +480,7 @@ TEST_F(DataLogViewerTest, ReportOfTheViewedRangeWithTheLimitsInForce)
 
     const QString path = context.paths.dataFolder + QStringLiteral("report.pdf");
     ASSERT_TRUE(window.saveReportPdf(path));
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    const QString text = test::programOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Tag: Freezer [E004010000001111]"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Range: 2024/03/05 00:00 ~ 2024/03/05 00:01")));
     EXPECT_TRUE(text.contains(QStringLiteral("Limits: temperature 18 to 26 °C, humidity 40 to 70 %RH")));
