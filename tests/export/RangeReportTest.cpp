@@ -25,6 +25,9 @@ struct Row
 {
     QDateTime when;
     QByteArray no1, no2;
+    // A stored time that is no time: the row counts in the figures, not in
+    // spans or periods.
+    QByteArray badTime = {};
 };
 
 double number(const QString &text)
@@ -84,12 +87,20 @@ Expected expectedFor(const std::vector<Row> &rows, const RangeRequest &request)
     double expSum = 0;
     const Row *previous = nullptr;
     for (const Row &row : rows) {
-        if (row.when < from || row.when > to)
+        const QDate d = row.when.date();
+        const bool inRange =
+            row.badTime.isEmpty()
+                ? row.when >= from && row.when <= to
+                : (d > request.startDate || (d == request.startDate && row.badTime >= request.startTime + ":00"))
+                      && (d < request.endDate || (d == request.endDate && row.badTime <= request.endTime + ":59"));
+        if (!inRange)
             continue;
         const double t = reading(row.no1), h = reading(row.no2);
         e.temperature.add(t);
         e.humidity.add(h);
         expSum += std::exp(-83144.0 / (8.3144 * (t + 273.15)));
+        if (!row.badTime.isEmpty())
+            continue;
         if (previous) {
             const qint64 span = previous->when.msecsTo(row.when);
             const double pt = reading(previous->no1), ph = reading(previous->no2);
@@ -119,8 +130,9 @@ protected:
     void SetUp() override
     {
         // Every 3 minutes for ten days, swinging across both pairs of
-        // limits; one reading stored as a text that is not a number, and a
-        // second tag in between that the report must leave out.
+        // limits; one reading stored as a text that is not a number, one
+        // row whose time is no time, and a second tag in between that the
+        // report must leave out.
         DataLog(path).createIfMissing();
         SqliteDb db(path, SqliteDb::Mode::ReadWrite);
         ASSERT_TRUE(db.exec("BEGIN"));
@@ -145,6 +157,15 @@ protected:
             }
             rows.push_back(row);
         }
+        const Row untimed{start, "31.50", "70.00", "12:3x"};
+        insert.bind(1, kName.toUtf8());
+        insert.bind(2, kUid.toUtf8());
+        insert.bind(3, QByteArray("2024-03-05"));
+        insert.bind(4, untimed.badTime);
+        insert.bind(5, untimed.no1);
+        insert.bind(6, untimed.no2);
+        ASSERT_TRUE(insert.stepDone());
+        rows.push_back(untimed);
         ASSERT_TRUE(db.exec("COMMIT"));
     }
 
