@@ -352,7 +352,9 @@ TEST_F(DataLogViewerTest, ZoomAndPanReadTheShownSpanAndMoveBothCharts)
     QTest::mouseMove(view->viewport(), QPoint(xAt(0.2), y));
     QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, QPoint(xAt(0.2), y));
     const auto panned = span("Chart2");
-    EXPECT_NEAR(double(panned.first - zoomed.first), double(zoomed.second - zoomed.first) * 0.6, 1000);
+    // By the whole pixels dragged over, in the plot area as it is now.
+    const double dragged = double(xAt(0.8) - xAt(0.2)) / view->chart()->plotArea().width();
+    EXPECT_NEAR(double(panned.first - zoomed.first), double(zoomed.second - zoomed.first) * dragged, 1000);
     EXPECT_TRUE(pointsNear("Chart2", panned));
 
     tabs->setCurrentWidget(child<QWidget>("tsHumidity"));
