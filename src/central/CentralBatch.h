@@ -1,0 +1,38 @@
+#pragma once
+
+#include "LocalOutbox.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QSet>
+
+namespace plova {
+
+class CentralSchema;
+class PgConnection;
+
+// One batch of a station's rows as the central tables take them: COPY text
+// with the station, the data log's identity and each row's day, sent in one
+// transaction that ignores rows the server has already.
+class CentralBatch
+{
+public:
+    CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
+                 const QList<QStringList> &rows);
+
+    bool send(PgConnection &server, CentralSchema &schema, QString *reason) const;
+    qint64 lastRowNumber() const { return m_lastRowNumber; }
+    const QByteArray &copyText() const { return m_copyText; }
+
+private:
+    LocalOutbox::Table m_table;
+    QByteArray m_copyText;
+    QSet<QDate> m_days;
+    qint64 m_lastRowNumber = 0;
+};
+
+// A value as a field of COPY's text format: \N for null, with backslash,
+// tab, newline and carriage return escaped.
+void appendCopyField(QByteArray &line, const QString &value);
+
+} // namespace plova

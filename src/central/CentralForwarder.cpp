@@ -1,0 +1,212 @@
+#include "CentralForwarder.h"
+
+#include "CentralBatch.h"
+#include "CentralSchema.h"
+#include "LocalOutbox.h"
+#include "PgConnection.h"
+#include "ReaderLock.h"
+
+#include <QFileInfo>
+
+namespace plova {
+
+namespace {
+
+const QString kLockKey = QStringLiteral("CentralForwarder");
+
+} // namespace
+
+// What one run of the thread keeps between passes.
+struct CentralForwarder::Run
+{
+    CentralForwarder &owner;
+    LocalOutbox outbox;
+    ReaderLock lock;
+    std::unique_ptr<PgConnection> server;
+    std::unique_ptr<CentralSchema> schema;
+    ForwarderState state;
+    bool told = false;
+    int retryMs = kFirstRetryMs;
+
+    explicit Run(CentralForwarder &forwarder)
+        : owner(forwarder),
+          outbox(forwarder.m_dataLogPath),
+          lock(forwarder.m_dataFolder, kLockKey)
+    {
+    }
+
+    void tell(const ForwarderState &next)
+    {
+        if (told && next == state)
+            return;
+        state = next;
+        told = true;
+        owner.m_sink(state);
+    }
+
+    void fail(const QString &reason, qint64 waiting) { tell({ForwarderState::Kind::Error, waiting, reason}); }
+
+    QString connect()
+    {
+        QString failure;
+        server = PgConnection::open(owner.m_settings, &failure);
+        if (!server)
+            return failure;
+        schema = std::make_unique<CentralSchema>(*server);
+        const QString problem = schema->ensure();
+        if (!problem.isEmpty()) {
+            disconnect();
+            return problem;
+        }
+        return QString();
+    }
+
+    void disconnect()
+    {
+        schema.reset();
+        server.reset();
+    }
+
+    // One batch of each table; how many rows went, or nothing on a failure
+    // (with *reason).
+    std::optional<int> pass(QString *reason)
+    {
+        int sent = 0;
+        for (LocalOutbox::Table table : {LocalOutbox::Table::Readings, LocalOutbox::Table::Events}) {
+            const std::optional<QList<QStringList>> rows = outbox.after(table, kBatchRows);
+            if (!rows) {
+                *reason = QStringLiteral("The data log cannot be read: %1").arg(outbox.lastError());
+                return std::nullopt;
+            }
+            if (rows->isEmpty())
+                continue;
+            const CentralBatch batch(table, owner.m_settings.station, outbox.logId(), *rows);
+            if (!batch.send(*server, *schema, reason))
+                return std::nullopt;
+            // Lost here, the batch is sent again and ignored by the server.
+            if (!outbox.advance(table, batch.lastRowNumber())) {
+                *reason = QStringLiteral("The forwarding position cannot be kept: %1").arg(outbox.lastError());
+                return std::nullopt;
+            }
+            sent += int(rows->size());
+        }
+        return sent;
+    }
+
+    // Sleeps as long as the next step needs; false when stopping.
+    bool step()
+    {
+        if (!lock.isHeld() && lock.tryTake(QStringLiteral("forwarder")) != ReaderLock::Result::Taken) {
+            tell({ForwarderState::Kind::Elsewhere, 0, QString()});
+            return owner.sleepFor(kLongestRetryMs);
+        }
+        if (!QFileInfo::exists(owner.m_dataLogPath)) {
+            tell({ForwarderState::Kind::UpToDate, 0, QString()});
+            return owner.sleepFor(kPollMs);
+        }
+        QString reason;
+        if (!outbox.open(&reason)) {
+            fail(reason, 0);
+            return retryLater();
+        }
+        if (!server) {
+            const QString failure = connect();
+            if (!failure.isEmpty()) {
+                fail(failure, outbox.waiting(LocalOutbox::Table::Readings));
+                outbox.close();
+                return retryLater();
+            }
+        }
+        const std::optional<int> sent = pass(&reason);
+        const qint64 waiting = outbox.waiting(LocalOutbox::Table::Readings);
+        outbox.close();
+        if (!sent) {
+            if (server->isBroken()) {
+                reason = QStringLiteral("The connection to the central database was lost.");
+                disconnect();
+            }
+            fail(reason, waiting);
+            return retryLater();
+        }
+        retryMs = kFirstRetryMs;
+        tell(waiting > 0 ? ForwarderState{ForwarderState::Kind::Waiting, waiting, QString()}
+                         : ForwarderState{ForwarderState::Kind::UpToDate, 0, QString()});
+        // A full batch: more are waiting, go on at once.
+        return *sent >= kBatchRows ? true : owner.sleepFor(kPollMs);
+    }
+
+    bool retryLater()
+    {
+        const int delay = retryMs;
+        retryMs = std::min(retryMs * 2, kLongestRetryMs);
+        return owner.sleepFor(delay);
+    }
+};
+
+CentralForwarder::CentralForwarder(QString dataFolder, QString dataLogPath, CentralSettings settings, StateSink sink)
+    : m_dataFolder(std::move(dataFolder)),
+      m_dataLogPath(std::move(dataLogPath)),
+      m_settings(std::move(settings)),
+      m_sink(std::move(sink))
+{
+}
+
+CentralForwarder::~CentralForwarder() { stop(); }
+
+void CentralForwarder::start()
+{
+    if (m_thread)
+        return;
+    if (!m_settings.isOn()) {
+        m_sink(ForwarderState{});
+        return;
+    }
+    {
+        std::lock_guard guard(m_mutex);
+        m_stopping = false;
+    }
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->start();
+}
+
+void CentralForwarder::stop()
+{
+    if (!m_thread)
+        return;
+    {
+        std::lock_guard guard(m_mutex);
+        m_stopping = true;
+    }
+    m_wakeUp.notify_all();
+    m_thread->wait();
+    m_thread.reset();
+}
+
+void CentralForwarder::wake()
+{
+    {
+        std::lock_guard guard(m_mutex);
+        m_woken = true;
+    }
+    m_wakeUp.notify_all();
+}
+
+bool CentralForwarder::sleepFor(int ms)
+{
+    std::unique_lock guard(m_mutex);
+    m_wakeUp.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_stopping || m_woken; });
+    m_woken = false;
+    return !m_stopping;
+}
+
+void CentralForwarder::run()
+{
+    Run current(*this);
+    while (current.step()) {
+        std::lock_guard guard(m_mutex);
+        if (m_stopping)
+            break;
+    }
+}
+
+} // namespace plova

@@ -1,0 +1,117 @@
+#include "CentralSchema.h"
+
+#include "PgConnection.h"
+
+namespace plova {
+
+namespace {
+
+// Stations starting together create the schema once.
+const QString kSchemaLock = QStringLiteral("SELECT pg_advisory_xact_lock(5314101)");
+
+const char *const kCreateVersion1[] = {
+    "CREATE TABLE rfidiodata ("
+    " station text NOT NULL, logid text NOT NULL, datano bigint NOT NULL,"
+    " rfidname text, rfiduid text, iodate text, iotime text,"
+    " no1 text, no2 text, no3 text, no4 text, iostatus smallint,"
+    " ioday date NOT NULL,"
+    " PRIMARY KEY (station, logid, datano, ioday)"
+    ") PARTITION BY RANGE (ioday)",
+    "CREATE INDEX rfidiodata_uid_time ON rfidiodata (rfiduid, iodate, iotime)",
+    "CREATE TABLE rfidiodata_undated PARTITION OF rfidiodata FOR VALUES FROM (MINVALUE) TO ('1000-01-01')",
+    "CREATE TABLE alarmevent ("
+    " station text NOT NULL, logid text NOT NULL, eventno bigint NOT NULL,"
+    " eventtime text, eventms bigint, rfiduid text, rfidname text, kind text, quantity text, bound text,"
+    " value double precision, limitvalue double precision, operator text, detail text,"
+    " eventday date NOT NULL,"
+    " PRIMARY KEY (station, logid, eventno, eventday)"
+    ") PARTITION BY RANGE (eventday)",
+    "CREATE INDEX alarmevent_uid_time ON alarmevent (rfiduid, eventms)",
+    "CREATE TABLE alarmevent_undated PARTITION OF alarmevent FOR VALUES FROM (MINVALUE) TO ('1000-01-01')",
+    // The viewer's tag list without a scan of every reading.
+    "CREATE TABLE centraltag ("
+    " station text NOT NULL, rfiduid text NOT NULL, rfidname text, lastday date,"
+    " PRIMARY KEY (station, rfiduid))",
+    "INSERT INTO plova_schema (version) VALUES (1)",
+};
+
+} // namespace
+
+const QDate CentralSchema::kUndated(1, 1, 1);
+
+CentralSchema::CentralSchema(PgConnection &connection)
+    : m_connection(connection)
+{
+}
+
+QString CentralSchema::ensure()
+{
+    const auto failed = [this](const QString &what) {
+        const QString reason = isMissingRights(m_connection.lastSqlState())
+                                   ? QStringLiteral("Missing rights to %1: %2").arg(what, m_connection.lastError())
+                                   : QStringLiteral("Cannot %1: %2").arg(what, m_connection.lastError());
+        m_connection.rollback();
+        return reason;
+    };
+    if (!m_connection.exec(QStringLiteral("BEGIN")) || !m_connection.exec(kSchemaLock)
+        || !m_connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS plova_schema (version integer NOT NULL)")))
+        return failed(QStringLiteral("create the schema version table"));
+    const auto versions = m_connection.query(QStringLiteral("SELECT max(version) FROM plova_schema"));
+    if (!versions)
+        return failed(QStringLiteral("read the schema version"));
+    const int version = versions->value(0).value(0).toInt();
+    if (version > kVersion) {
+        m_connection.rollback();
+        return QStringLiteral("The central database has a newer layout (version %1) than this program knows (%2).")
+            .arg(version)
+            .arg(kVersion);
+    }
+    if (version < 1)
+        for (const char *statement : kCreateVersion1)
+            if (!m_connection.exec(QString::fromLatin1(statement)))
+                return failed(QStringLiteral("create the central tables"));
+    if (!m_connection.exec(QStringLiteral("COMMIT")))
+        return failed(QStringLiteral("create the central tables"));
+    return QString();
+}
+
+bool CentralSchema::ensureMonths(const QString &table, const QSet<QDate> &days)
+{
+    QSet<QDate> months;
+    for (const QDate &day : days)
+        if (day != kUndated)
+            months.insert(QDate(day.year(), day.month(), 1));
+    const QDate today = QDate::currentDate();
+    months.insert(QDate(today.year(), today.month(), 1).addMonths(1));
+    for (const QDate &month : months)
+        if (!ensureMonth(table, month))
+            return false;
+    return true;
+}
+
+bool CentralSchema::ensureMonth(const QString &table, const QDate &month)
+{
+    // Table names come from the program's own constants and the month's
+    // numbers, never from a reading.
+    const QString partition =
+        QStringLiteral("%1_y%2m%3").arg(table).arg(month.year()).arg(month.month(), 2, 10, QLatin1Char('0'));
+    if (m_known.contains(partition))
+        return true;
+    const QString statement =
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 PARTITION OF %2 FOR VALUES FROM ('%3') "
+                       "TO ('%4')")
+            .arg(partition, table, month.toString(Qt::ISODate), month.addMonths(1).toString(Qt::ISODate));
+    // Another station may create the same partition at the same moment.
+    if (!m_connection.exec(statement) && !m_connection.exec(statement))
+        return false;
+    m_known.insert(partition);
+    return true;
+}
+
+QDate CentralSchema::partitionDay(const QString &ioDate)
+{
+    const QDate day = QDate::fromString(ioDate.left(10), Qt::ISODate);
+    return day.isValid() && day.year() >= 1000 ? day : kUndated;
+}
+
+} // namespace plova

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+
+namespace plova {
+
+class PgConnection;
+
+// The central database's tables: readings and alarm events of every station,
+// each partitioned by month, and the version of their layout.
+class CentralSchema
+{
+public:
+    static constexpr int kVersion = 1;
+
+    explicit CentralSchema(PgConnection &connection);
+
+    // Creates what is missing (once, whichever station comes first); empty
+    // when the schema is ready, else why not.
+    QString ensure();
+    // The month partitions that hold these days, and the next month's, so
+    // that readings never wait for one.
+    bool ensureMonths(const QString &table, const QSet<QDate> &days);
+
+    // The partition key of a reading: its day, or kUndated when its date
+    // is not one.
+    static QDate partitionDay(const QString &ioDate);
+    static const QDate kUndated;
+
+private:
+    bool ensureMonth(const QString &table, const QDate &month);
+
+    PgConnection &m_connection;
+    QSet<QString> m_known;
+};
+
+} // namespace plova

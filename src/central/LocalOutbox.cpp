@@ -1,0 +1,151 @@
+#include "LocalOutbox.h"
+
+#include "SqliteConnection.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <QVariant>
+
+namespace plova {
+
+namespace {
+
+struct TableQueries
+{
+    const char *name;
+    const char *key;
+    const char *positionColumn;
+    const char *select;
+};
+
+const TableQueries kQueries[LocalOutbox::kTables] = {
+    {"RFIDIOData", "DataNo", "LastDataNo",
+     "SELECT DataNo, RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus FROM RFIDIOData"},
+    {"AlarmEvent", "EventNo", "LastEventNo",
+     "SELECT EventNo, EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,"
+     " Detail FROM AlarmEvent"},
+};
+
+// Waits this long for a writer's lock; the forwarder has time, the loop has not.
+constexpr int kBusyWaitMs = 2000;
+
+} // namespace
+
+LocalOutbox::LocalOutbox(QString dataLogPath)
+    : m_path(std::move(dataLogPath))
+{
+}
+
+LocalOutbox::~LocalOutbox() = default;
+
+bool LocalOutbox::open(QString *reason)
+{
+    close();
+    m_connection = std::make_unique<SqliteConnection>(m_path, SqliteConnection::Mode::ReadWrite);
+    if (!m_connection->isOpen() || !m_connection->exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kBusyWaitMs))
+        || !readPosition()) {
+        if (m_lastError.isEmpty())
+            m_lastError = m_connection->database().lastError().text();
+        if (reason)
+            *reason = QStringLiteral("The data log %1 cannot be read: %2").arg(m_path, m_lastError);
+        close();
+        return false;
+    }
+    return true;
+}
+
+void LocalOutbox::close() { m_connection.reset(); }
+
+bool LocalOutbox::readPosition()
+{
+    QSqlQuery query(m_connection->database());
+    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS CentralForward"
+                                   " (LogId TEXT NOT NULL, LastDataNo INTEGER NOT NULL, LastEventNo INTEGER NOT NULL)"))
+        || !query.exec(QStringLiteral("SELECT LogId, LastDataNo, LastEventNo FROM CentralForward"))) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    if (query.next()) {
+        m_logId = query.value(0).toString();
+        m_position[0] = query.value(1).toLongLong();
+        m_position[1] = query.value(2).toLongLong();
+        return true;
+    }
+    // A file of its own: a new identity, nothing forwarded yet.
+    m_logId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_position[0] = m_position[1] = 0;
+    query.prepare(QStringLiteral("INSERT INTO CentralForward (LogId, LastDataNo, LastEventNo) VALUES (?, 0, 0)"));
+    query.addBindValue(m_logId);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool LocalOutbox::hasTable(const QString &name)
+{
+    QSqlQuery query(m_connection->database());
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.addBindValue(name);
+    return query.exec() && query.next();
+}
+
+std::optional<QList<QStringList>> LocalOutbox::after(Table table, int limit)
+{
+    const TableQueries &queries = kQueries[int(table)];
+    if (!hasTable(QString::fromLatin1(queries.name)))
+        return QList<QStringList>();
+    QSqlQuery query(m_connection->database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
+                      .arg(QLatin1String(queries.select), QLatin1String(queries.key)));
+    query.addBindValue(m_position[int(table)]);
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return std::nullopt;
+    }
+    QList<QStringList> rows;
+    const int columns = query.record().count();
+    while (query.next()) {
+        QStringList row;
+        for (int column = 0; column < columns; ++column) {
+            const QVariant value = query.value(column);
+            row << (value.isNull() ? QString() : value.toString());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+qint64 LocalOutbox::waiting(Table table)
+{
+    const TableQueries &queries = kQueries[int(table)];
+    if (!hasTable(QString::fromLatin1(queries.name)))
+        return 0;
+    QSqlQuery query(m_connection->database());
+    query.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 > ?")
+                      .arg(QLatin1String(queries.name), QLatin1String(queries.key)));
+    query.addBindValue(m_position[int(table)]);
+    return query.exec() && query.next() ? query.value(0).toLongLong() : 0;
+}
+
+bool LocalOutbox::advance(Table table, qint64 lastRowNumber)
+{
+    QSqlQuery query(m_connection->database());
+    query.prepare(QStringLiteral("UPDATE CentralForward SET %1 = ? WHERE LogId = ?")
+                      .arg(QLatin1String(kQueries[int(table)].positionColumn)));
+    query.addBindValue(lastRowNumber);
+    query.addBindValue(m_logId);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    m_position[int(table)] = lastRowNumber;
+    return true;
+}
+
+} // namespace plova

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace plova {
+
+class SqliteConnection;
+
+// The station's own data log seen as an outbox: the rows not yet forwarded,
+// after a position kept in the same file (table CentralForward) together
+// with the identity of that file, so that a data log made anew starts over
+// instead of passing its row numbers off as ones already sent.
+class LocalOutbox
+{
+public:
+    enum class Table { Readings, Events };
+    static constexpr int kTables = 2;
+
+    explicit LocalOutbox(QString dataLogPath);
+    ~LocalOutbox();
+
+    // Opens the file and reads the position, creating it when missing;
+    // false, with *reason, when the file cannot be used.
+    bool open(QString *reason);
+    void close();
+
+    const QString &logId() const { return m_logId; }
+    qint64 position(Table table) const { return m_position[int(table)]; }
+
+    // Up to limit rows after the position, oldest first, each starting with
+    // its row number. Readings: DataNo, RFIDName, RFIDUid, IODate, IOTime,
+    // No1..No4, IOStatus. Events: EventNo, EventTime, EventMs, RFIDUid,
+    // RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator, Detail.
+    // Nothing when the read fails; empty when the table is missing.
+    std::optional<QList<QStringList>> after(Table table, int limit);
+    // Rows after the position.
+    qint64 waiting(Table table);
+    // Moves the position past the rows just forwarded.
+    bool advance(Table table, qint64 lastRowNumber);
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    bool readPosition();
+    bool hasTable(const QString &name);
+
+    QString m_path;
+    std::unique_ptr<SqliteConnection> m_connection;
+    QString m_logId;
+    qint64 m_position[kTables] = {0, 0};
+    QString m_lastError;
+};
+
+} // namespace plova

@@ -1,0 +1,295 @@
+// The forwarder against a real PostgreSQL server of the test's own: every
+// row of the station's data log arrives once, across a server that goes
+// away, a lost acknowledgement and a data log made anew; failures say what
+// failed while the data log keeps its rows.
+#include "CentralForwarder.h"
+#include "AlarmJournal.h"
+#include "DataLog.h"
+#include "PgConnection.h"
+#include "PgServer.h"
+#include "SqliteConnection.h"
+#include "TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace plova {
+namespace {
+
+using test::PgServer;
+
+class CentralForwarderTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new PgServer;
+        serverReady = server->setUp();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(serverReady) << qPrintable(server->error());
+        if (!server->isRunning())
+            ASSERT_TRUE(server->start()) << qPrintable(server->error());
+        qputenv("PGPASSWORD", PgServer::kPassword);
+        // A database of each test's own.
+        static int databases = 0;
+        settings.database = QStringLiteral("station_test_%1").arg(++databases);
+        ASSERT_FALSE(server->psql("CREATE DATABASE " + settings.database, QStringLiteral("postgres")).isNull())
+            << qPrintable(server->error());
+        settings.station = QStringLiteral("Cold room 1");
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = server->port();
+        settings.user = QString::fromLatin1(PgServer::kUser);
+        settings.sslMode = QStringLiteral("disable");
+        folder = test::freshFolder(QStringLiteral("station")) + u'/';
+        logPath = folder + QStringLiteral("ORMX530.db");
+        DataLog(logPath).createIfMissing();
+        ASSERT_TRUE(AlarmJournal::createTableIfMissing(logPath));
+    }
+
+    void TearDown() override { forwarder.reset(); }
+
+    // count readings from day on, one every ten minutes; the first few carry texts
+    // that need escaping or that are not what their columns hold.
+    void appendReadings(int count, const QDate &day = QDate(2026, 10, 30))
+    {
+        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadWrite);
+        QSqlQuery query(connection.database());
+        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN")));
+        query.prepare(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4,"
+                                     " IOStatus) VALUES (?, ?, ?, ?, ?, ?, '', '', ?)"));
+        for (int i = 0; i < count; ++i, ++appended) {
+            const QDateTime when = QDateTime(day, QTime(0, 0)).addSecs(600 * i);
+            const bool odd = appended < 3;
+            query.addBindValue(appended == 0 ? QStringLiteral("Tank\t1\\back\nslash") : QStringLiteral("Tank1"));
+            query.addBindValue(QStringLiteral("E00401500000000%1").arg(appended % 3));
+            query.addBindValue(odd && appended == 1 ? QStringLiteral("not a date") : when.date().toString(Qt::ISODate));
+            query.addBindValue(when.time().toString(QStringLiteral("hh:mm:ss")));
+            query.addBindValue(QString::number(-18.5 + appended % 40));
+            query.addBindValue(QStringLiteral("55"));
+            query.addBindValue(odd && appended == 2 ? QVariant(QStringLiteral("x")) : QVariant(1));
+            ASSERT_TRUE(query.exec());
+        }
+        ASSERT_TRUE(query.exec(QStringLiteral("COMMIT")));
+    }
+
+    void appendEvent(const QString &kind)
+    {
+        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadWrite);
+        QSqlQuery query(connection.database());
+        query.prepare(QStringLiteral("INSERT INTO AlarmEvent (EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity,"
+                                     " Bound, Value, LimitValue, Operator) VALUES"
+                                     " ('2026-12-13T10:00:00+01:00', 1797152400000, 'E004015000000001', 'Tank1',"
+                                     " ?, 'temperature', 'high', 35.5, 30, 'op')"));
+        query.addBindValue(kind);
+        ASSERT_TRUE(query.exec());
+    }
+
+    void startForwarder()
+    {
+        forwarder = std::make_unique<CentralForwarder>(folder, logPath, settings, [this](const ForwarderState &s) {
+            std::lock_guard guard(statesMutex);
+            states.push_back(s);
+        });
+        forwarder->start();
+    }
+
+    ForwarderState lastState()
+    {
+        std::lock_guard guard(statesMutex);
+        return states.empty() ? ForwarderState{} : states.back();
+    }
+
+    bool waitFor(const std::function<bool()> &condition, int ms = 60000)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    ::testing::AssertionResult reaches(ForwarderState::Kind kind)
+    {
+        if (waitFor([&] { return lastState().kind == kind; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << qPrintable(forwarderStateText(lastState()));
+    }
+
+    QString central(const QString &sql) { return server->psql(sql, settings.database); }
+
+    // Every reading of the data log, in order, as the central table must hold it.
+    QString localReadings()
+    {
+        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadOnly);
+        QSqlQuery query(connection.database());
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT DataNo, RFIDName, RFIDUid, IODate, IOTime, No1, No2, IOStatus"
+                                              " FROM RFIDIOData ORDER BY DataNo")));
+        QStringList lines;
+        while (query.next()) {
+            bool isNumber = false;
+            const int status = query.value(7).toInt(&isNumber);
+            lines << QStringList{query.value(0).toString(), query.value(1).toString(),
+                                 query.value(2).toString(), query.value(3).toString(),
+                                 query.value(4).toString(), query.value(5).toString(),
+                                 query.value(6).toString(), isNumber ? QString::number(status) : QString()}
+                         .join(u'|');
+        }
+        return lines.join(u'\n');
+    }
+
+    QString centralReadings(const QString &logId)
+    {
+        return central("SELECT string_agg(concat_ws('|', datano, rfidname, rfiduid, iodate, iotime, no1, no2,"
+                       " coalesce(iostatus::text, '')), E'\\n' ORDER BY datano) FROM rfidiodata WHERE station = "
+                       "'Cold room 1' AND logid = '"
+                       + logId + "'");
+    }
+
+    QString localLogId()
+    {
+        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadOnly);
+        QSqlQuery query(connection.database());
+        return query.exec(QStringLiteral("SELECT LogId FROM CentralForward")) && query.next()
+                   ? query.value(0).toString()
+                   : QString();
+    }
+
+    static PgServer *server;
+    static bool serverReady;
+    CentralSettings settings;
+    QString folder;
+    QString logPath;
+    int appended = 0;
+    std::unique_ptr<CentralForwarder> forwarder;
+    std::mutex statesMutex;
+    std::vector<ForwarderState> states;
+};
+
+PgServer *CentralForwarderTest::server = nullptr;
+bool CentralForwarderTest::serverReady = false;
+
+TEST_F(CentralForwarderTest, EveryRowArrivesOnceInOrderAcrossAServerThatGoesAway)
+{
+    // Two and a half batches over three months.
+    appendReadings(12'000);
+    appendEvent(QStringLiteral("raised"));
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    const QString logId = localLogId();
+    ASSERT_FALSE(logId.isEmpty());
+    EXPECT_EQ(centralReadings(logId), localReadings());
+    EXPECT_EQ(central("SELECT count(*) FROM alarmevent WHERE kind = 'raised' AND value = 35.5"), "1");
+    // Each month in a partition of its own; the odd date in the undated one.
+    EXPECT_EQ(central("SELECT count(*) FROM rfidiodata_y2026m11"), "4320")
+        << qPrintable(central("SELECT string_agg(relname, ' ') FROM pg_class WHERE relname LIKE 'rfidiodata%'"));
+    EXPECT_EQ(central("SELECT count(*) FROM rfidiodata_undated"), "1");
+    EXPECT_EQ(central("SELECT string_agg(rfiduid, ',' ORDER BY rfiduid) FROM centraltag"),
+              "E004015000000000,E004015000000001,E004015000000002");
+
+    server->stop();
+    appendReadings(500, QDate(2026, 12, 13));
+    appendEvent(QStringLiteral("cleared"));
+    ASSERT_TRUE(waitFor([&] {
+        const ForwarderState state = lastState();
+        return state.waiting == 500 && state.reason.contains("cannot be reached");
+    })) << qPrintable(forwarderStateText(lastState()));
+
+    ASSERT_TRUE(server->start()) << qPrintable(server->error());
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    EXPECT_EQ(centralReadings(logId), localReadings());
+    EXPECT_EQ(central("SELECT count(*) FROM alarmevent"), "2");
+}
+
+TEST_F(CentralForwarderTest, ABatchSentAgainAfterALostAcknowledgementIsNotDuplicated)
+{
+    appendReadings(700);
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    forwarder.reset();
+    // The server committed, the position was never written.
+    {
+        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadWrite);
+        ASSERT_TRUE(connection.exec(QStringLiteral("UPDATE CentralForward SET LastDataNo = 100")));
+    }
+    appendReadings(5);
+    states.clear();
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    EXPECT_EQ(central("SELECT count(*) || ' ' || count(DISTINCT datano) FROM rfidiodata"), "705 705");
+    EXPECT_EQ(centralReadings(localLogId()), localReadings());
+}
+
+TEST_F(CentralForwarderTest, ADataLogMadeAnewIsForwardedUnderANewIdentity)
+{
+    appendReadings(50);
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    forwarder.reset();
+    const QString first = localLogId();
+
+    // Its row numbers start at 1 again.
+    ASSERT_TRUE(QFile::remove(logPath));
+    DataLog(logPath).createIfMissing();
+    appended = 0;
+    appendReadings(20);
+    states.clear();
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    EXPECT_NE(localLogId(), first);
+    EXPECT_EQ(central("SELECT count(*) FROM rfidiodata"), "70");
+    EXPECT_EQ(centralReadings(localLogId()), localReadings());
+}
+
+TEST_F(CentralForwarderTest, AFailureSaysWhatFailedAndTheReadingsWait)
+{
+    ASSERT_FALSE(central("CREATE ROLE visitor LOGIN PASSWORD 'station-secret'").isNull());
+    const struct
+    {
+        const char *what;
+        std::function<void(CentralSettings &)> change;
+        const char *expected;
+    } cases[] = {
+        {"wrong password", [](CentralSettings &) { qputenv("PGPASSWORD", "wrong"); }, "Authentication failed"},
+        {"unreachable host", [](CentralSettings &s) { s.port = 1; }, "cannot be reached"},
+        {"missing database", [](CentralSettings &s) { s.database = QStringLiteral("nowhere"); }, "does not exist"},
+        {"missing rights", [](CentralSettings &s) { s.user = QStringLiteral("visitor"); }, "Missing rights"},
+    };
+    appendReadings(30);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CentralSettings good = settings;
+        c.change(settings);
+        states.clear();
+        startForwarder();
+        EXPECT_TRUE(reaches(ForwarderState::Kind::Error));
+        EXPECT_TRUE(lastState().reason.contains(QLatin1String(c.expected))) << qPrintable(lastState().reason);
+        EXPECT_EQ(lastState().waiting, 30);
+        forwarder.reset();
+        settings = good;
+        qputenv("PGPASSWORD", PgServer::kPassword);
+    }
+    // The data log was only read.
+    SqliteConnection connection(logPath, SqliteConnection::Mode::ReadOnly);
+    QSqlQuery count(connection.database());
+    ASSERT_TRUE(count.exec(QStringLiteral("SELECT count(*) FROM RFIDIOData")) && count.next());
+    EXPECT_EQ(count.value(0).toInt(), 30);
+}
+
+} // namespace
+} // namespace plova
