@@ -3,6 +3,7 @@
 #include "ActiveReader.h"
 #include "AlarmSettings.h"
 #include "AppPaths.h"
+#include "CentralSettings.h"
 #include "MonitorSettings.h"
 
 namespace plova {
@@ -17,6 +18,7 @@ struct AppContext
     ActiveReader reader;
     MonitorSettings monitor;
     AlarmSettings alarm;
+    CentralSettings central;
     Tone *tone = nullptr;
 };
 

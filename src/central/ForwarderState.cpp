@@ -4,20 +4,20 @@ namespace plova {
 
 QString forwarderStateText(const ForwarderState &state)
 {
+    const QString waiting = state.waiting == 1 ? QStringLiteral("1 reading waiting")
+                                               : QStringLiteral("%1 readings waiting").arg(state.waiting);
     switch (state.kind) {
     case ForwarderState::Kind::Off:
-        return QStringLiteral("Central: off");
+        return QStringLiteral("off");
     case ForwarderState::Kind::UpToDate:
-        return QStringLiteral("Central: up to date");
+        return QStringLiteral("up to date");
     case ForwarderState::Kind::Waiting:
-        return state.waiting == 1 ? QStringLiteral("Central: 1 reading waiting")
-                                  : QStringLiteral("Central: %1 readings waiting").arg(state.waiting);
+        return waiting;
     case ForwarderState::Kind::Error:
-        return state.waiting > 0
-                   ? QStringLiteral("Central: %1 readings waiting; %2").arg(state.waiting).arg(state.reason)
-                   : QStringLiteral("Central: %1").arg(state.reason);
+        return state.waiting > 0 ? QStringLiteral("error: %1 (%2)").arg(state.reason, waiting)
+                                 : QStringLiteral("error: %1").arg(state.reason);
     case ForwarderState::Kind::Elsewhere:
-        return QStringLiteral("Central: forwarded by another program");
+        return QStringLiteral("forwarded by another program");
     }
     return QString();
 }

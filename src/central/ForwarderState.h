@@ -15,7 +15,7 @@ struct ForwarderState
     bool operator==(const ForwarderState &) const = default;
 };
 
-// "Central: up to date", "Central: 120 readings waiting", ...
+// "up to date", "120 readings waiting", "error: ... (120 readings waiting)".
 QString forwarderStateText(const ForwarderState &state);
 
 } // namespace plova

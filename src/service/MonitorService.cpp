@@ -4,10 +4,15 @@ namespace plova {
 
 MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, EventSink events, LinkPorts ports,
                                Pump *pump)
-    : m_context{paths, plan.reader, plan.monitor, plan.alarm, nullptr},
+    : m_context{paths, plan.reader, plan.monitor, plan.alarm, plan.central, nullptr},
       m_events(std::move(events)),
       m_view(plan.tags, m_events),
-      m_loop(m_context, m_view, pump ? *pump : m_qtPump, std::move(ports))
+      m_loop(m_context, m_view, pump ? *pump : m_qtPump, std::move(ports)),
+      m_forwarder(paths.dataFolder, paths.dataLogFile, plan.central, [this](const ForwarderState &state) {
+          // From the forwarder's thread to the loop's, whose waits deliver it.
+          QMetaObject::invokeMethod(
+              this, [this, state] { noteForwarderState(state); }, Qt::QueuedConnection);
+      })
 {
     // A stop asked for before the loop ran takes effect once it runs, as a
     // second click would during its start commands.
@@ -26,7 +31,10 @@ ExitStatus MonitorService::run()
                  .arg(m_view.tagRowCount())
                  .arg(m_context.paths.dataLogFile,
                       m_context.monitor.subZero ? QStringLiteral(", sub-zero temperatures on") : QString()));
+    if (m_context.central.isOn())
+        m_forwarder.start();
     m_loop.startOrStop();
+    m_forwarder.stop();
     const bool portFailed = !m_view.hasRun() && m_stopReason.isEmpty();
     m_events(QStringLiteral("stop: %1, %2 readings logged")
                  .arg(portFailed ? QStringLiteral("the reader's port cannot be opened") : m_stopReason)
@@ -41,6 +49,15 @@ void MonitorService::stop(const QString &reason)
     m_stopReason = reason;
     m_view.setStopping();
     stopRunningLoop();
+}
+
+void MonitorService::noteForwarderState(const ForwarderState &state)
+{
+    // A line when the kind of state changes, not for every count.
+    const bool news = state.kind != m_forwarderState.kind || state.reason != m_forwarderState.reason;
+    m_forwarderState = state;
+    if (news)
+        m_events(QStringLiteral("central: ") + forwarderStateText(state));
 }
 
 void MonitorService::stopRunningLoop()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppContext.h"
+#include "CentralForwarder.h"
 #include "ExitStatus.h"
 #include "MonitorLoop.h"
 #include "QtPump.h"
@@ -29,12 +30,15 @@ public:
 
 private:
     void stopRunningLoop();
+    void noteForwarderState(const ForwarderState &state);
 
     AppContext m_context;
     EventSink m_events;
     ServiceView m_view;
     QtPump m_qtPump;
     MonitorLoop m_loop;
+    CentralForwarder m_forwarder;
+    ForwarderState m_forwarderState;
     QString m_stopReason;
 };
 

@@ -57,6 +57,7 @@ std::variant<ServicePlan, ServiceExit> planService(const AppPaths &paths, const 
 
     plan.alarm = loadAlarmSettings(settings);
     plan.monitor.subZero = readSubZero(settings);
+    plan.central = loadCentralSettings(settings);
     const TagRegistry registry(settings);
     const bool all = options.tags == ServiceOptions::TagScope::All;
     plan.tags = all ? registry.loadForMonitoring() : registry.loadForReader(plan.reader.key);

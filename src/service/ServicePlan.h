@@ -3,6 +3,7 @@
 #include "ActiveReader.h"
 #include "AlarmSettings.h"
 #include "AppPaths.h"
+#include "CentralSettings.h"
 #include "MonitorSettings.h"
 #include "ServiceOptions.h"
 #include "TagRegistry.h"
@@ -21,6 +22,7 @@ struct ServicePlan
     QList<TagEntry> tags;
     AlarmSettings alarm;
     MonitorSettings monitor;
+    CentralSettings central;
 };
 
 // The reader the options name (or the reader in use) and its tags; an exit
