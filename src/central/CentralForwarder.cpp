@@ -100,6 +100,14 @@ struct CentralForwarder::Run
             tell({ForwarderState::Kind::Elsewhere, 0, QString()});
             return owner.sleepFor(kLongestRetryMs);
         }
+        if (!server) {
+            const QString failure = connect();
+            if (!failure.isEmpty()) {
+                fail(failure, waitingReadings());
+                return retryLater();
+            }
+        }
+        // Nothing logged yet, nothing to send.
         if (!QFileInfo::exists(owner.m_dataLogPath)) {
             tell({ForwarderState::Kind::UpToDate, 0, QString()});
             return owner.sleepFor(kPollMs);
@@ -108,14 +116,6 @@ struct CentralForwarder::Run
         if (!outbox.open(&reason)) {
             fail(reason, 0);
             return retryLater();
-        }
-        if (!server) {
-            const QString failure = connect();
-            if (!failure.isEmpty()) {
-                fail(failure, outbox.waiting(LocalOutbox::Table::Readings));
-                outbox.close();
-                return retryLater();
-            }
         }
         const std::optional<int> sent = pass(&reason);
         const qint64 waiting = outbox.waiting(LocalOutbox::Table::Readings);
@@ -133,6 +133,16 @@ struct CentralForwarder::Run
                          : ForwarderState{ForwarderState::Kind::UpToDate, 0, QString()});
         // A full batch: more are waiting, go on at once.
         return *sent >= kBatchRows ? true : owner.sleepFor(kPollMs);
+    }
+
+    // For a state without a connection: what the data log holds unsent.
+    qint64 waitingReadings()
+    {
+        if (!QFileInfo::exists(owner.m_dataLogPath) || !outbox.open(nullptr))
+            return 0;
+        const qint64 waiting = outbox.waiting(LocalOutbox::Table::Readings);
+        outbox.close();
+        return waiting;
     }
 
     bool retryLater()

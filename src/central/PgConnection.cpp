@@ -1,5 +1,6 @@
 #include "PgConnection.h"
 
+#include "CentralSchema.h"
 #include "CentralSettings.h"
 
 #include <libpq-fe.h>
@@ -159,6 +160,30 @@ QString describeConnectionFailure(const CentralSettings &settings, const QString
         || has("timeout expired") || has("no route to host") || has("network is unreachable"))
         return QStringLiteral("The host %1 cannot be reached (%2).").arg(where, detail);
     return QStringLiteral("The connection to %1 failed: %2").arg(where, detail);
+}
+
+QString centralConnectionProblem(const CentralSettings &settings)
+{
+    const QString invalid = centralSettingsProblem(settings);
+    if (!invalid.isEmpty())
+        return invalid;
+    if (!settings.isOn())
+        return QStringLiteral("No host is set: forwarding is off.");
+    QString failure;
+    const std::unique_ptr<PgConnection> connection = PgConnection::open(settings, &failure);
+    if (!connection)
+        return failure;
+    CentralSchema schema(*connection);
+    const QString problem = schema.ensure();
+    if (!problem.isEmpty())
+        return problem;
+    const auto rights = connection->query(QStringLiteral("SELECT has_table_privilege('rfidiodata', 'INSERT')"
+                                                         " AND has_table_privilege('alarmevent', 'INSERT')"
+                                                         " AND has_table_privilege('centraltag', 'INSERT, UPDATE')"));
+    if (!rights || rights->value(0).value(0) != QLatin1String("t"))
+        return QStringLiteral("Missing rights: user %1 may not add rows to the central tables.")
+            .arg(settings.user.isEmpty() ? QStringLiteral("(default)") : settings.user);
+    return QString();
 }
 
 bool isMissingRights(const QString &sqlState) { return sqlState == QLatin1String("42501"); }

@@ -55,6 +55,11 @@ private:
 // says which of reaching the host, logging in or finding the database failed.
 QString describeConnectionFailure(const CentralSettings &settings, const QString &libpqMessage);
 
+// What "Test connection" says: empty when this station can forward (it
+// connects, the central tables are there or made, and it may add rows),
+// else what failed, plainly.
+QString centralConnectionProblem(const CentralSettings &settings);
+
 // The message for a statement refused for lack of rights (SQLSTATE 42501),
 // and the check for it.
 bool isMissingRights(const QString &sqlState);

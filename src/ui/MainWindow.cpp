@@ -3,6 +3,8 @@
 #include "AlarmSettingsDialog.h"
 #include "AppContext.h"
 #include "BusyLamp.h"
+#include "CentralSettingsDialog.h"
+#include "CentralStatus.h"
 #include "ColumnFit.h"
 #include "DataLog.h"
 #include "DataLogViewer.h"
@@ -238,6 +240,7 @@ MainWindow::~MainWindow()
 {
     // The loop's chart windows and series refer to this window's charts.
     m_monitor.reset();
+    m_central.reset();
     delete m_dataBase;
 }
 
@@ -480,6 +483,17 @@ void MainWindow::buildAlarmMenu(QMenuBar *bar)
     QAction *log = alarm->addAction(QStringLiteral("Alarm Log"));
     log->setObjectName(QStringLiteral("mnuAlarmLog"));
     connect(log, &QAction::triggered, this, &MainWindow::openAlarmLog);
+    QAction *central = bar->addAction(QStringLiteral("Central Database"));
+    central->setObjectName(QStringLiteral("mnuCentral"));
+    connect(central, &QAction::triggered, this, &MainWindow::openCentralSettings);
+}
+
+void MainWindow::openCentralSettings()
+{
+    CentralSettingsDialog dialog(m_context.central, m_context.paths.settingsFile, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_central->restart(m_context.central);
+    bringToFront(this);
 }
 
 void MainWindow::openAlarmLog()
@@ -536,6 +550,8 @@ void MainWindow::buildStatusBar()
     sbMain->addWidget(m_statusPanel, 1);
     setStatusBar(sbMain);
     ShapeImage = new BusyLamp(sbMain);
+    m_central = std::make_unique<CentralStatus>(sbMain, m_context.paths);
+    m_central->restart(m_context.central);
 }
 
 // --- Grid ----------------------------------------------------------------

@@ -32,6 +32,8 @@ class QWidget;
 
 namespace plova {
 
+class CentralStatus;
+
 struct AppContext;
 class BusyLamp;
 
@@ -127,6 +129,8 @@ public slots:
     // for today.
     void openAlarmSettings();
     void openAlarmLog();
+    // "Central Database": where this station forwards its readings.
+    void openCentralSettings();
     void grdUIDClick();
     void grdUIDDblClick();
     void sbRecordChange();
@@ -233,6 +237,7 @@ private:
     QStatusBar *sbMain = nullptr;
     QLabel *m_statusPanel = nullptr;
     BusyLamp *ShapeImage = nullptr;
+    std::unique_ptr<CentralStatus> m_central;
 
     QTimer *tmrShow = nullptr;
     QTimer *tmrBusy = nullptr;

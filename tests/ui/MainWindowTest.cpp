@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
         if (action->isVisible())
             visibleMenus << action->text();
     }
-    EXPECT_EQ(visibleMenus, QStringList({"Reader ", "Alarm", "Clear", "&Exit"}));
+    EXPECT_EQ(visibleMenus, QStringList({"Reader ", "Alarm", "Central Database", "Clear", "&Exit"}));
     EXPECT_EQ(window->statusText(), kReaderText);
 }
 
