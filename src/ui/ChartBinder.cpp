@@ -53,12 +53,12 @@ void setNiceTicks(QValueAxis *axis, double span)
 
 } // namespace
 
-ChartParts makeChartParts(QChartView *view)
+ChartParts makeChartParts(QWidget *parent)
 {
     ChartParts parts;
     parts.chart = new QChart();
-    view->setChart(parts.chart);
-    view->setRenderHint(QPainter::Antialiasing);
+    parts.view = new QChartView(parts.chart, parent);
+    parts.view->setRenderHint(QPainter::Antialiasing);
     parts.chart->legend()->setAlignment(Qt::AlignBottom);
 
     parts.axisX = new QDateTimeAxis(parts.chart);

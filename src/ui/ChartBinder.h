@@ -11,6 +11,7 @@ class QDateTimeAxis;
 class QLineSeries;
 class QListWidget;
 class QValueAxis;
+class QWidget;
 
 namespace plova {
 
@@ -21,6 +22,7 @@ inline const QColor kHighLimitColour = Qt::red;
 // The Qt Charts objects a ChartModel is drawn with.
 struct ChartParts
 {
+    QChartView *view = nullptr;
     QChart *chart = nullptr;
     QLineSeries *limitLow = nullptr;
     QLineSeries *limitHigh = nullptr;
@@ -33,8 +35,10 @@ struct ChartParts
 
 // A chart with a date-time axis at the bottom, a manually scaled value axis
 // at the left, the blue low and red high limit lines (not in the legend) and
-// the legend at the bottom.
-ChartParts makeChartParts(QChartView *view);
+// the legend at the bottom, in a new view under parent. The view is built
+// around the chart: a view built first makes a default chart of its own that
+// setChart() would hand back unowned.
+ChartParts makeChartParts(QWidget *parent);
 
 // Draws a ChartModel: pushes what changed since the last sync, each line in
 // one replace() of at most four points per pixel column.

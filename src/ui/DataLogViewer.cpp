@@ -314,11 +314,10 @@ DataLogViewer::ChartPage DataLogViewer::buildChartPage(const QString &quantity, 
     bar->addStretch(1);
     bar->addWidget(page.print);
 
-    page.view = new ZoomChartView(*m_span);
+    auto *chart = new QChart;
+    page.view = new ZoomChartView(chart, *m_span);
     page.view->setObjectName(QStringLiteral("Chart") + number);
     page.view->setRenderHint(QPainter::Antialiasing);
-    auto *chart = new QChart;
-    page.view->setChart(chart);
     chart->legend()->setAlignment(Qt::AlignBottom);
     page.axisX = new QDateTimeAxis(chart);
     page.axisX->setTickCount(6);

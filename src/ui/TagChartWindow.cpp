@@ -142,9 +142,9 @@ QWidget *TagChartWindow::buildPage(Quantity quantity)
     bar->addWidget(p.maxPanel);
     bar->addWidget(confirmHigh);
 
-    p.view = new QChartView(p.sheet);
+    ChartParts parts = makeChartParts(p.sheet);
+    p.view = parts.view;
     p.view->setObjectName(temperature ? QStringLiteral("Chart1") : QStringLiteral("Chart2"));
-    ChartParts parts = makeChartParts(p.view);
     const QString number = temperature ? QStringLiteral("1") : QStringLiteral("2");
     parts.limitLow->setObjectName(QStringLiteral("SeriesMin") + number);
     parts.limitHigh->setObjectName(QStringLiteral("SeriesMax") + number);

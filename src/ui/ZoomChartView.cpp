@@ -16,8 +16,8 @@ constexpr int kMinimumDragPixels = 4;
 
 } // namespace
 
-ZoomChartView::ZoomChartView(ChartSpan &span, QWidget *parent)
-    : QChartView(parent),
+ZoomChartView::ZoomChartView(QChart *chart, ChartSpan &span, QWidget *parent)
+    : QChartView(chart, parent),
       m_span(span),
       m_band(new QRubberBand(QRubberBand::Rectangle, viewport()))
 {

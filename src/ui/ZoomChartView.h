@@ -19,7 +19,9 @@ public:
     // Each wheel notch scales the span by this factor (or its inverse).
     static constexpr double kWheelFactor = 0.8;
 
-    explicit ZoomChartView(ChartSpan &span, QWidget *parent = nullptr);
+    // Built around its chart, which it owns: a view built first makes a
+    // default chart that setChart() would hand back unowned.
+    ZoomChartView(QChart *chart, ChartSpan &span, QWidget *parent = nullptr);
 
     // The time at a viewport x position, by the plot area and the span.
     double timeAt(double viewportX) const;

@@ -22,7 +22,6 @@ protected:
     {
         span.setWhole(kStart, kStart + kWidth);
         for (ZoomChartView *view : {&first, &second}) {
-            view->setChart(new QChart);
             view->resize(600, 400);
             view->show();
         }
@@ -57,7 +56,7 @@ protected:
     }
 
     ChartSpan span;
-    ZoomChartView first{span}, second{span};
+    ZoomChartView first{new QChart, span}, second{new QChart, span};
     QRectF area;
 };
 
