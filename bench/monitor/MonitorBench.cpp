@@ -7,6 +7,12 @@
 // of a reading as a share of those 5 ms (goal: below 0.05 with 1000 tags
 // and 500 records). LongRun reads 100,000 times and compares its first and
 // last 10,000 readings: the cost must stay flat.
+//
+// Memory: retainedHeap reads through the same loop and reports the heap
+// (malloc's bytes in use) that each reading leaves behind: at 1000 tags, at
+// most 32 bytes a reading; at 20 tags past every tag chart's 10,000-point
+// cap, no growth once the caps are reached. tagChartsAtCap fills 1000 tag
+// chart models to their caps (ten million readings) and reports their heap.
 #include "AppContext.h"
 #include "FakePump.h"
 #include "FakeReaderLine.h"
@@ -15,6 +21,7 @@
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "QtPump.h"
+#include "TagChart.h"
 #include "TagRegistry.h"
 #include "Tone.h"
 
@@ -26,6 +33,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <malloc.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -33,6 +42,13 @@ namespace {
 using namespace plova;
 
 constexpr double kPacingFloorNs = 5e6;
+
+// What the program holds on the heap now, in bytes.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
 
 class SilentTone : public Tone
 {
@@ -246,10 +262,94 @@ void startStop(benchmark::State &state)
     state.counters["us_per_tag"] = double(clock.nsecsElapsed()) / 1000 / double(tags) / double(state.iterations());
 }
 
+// range(0) tags, range(1) readings, range(2) max record count.
+void retainedHeap(benchmark::State &state)
+{
+    const int tags = int(state.range(0));
+    const int readings = int(state.range(1));
+    RunningLoop loop(tags, int(state.range(2)));
+    const std::vector<QByteArray> replies = makeReplies(tags, 4096);
+    QtPump events;
+    // The heap at the start, once every tag chart holds its cap of points
+    // (when the run gets there) and at the end.
+    const int capsReached = tags * int(TagChart::kMaxPoints);
+    double start = 0, atCaps = 0, end = 0;
+    for (auto _ : state) {
+        loop.run([&] {
+            events.runPending();
+            start = heapInUse();
+            for (int i = 0; i < readings; ++i) {
+                const QByteArray &reply = replies[std::size_t(i) % replies.size()];
+                loop.monitor->loop().handleReply(reply, int(reply.size()));
+                events.runPending();
+                if (i + 1 == capsReached)
+                    atCaps = heapInUse();
+            }
+            end = heapInUse();
+        });
+    }
+    state.counters["bytes_per_reading"] = (end - start) / readings;
+    if (readings > capsReached) {
+        state.counters["growth_after_caps_bytes"] = end - atCaps;
+        state.counters["growth_after_caps_per_reading"] = (end - atCaps) / (readings - capsReached);
+    }
+    state.counters["heap_mb"] = end / 1e6;
+}
+
+// 1000 tag chart models read in turn, one every 5 ms give or take 5 ms (so
+// each tag every five seconds, with jitter), their values wandering by
+// hundredths, until every line is at its cap: ten million readings.
+// heap_mb is what the models hold.
+void tagChartsAtCap(benchmark::State &state)
+{
+    constexpr int kTags = 1000;
+    MonitorSettings settings;
+    settings.maxRecordCount = 500;
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> jitter(-50, 50), wander(-20, 20);
+    for (auto _ : state) {
+        const double before = heapInUse();
+        std::vector<std::unique_ptr<TagChart>> charts;
+        for (int tag = 0; tag < kTags; ++tag) {
+            charts.push_back(
+                std::make_unique<TagChart>(QStringLiteral("Tag%1").arg(tag), QString::fromLatin1(tagUid(tag))));
+            charts.back()->prepareForLoop(settings);
+        }
+        qint64 msecs = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+        std::vector<int> temperature(kTags, 2500), humidity(kTags, 5000);
+        for (int round = 0; round < int(TagChart::kMaxPoints); ++round) {
+            for (int tag = 0; tag < kTags; ++tag) {
+                msecs += 5 + jitter(random) / 10;
+                temperature[std::size_t(tag)] += wander(random);
+                humidity[std::size_t(tag)] += wander(random);
+                TagChartReading reading;
+                reading.uid = QString::fromLatin1(tagUid(tag));
+                reading.temperature = temperature[std::size_t(tag)] / 100.0;
+                reading.humidity = humidity[std::size_t(tag)] / 100.0;
+                reading.humidityText = QStringLiteral("50.00%"); // only its presence is kept
+                reading.temperatureExtremes = Extremes{reading.temperature, reading.temperature};
+                reading.humidityExtremes = Extremes{reading.humidity, reading.humidity};
+                reading.name = QStringLiteral("Tag");
+                reading.now = Moment{msecs, QStringLiteral("2026/01/01"), QStringLiteral("00:00:00")};
+                charts[std::size_t(tag)]->addReading(reading, settings);
+            }
+        }
+        state.counters["heap_mb"] = (heapInUse() - before) / 1e6;
+        state.counters["bytes_per_point"] = (heapInUse() - before) / (double(kTags) * TagChart::kMaxPoints);
+    }
+}
+
 BENCHMARK(reading)->ArgsProduct({{1, 100, 1000}, {100, 500}})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(longRun)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(journal)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(startStop)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(retainedHeap)
+    ->Args({1000, 200000, 100})
+    ->Args({1000, 200000, 500})
+    ->Args({20, 250000, 500})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(tagChartsAtCap)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -78,14 +78,14 @@ void LiveCharts::updateQuantity(Quantity quantity, double value, const QString &
                          + chartNumber(quantity, s.run.highest) + QLatin1Char(']'));
 }
 
-void LiveCharts::record(TagSlots &tags, const QString &name, double temperature, double humidity, const ReadingRow &row,
-                        const Moment &now)
+void LiveCharts::record(TagSlots &tags, const QString &uid, const QString &name, double temperature, double humidity,
+                        const TableReading &row, const Moment &now)
 {
     const double values[] = {temperature, humidity};
     for (Quantity quantity : kQuantities)
         if (needsTrim(quantity, values[int(quantity)]))
             trimOldest(quantity, tags, now);
-    const int slot = tags.find(row.uid);
+    const int slot = tags.find(uid);
     for (Quantity quantity : kQuantities)
         if (slot >= 0 && countsAsReading(m_settings, quantity, values[int(quantity)]))
             appendReading(quantity, tags.at(slot), values[int(quantity)], row, name, now);
@@ -101,10 +101,10 @@ void LiveCharts::trimOldest(Quantity quantity, TagSlots &tags, const Moment &now
     qint64 oldest = now.second() + 99999LL * 24 * 3600;
     for (TagSlot &tag : tags) {
         if (const TagTrack *track = tag.track(quantity)) {
-            for (const ReadingRow &row : track->table.rows()) {
-                if (row.second >= oldest)
+            for (std::size_t row = 0; row < track->table.size(); ++row) {
+                if (track->table.second(row) >= oldest)
                     break;
-                oldest = row.second;
+                oldest = track->table.second(row);
             }
         }
     }
@@ -114,9 +114,8 @@ void LiveCharts::trimOldest(Quantity quantity, TagSlots &tags, const Moment &now
         TagTrack *track = tag.track(quantity);
         if (!track)
             continue;
-        const auto &rows = track->table.rows();
-        std::size_t dropped = rows.size();
-        while (dropped > 0 && rows[dropped - 1].second > oldest)
+        std::size_t dropped = track->table.size();
+        while (dropped > 0 && track->table.second(dropped - 1) > oldest)
             --dropped;
         for (std::size_t i = 0; i < dropped; ++i) {
             track->series->removeFirst();
@@ -128,7 +127,7 @@ void LiveCharts::trimOldest(Quantity quantity, TagSlots &tags, const Moment &now
     }
 }
 
-void LiveCharts::appendReading(Quantity quantity, TagSlot &tag, double value, const ReadingRow &row,
+void LiveCharts::appendReading(Quantity quantity, TagSlot &tag, double value, const TableReading &row,
                                const QString &name, const Moment &now)
 {
     TagTrack *track = tag.track(quantity);
@@ -138,7 +137,7 @@ void LiveCharts::appendReading(Quantity quantity, TagSlot &tag, double value, co
     const Limits limits = limitsOf(m_settings, quantity);
     const double x = now.x();
 
-    for (int rolled = track->table.appendRolling(row, m_settings.maxRecordCount); rolled > 0; --rolled)
+    for (int rolled = track->table.appendRolling(tag.uid, row, m_settings.maxRecordCount); rolled > 0; --rolled)
         track->series->removeFirst();
     s.chart.limitLow().append(x, limits.low);
     s.chart.limitHigh().append(x, limits.high);

@@ -42,16 +42,17 @@ public:
     void countReading(double temperature, double humidity);
     // ... then extremes, axes, alarms and titles ...
     void update(double temperature, double humidity, const QString &name, const Moment &now);
-    // ... then trim and append (below) for each of them.
-    void record(TagSlots &tags, const QString &name, double temperature, double humidity, const ReadingRow &row,
-                const Moment &now);
+    // ... then trim and append (below) for each of them; row is what the
+    // tag's tables keep of the reading.
+    void record(TagSlots &tags, const QString &uid, const QString &name, double temperature, double humidity,
+                const TableReading &row, const Moment &now);
 
     // While the quantity's count exceeds the max record count, each reading
     // drops the readings of the oldest second, whichever tags hold them.
     bool needsTrim(Quantity quantity, double value) const;
     void trimOldest(Quantity quantity, TagSlots &tags, const Moment &now);
     // Adds the reading to the tag's table and line of the quantity.
-    void appendReading(Quantity quantity, TagSlot &tag, double value, const ReadingRow &row, const QString &name,
+    void appendReading(Quantity quantity, TagSlot &tag, double value, const TableReading &row, const QString &name,
                        const Moment &now);
 
     // A tag's table and line for each quantity, where missing.

@@ -275,9 +275,8 @@ void MonitorLoop::accept(const TagReport &report)
     m_view.writeGridRow(report.Uid, now, report.TemperatureText, report.HumidityText);
     m_log->append(LogRecord{name, report.Uid, dateTime.date(), now.time, temperature, humidity, report.Kind});
     showLogState();
-    m_charts.record(
-        m_tags, name, temperature, humidity,
-        ReadingRow{report.Uid, now.date, now.time, report.TemperatureText, report.HumidityText, now.second()}, now);
+    m_charts.record(m_tags, report.Uid, name, temperature, humidity,
+                    TableReading::of(now, temperature, humidity, !report.HumidityText.isEmpty()), now);
 
     TagChartView *window = m_tags.window(report.Uid);
     if (!window)

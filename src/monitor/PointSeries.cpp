@@ -1,6 +1,61 @@
 #include "PointSeries.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace plova {
+
+namespace {
+
+// How a record gives its y.
+enum YForm : std::uint64_t {
+    SameY = 0,       // as the point before
+    HundredthsY = 1, // a varint: the change in hundredths (readings have two decimals)
+    RawY = 2,        // the float's four bytes
+};
+
+using ByteIterator = std::deque<std::uint8_t>::const_iterator;
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::uint64_t zigZag(qint64 value) { return (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63); }
+
+qint64 unZigZag(std::uint64_t value) { return qint64(value >> 1) ^ -qint64(value & 1); }
+
+// Wrapping arithmetic: a step or a change never overflows, and decoding
+// undoes exactly what encoding did.
+qint64 minus(qint64 a, qint64 b) { return qint64(std::uint64_t(a) - std::uint64_t(b)); }
+qint64 plus(qint64 a, qint64 b) { return qint64(std::uint64_t(a) + std::uint64_t(b)); }
+
+qint64 hundredthsOf(float y)
+{
+    const double scaled = double(y) * 100;
+    return std::isfinite(scaled) && std::fabs(scaled) < 1e15 ? std::llround(scaled) : 0;
+}
+
+float fromHundredths(qint64 hundredths) { return float(double(hundredths) / 100); }
+
+void writeVarint(std::deque<std::uint8_t> &bytes, std::uint64_t value)
+{
+    do {
+        const std::uint8_t low = value & 0x7F;
+        value >>= 7;
+        bytes.push_back(value ? low | 0x80 : low);
+    } while (value);
+}
+
+std::uint64_t readVarint(ByteIterator &at)
+{
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *at++;
+        value |= std::uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return value;
+    }
+}
+
+} // namespace
 
 PointSeries::PointSeries(QString name, std::size_t capacity)
     : m_name(std::move(name)),
@@ -16,28 +71,99 @@ void PointSeries::setTitle(const QString &title)
     ++m_revision;
 }
 
+// One record: a varint of (zig-zag change of step) * 4 + the y form, then
+// the y as that form gives it. x comes from a double, so the header fits.
+void PointSeries::encode(Position point)
+{
+    point.step = minus(point.x, m_last.x);
+    YForm form = SameY;
+    point.hundredths = m_last.hundredths;
+    if (!sameBits(point.y, m_last.y)) {
+        point.hundredths = hundredthsOf(point.y);
+        form = sameBits(fromHundredths(point.hundredths), point.y) ? HundredthsY : RawY;
+    }
+    writeVarint(m_bytes, (zigZag(minus(point.step, m_last.step)) << 2) | form);
+    if (form == HundredthsY) {
+        writeVarint(m_bytes, zigZag(minus(point.hundredths, m_last.hundredths)));
+    } else if (form == RawY) {
+        std::uint8_t raw[sizeof(float)];
+        std::memcpy(raw, &point.y, sizeof raw);
+        m_bytes.insert(m_bytes.end(), std::begin(raw), std::end(raw));
+    }
+    m_last = point;
+}
+
+PointSeries::Position PointSeries::decodeNext(ByteIterator &at, Position before)
+{
+    const std::uint64_t header = readVarint(at);
+    Position point = before;
+    point.step = plus(before.step, unZigZag(header >> 2));
+    point.x = plus(before.x, point.step);
+    switch (header & 3) {
+    case HundredthsY:
+        point.hundredths = plus(before.hundredths, unZigZag(readVarint(at)));
+        point.y = fromHundredths(point.hundredths);
+        break;
+    case RawY: {
+        std::uint8_t raw[sizeof(float)];
+        for (std::uint8_t &byte : raw)
+            byte = *at++;
+        std::memcpy(&point.y, raw, sizeof raw);
+        point.hundredths = hundredthsOf(point.y);
+        break;
+    }
+    default:
+        break;
+    }
+    return point;
+}
+
 void PointSeries::append(double x, double y)
 {
-    if (m_capacity != 0 && m_points.size() >= m_capacity)
-        m_points.pop_front();
-    m_points.emplace_back(x, y);
+    if (m_capacity != 0 && m_size >= m_capacity)
+        removeFirst();
+    encode(Position{qint64(std::llround(x)), 0, float(y), 0});
+    ++m_size;
     ++m_revision;
 }
 
 void PointSeries::removeFirst()
 {
-    if (m_points.empty())
+    if (m_size == 0)
         return;
-    m_points.pop_front();
+    auto at = m_bytes.cbegin();
+    m_origin = decodeNext(at, m_origin);
+    m_bytes.erase(m_bytes.cbegin(), at);
+    --m_size;
     ++m_revision;
 }
 
 void PointSeries::clear()
 {
-    if (m_points.empty())
+    if (m_size == 0)
         return;
-    m_points.clear();
+    m_bytes = {};
+    m_origin = m_last = Position();
+    m_size = 0;
     ++m_revision;
+}
+
+PointSeries::Points::const_iterator &PointSeries::Points::const_iterator::operator++()
+{
+    if (--m_left > 0)
+        m_point = decodeNext(m_next, m_point);
+    return *this;
+}
+
+PointSeries::Points::const_iterator PointSeries::Points::begin() const
+{
+    const_iterator first;
+    first.m_left = m_series.m_size;
+    if (first.m_left == 0)
+        return first;
+    first.m_next = m_series.m_bytes.cbegin();
+    first.m_point = decodeNext(first.m_next, m_series.m_origin);
+    return first;
 }
 
 } // namespace plova

@@ -16,9 +16,18 @@ struct ReadingRow
     QString temperatureText;
     QString humidityText;
     qint64 second = 0; // the moment of date and time, in whole seconds
+};
 
-    static ReadingRow at(const Moment &now, const QString &uid, const QString &temperatureText,
-                         const QString &humidityText);
+// The numbers a table keeps of one reading; its texts are made from them
+// when the row is drawn. A reading's texts are its values printed "%3.2f"
+// (the values are what those texts read back as), so a float keeps them.
+struct TableReading
+{
+    qint64 msecs = 0;
+    float temperature = 0;
+    float humidity = 0; // NaN: the report has no humidity, its column is empty
+
+    static TableReading of(const Moment &now, double temperature, double humidity, bool hasHumidity);
 };
 
 // A table of the latest readings, oldest first; row numbers ("NO") are the
@@ -26,20 +35,29 @@ struct ReadingRow
 class ReadingTable
 {
 public:
-    // Appends the row, first dropping the oldest rows so that at most
+    // Appends the reading, first dropping the oldest rows so that at most
     // maxRows remain. Gives the number of rows dropped.
-    int appendRolling(ReadingRow row, int maxRows);
+    int appendRolling(const QString &uid, const TableReading &reading, int maxRows);
     void dropFirst(std::size_t count);
-    void clear() { m_rows.clear(); }
+    void clear();
 
-    std::size_t size() const { return m_rows.size(); }
-    bool isEmpty() const { return m_rows.empty(); }
-    // index 0 is row 1.
-    const ReadingRow &row(std::size_t index) const { return m_rows[index]; }
-    const std::deque<ReadingRow> &rows() const { return m_rows; }
+    std::size_t size() const { return m_readings.size(); }
+    bool isEmpty() const { return m_readings.empty(); }
+    // index 0 is row 1; the texts are made here.
+    ReadingRow row(std::size_t index) const;
+    qint64 second(std::size_t index) const { return m_readings[index].msecs / 1000; }
 
 private:
-    std::deque<ReadingRow> m_rows;
+    // The UID texts, each for a run of consecutive rows (a tag's rows carry
+    // one spelling, so there is mostly one run).
+    struct UidRun
+    {
+        QString uid;
+        std::size_t rows;
+    };
+
+    std::deque<TableReading> m_readings;
+    std::deque<UidRun> m_uids;
 };
 
 } // namespace plova

@@ -50,8 +50,10 @@ void TagChart::prepareForLoop(const MonitorSettings &settings, TagAlarmListener 
 
 bool TagChart::addReading(const TagChartReading &reading, const MonitorSettings &settings)
 {
-    m_table.appendRolling(ReadingRow::at(reading.now, reading.uid, reading.temperatureText, reading.humidityText),
-                          settings.maxRecordCount);
+    m_table.appendRolling(
+        reading.uid,
+        TableReading::of(reading.now, reading.temperature, reading.humidity, !reading.humidityText.isEmpty()),
+        settings.maxRecordCount);
     ++m_tableRevision;
 
     bool blinkStarted = false;

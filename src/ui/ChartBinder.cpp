@@ -186,8 +186,9 @@ void ChartBinder::sync()
             }
         }
         if (!line.points->isEmpty()) {
-            xMin = std::min(xMin, line.points->points().front().x());
-            xMax = std::max(xMax, line.points->points().back().x());
+            const PointSeries::Points points = line.points->points();
+            xMin = std::min(xMin, points.front().x());
+            xMax = std::max(xMax, points.back().x());
         }
     }
     if (xMin > xMax || (xMin == m_xMin && xMax == m_xMax))

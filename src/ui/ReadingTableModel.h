@@ -26,7 +26,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= m_chart.table().size())
             return QVariant();
-        const ReadingRow &row = m_chart.table().row(std::size_t(index.row()));
+        const ReadingRow row = m_chart.table().row(std::size_t(index.row()));
         switch (index.column()) {
         case 0:
             return QString::number(index.row() + 1);

@@ -4,7 +4,10 @@
 
 #include "QtPrinters.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <vector>
 
 namespace plova {
 namespace {
@@ -49,6 +52,62 @@ TEST(PointSeriesTest, CapacityDropsTheOldestPoints)
     series.setTitle(series.title());
     PointSeries().removeFirst();
     EXPECT_EQ(series.revision(), before) << "no change, no new revision";
+}
+
+// Points as a series keeps them: x in whole milliseconds, y as a float.
+QList<QPointF> kept(const std::vector<QPointF> &points)
+{
+    QList<QPointF> list;
+    for (const QPointF &p : points)
+        list.append(QPointF(double(std::llround(p.x())), double(float(p.y()))));
+    return list;
+}
+
+QList<QPointF> pointsOf(const PointSeries &series)
+{
+    const PointSeries::Points points = series.points();
+    return QList<QPointF>(points.begin(), points.end());
+}
+
+TEST(PointSeriesTest, GivesBackEveryPointAsAppendedWhileTheOldestGo)
+{
+    const double now = 1.7e12;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Steady, uneven, backwards and huge steps; y unchanged, in hundredths,
+    // not in hundredths, negative zero, NaN and back.
+    const std::vector<QPointF> points = {
+        {now, 25.13},        {now + 5000, 25.13}, {now + 10000, 25.2},  {now + 15001, -40},
+        {now + 14000, -0.0}, {now + 14000, 0},    {now + 2e9, 1.0 / 3}, {0, 1535.99},
+        {-86400000, 2.5e10}, {now, nan},          {now + 1, 25.13},     {now + 2, -9375.25},
+        {now + 3, 1e-30},    {now + 4, 99.99},    {now + 4.6, 99.999},  {now + 5, -0.01},
+    };
+    PointSeries series("s");
+    for (const QPointF &p : points)
+        series.append(p.x(), p.y());
+    const QList<QPointF> expected = kept(points);
+    const auto same = [](const QList<QPointF> &a, const QList<QPointF> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const bool bothNan = std::isnan(a[i].y()) && std::isnan(b[i].y());
+            if (a[i].x() != b[i].x()
+                || (!bothNan && (a[i].y() != b[i].y() || std::signbit(a[i].y()) != std::signbit(b[i].y()))))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(same(pointsOf(series), expected));
+    EXPECT_EQ(series.points().back(), expected.back());
+
+    for (qsizetype dropped = 1; dropped < expected.size(); ++dropped) {
+        series.removeFirst();
+        ASSERT_TRUE(same(pointsOf(series), expected.mid(dropped))) << dropped << " dropped";
+        ASSERT_EQ(series.points().front().x(), expected[dropped].x());
+    }
+    series.removeFirst();
+    EXPECT_TRUE(series.isEmpty());
+    series.append(now, 20);
+    EXPECT_EQ(pointsOf(series), (QList<QPointF>{{now, 20}}));
 }
 
 std::deque<QPointF> wave(int count)

@@ -56,9 +56,8 @@ protected:
         const QString name = tags.at(tags.find(uid)).name;
         charts.countReading(temperature, humidity);
         charts.update(temperature, humidity, name, now);
-        const ReadingRow row = ReadingRow::at(now, uid, QString::asprintf("%3.2f", temperature),
-                                              humidity > 0 ? QString::asprintf("%3.2f%%", humidity) : QString());
-        charts.record(tags, name, temperature, humidity, row, now);
+        charts.record(tags, uid, name, temperature, humidity,
+                      TableReading::of(now, temperature, humidity, humidity > 0), now);
     }
 
     const PointSeries &line(const QString &uid, Quantity quantity)
