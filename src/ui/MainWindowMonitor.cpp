@@ -25,7 +25,7 @@ Limit limitOf(Quantity quantity, LimitSide side)
 
 ChartParts partsOf(const LiveChart &live)
 {
-    return ChartParts{live.chart, live.seriesMin, live.seriesMax, live.axisX, live.axisY, live.legend};
+    return ChartParts{live.view, live.chart, live.seriesMin, live.seriesMax, live.axisX, live.axisY, live.legend};
 }
 
 } // namespace
