@@ -1,5 +1,6 @@
 #include "PointSeries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -118,11 +119,25 @@ PointSeries::Position PointSeries::decodeNext(ByteIterator &at, Position before)
     return point;
 }
 
+void PointSeries::followX(const PointSeries &leader)
+{
+    clear();
+    m_leader = &leader;
+}
+
 void PointSeries::append(double x, double y)
 {
     if (m_capacity != 0 && m_size >= m_capacity)
         removeFirst();
-    encode(Position{qint64(std::llround(x)), 0, float(y), 0});
+    const Position point{qint64(std::llround(x)), 0, float(y), 0};
+    if (m_leader) {
+        if (m_runs.empty() || !sameBits(m_runs.back().y, point.y) || m_runs.back().count == UINT32_MAX)
+            m_runs.push_back(YRun{point.y, 0});
+        ++m_runs.back().count;
+        m_last = point;
+    } else {
+        encode(point);
+    }
     ++m_size;
     ++m_revision;
 }
@@ -131,9 +146,14 @@ void PointSeries::removeFirst()
 {
     if (m_size == 0)
         return;
-    auto at = m_bytes.cbegin();
-    m_origin = decodeNext(at, m_origin);
-    m_bytes.erase(m_bytes.cbegin(), at);
+    if (m_leader) {
+        if (--m_runs.front().count == 0)
+            m_runs.pop_front();
+    } else {
+        auto at = m_bytes.cbegin();
+        m_origin = decodeNext(at, m_origin);
+        m_bytes.erase(m_bytes.cbegin(), at);
+    }
     --m_size;
     ++m_revision;
 }
@@ -143,6 +163,7 @@ void PointSeries::clear()
     if (m_size == 0)
         return;
     m_bytes = {};
+    m_runs = {};
     m_origin = m_last = Position();
     m_size = 0;
     ++m_revision;
@@ -150,19 +171,39 @@ void PointSeries::clear()
 
 PointSeries::Points::const_iterator &PointSeries::Points::const_iterator::operator++()
 {
-    if (--m_left > 0)
-        m_point = decodeNext(m_next, m_point);
+    if (--m_left == 0)
+        return *this;
+    m_point = decodeNext(m_next, m_point);
+    if (m_follows && --m_runLeft == 0)
+        m_runLeft = (++m_run)->count;
     return *this;
+}
+
+std::size_t PointSeries::Points::size() const
+{
+    // A follower shows no more points than its leader has x for.
+    return m_series.m_leader ? std::min(m_series.m_size, m_series.m_leader->m_size) : m_series.m_size;
 }
 
 PointSeries::Points::const_iterator PointSeries::Points::begin() const
 {
     const_iterator first;
-    first.m_left = m_series.m_size;
+    first.m_left = size();
     if (first.m_left == 0)
         return first;
-    first.m_next = m_series.m_bytes.cbegin();
-    first.m_point = decodeNext(first.m_next, m_series.m_origin);
+    const PointSeries &xs = m_series.m_leader ? *m_series.m_leader : m_series;
+    first.m_next = xs.m_bytes.cbegin();
+    first.m_point = decodeNext(first.m_next, xs.m_origin);
+    for (std::size_t skip = xs.m_size - first.m_left; skip > 0; --skip)
+        first.m_point = decodeNext(first.m_next, first.m_point);
+    if (m_series.m_leader) {
+        first.m_follows = true;
+        first.m_run = m_series.m_runs.cbegin();
+        std::size_t skip = m_series.m_size - first.m_left;
+        while (skip >= first.m_run->count)
+            skip -= (first.m_run++)->count;
+        first.m_runLeft = first.m_run->count - std::uint32_t(skip);
+    }
     return first;
 }
 

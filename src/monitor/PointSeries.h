@@ -31,6 +31,12 @@ public:
     const QString &title() const { return m_title; }
     void setTitle(const QString &title);
 
+    // From now on this line's points sit at the x of the leader's latest
+    // points, one for each (a limit line drawn along its value line), and
+    // only its y is kept, as runs of equal values. The leader outlives this
+    // series and gains a point with each one appended here.
+    void followX(const PointSeries &leader);
+
     void append(double x, double y);
     // No effect on an empty series.
     void removeFirst();
@@ -52,12 +58,21 @@ private:
         qint64 hundredths = 0; // y in hundredths, rounded
     };
 
+    // A follower's y, for `count` points in a row.
+    struct YRun
+    {
+        float y;
+        std::uint32_t count;
+    };
+
     static Position decodeNext(std::deque<std::uint8_t>::const_iterator &at, Position before);
     void encode(Position point);
 
     QString m_name;
     QString m_title;
     std::size_t m_capacity;
+    const PointSeries *m_leader = nullptr;
+    std::deque<YRun> m_runs; // a follower's points; a leader's are in m_bytes
     std::deque<std::uint8_t> m_bytes;
     Position m_origin; // what the first record is relative to
     Position m_last;
@@ -79,7 +94,7 @@ public:
         using reference = QPointF;
 
         const_iterator() = default;
-        QPointF operator*() const { return QPointF(double(m_point.x), double(m_point.y)); }
+        QPointF operator*() const { return QPointF(double(m_point.x), double(m_follows ? m_run->y : m_point.y)); }
         const_iterator &operator++();
         const_iterator operator++(int)
         {
@@ -94,6 +109,9 @@ public:
         std::deque<std::uint8_t>::const_iterator m_next;
         Position m_point;
         std::size_t m_left = 0; // points from this one to the end
+        bool m_follows = false;
+        std::deque<YRun>::const_iterator m_run;
+        std::uint32_t m_runLeft = 0; // points of m_run from this one on
     };
 
     explicit Points(const PointSeries &series)
@@ -103,8 +121,8 @@ public:
 
     const_iterator begin() const;
     const_iterator end() const { return const_iterator(); }
-    std::size_t size() const { return m_series.m_size; }
-    bool empty() const { return m_series.m_size == 0; }
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
     // Not on an empty series.
     QPointF front() const { return *begin(); }
     QPointF back() const { return QPointF(double(m_series.m_last.x), double(m_series.m_last.y)); }

@@ -19,6 +19,10 @@ TagChartSide::TagChartSide(const QString &valuesName)
     : chart(TagChart::kMaxPoints),
       values(&chart.addSeries(valuesName, QString()))
 {
+    // The limit lines get a point with every value, so they keep no x of
+    // their own.
+    chart.limitLow().followX(*values);
+    chart.limitHigh().followX(*values);
 }
 
 TagChart::TagChart(QString name, QString uid)

@@ -110,6 +110,28 @@ TEST(PointSeriesTest, GivesBackEveryPointAsAppendedWhileTheOldestGo)
     EXPECT_EQ(pointsOf(series), (QList<QPointF>{{now, 20}}));
 }
 
+TEST(PointSeriesTest, AFollowerShowsItsYAtItsLeadersX)
+{
+    // A limit line along a value line, both bounded, the limit moved twice.
+    PointSeries values("v", 4), limit("l", 4), alone("a", 4);
+    limit.followX(values);
+    const double limits[] = {20, 20, 20, 25, 25, 20, 20};
+    for (int i = 0; i < 7; ++i) {
+        const double x = 1.7e12 + i * 1000 + (i % 3) * 7;
+        limit.append(x, limits[i]);
+        alone.append(x, limits[i]);
+        values.append(x, 21 + i);
+        ASSERT_EQ(pointsOf(limit), pointsOf(alone)) << i;
+        ASSERT_EQ(limit.points().back(), alone.points().back());
+    }
+    limit.removeFirst();
+    values.removeFirst();
+    EXPECT_EQ(pointsOf(limit), pointsOf(alone).mid(1));
+    limit.clear();
+    values.clear();
+    EXPECT_TRUE(pointsOf(limit).isEmpty());
+}
+
 std::deque<QPointF> wave(int count)
 {
     std::deque<QPointF> points;
