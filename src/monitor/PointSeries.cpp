@@ -148,7 +148,7 @@ void PointSeries::removeFirst()
         return;
     if (m_leader) {
         if (--m_runs.front().count == 0)
-            m_runs.pop_front();
+            m_runs.erase(m_runs.begin());
     } else {
         auto at = m_bytes.cbegin();
         m_origin = decodeNext(at, m_origin);

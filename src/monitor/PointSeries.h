@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <iterator>
+#include <vector>
 
 namespace plova {
 
@@ -72,7 +73,9 @@ private:
     QString m_title;
     std::size_t m_capacity;
     const PointSeries *m_leader = nullptr;
-    std::deque<YRun> m_runs; // a follower's points; a leader's are in m_bytes
+    // A follower's points, mostly a single run: a vector, since a deque would
+    // take half a kilobyte for it.
+    std::vector<YRun> m_runs;
     std::deque<std::uint8_t> m_bytes;
     Position m_origin; // what the first record is relative to
     Position m_last;
@@ -110,7 +113,7 @@ public:
         Position m_point;
         std::size_t m_left = 0; // points from this one to the end
         bool m_follows = false;
-        std::deque<YRun>::const_iterator m_run;
+        std::vector<YRun>::const_iterator m_run;
         std::uint32_t m_runLeft = 0; // points of m_run from this one on
     };
 

@@ -35,7 +35,7 @@ void ReadingTable::dropFirst(std::size_t count)
         first.rows -= taken;
         count -= taken;
         if (first.rows == 0)
-            m_uids.pop_front();
+            m_uids.erase(m_uids.begin());
     }
 }
 

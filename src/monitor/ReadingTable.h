@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <vector>
 
 namespace plova {
 
@@ -49,7 +50,8 @@ public:
 
 private:
     // The UID texts, each for a run of consecutive rows (a tag's rows carry
-    // one spelling, so there is mostly one run).
+    // one spelling, so there is mostly one run: a vector, since a deque would
+    // take half a kilobyte for it).
     struct UidRun
     {
         QString uid;
@@ -57,7 +59,7 @@ private:
     };
 
     std::deque<TableReading> m_readings;
-    std::deque<UidRun> m_uids;
+    std::vector<UidRun> m_uids;
 };
 
 } // namespace plova
