@@ -19,6 +19,7 @@ namespace {
 // With synchronous=NORMAL a commit reaches the log file but is synced only by
 // a checkpoint; checkpointing every second bounds what a power cut can take.
 constexpr int kCheckpointIntervalMs = 1000;
+constexpr int kPageCacheKiB = 1024;
 
 void removeDatabaseFiles(const QString &path)
 {
@@ -66,7 +67,7 @@ struct DataLog::Cursor
             return false;
         }
         if (!checkpointQuery.prepare(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))
-            || !connection.applyWriterSettings() || !setBusyWait(0) || !canWrite(reason)) {
+            || !connection.applyWriterSettings() || !limitPageCache() || !setBusyWait(0) || !canWrite(reason)) {
             if (reason.isEmpty())
                 reason = connection.database().lastError().text();
             return false;
@@ -99,6 +100,9 @@ struct DataLog::Cursor
     }
 
     bool setBusyWait(int ms) { return connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms)); }
+    // An append touches a few pages and the system's file cache serves the
+    // rest, so the appender keeps half SQLite's default of 2 MiB.
+    bool limitPageCache() { return connection.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB)); }
 
     // Writes the first count records in one transaction (a single one on its
     // own); false, with nothing written, when any step fails.

@@ -9,7 +9,8 @@ namespace plova {
 
 TableReading TableReading::of(const Moment &now, double temperature, double humidity, bool hasHumidity)
 {
-    return TableReading{now.msecs, float(temperature),
+    const qint64 second = std::clamp<qint64>(now.second(), 0, std::numeric_limits<std::uint32_t>::max());
+    return TableReading{std::uint32_t(second), float(temperature),
                         hasHumidity ? float(humidity) : std::numeric_limits<float>::quiet_NaN()};
 }
 
@@ -48,7 +49,7 @@ void ReadingTable::clear()
 ReadingRow ReadingTable::row(std::size_t index) const
 {
     const TableReading &reading = m_readings[index];
-    const Moment moment = Moment::of(QDateTime::fromMSecsSinceEpoch(reading.msecs));
+    const Moment moment = Moment::of(QDateTime::fromSecsSinceEpoch(reading.second));
     ReadingRow row{QString(),
                    moment.date,
                    moment.time,

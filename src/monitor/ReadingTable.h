@@ -3,6 +3,7 @@
 #include "ChartText.h"
 
 #include <QString>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -19,17 +20,20 @@ struct ReadingRow
     qint64 second = 0; // the moment of date and time, in whole seconds
 };
 
-// The numbers a table keeps of one reading; its texts are made from them
-// when the row is drawn. A reading's texts are its values printed "%3.2f"
-// (the values are what those texts read back as), so a float keeps them.
+// The numbers a table keeps of one reading, 12 bytes; its texts are made
+// from them when the row is drawn. The table shows whole seconds, which 32
+// bits hold from 1970 to 2106 (a clock outside shows the nearest end). A
+// reading's texts are its values printed "%3.2f" (the values are what those
+// texts read back as), so a float keeps them.
 struct TableReading
 {
-    qint64 msecs = 0;
+    std::uint32_t second = 0; // since the epoch
     float temperature = 0;
     float humidity = 0; // NaN: the report has no humidity, its column is empty
 
     static TableReading of(const Moment &now, double temperature, double humidity, bool hasHumidity);
 };
+static_assert(sizeof(TableReading) == 12);
 
 // A table of the latest readings, oldest first; row numbers ("NO") are the
 // positions, 1 to size().
@@ -46,7 +50,7 @@ public:
     bool isEmpty() const { return m_readings.empty(); }
     // index 0 is row 1; the texts are made here.
     ReadingRow row(std::size_t index) const;
-    qint64 second(std::size_t index) const { return m_readings[index].msecs / 1000; }
+    qint64 second(std::size_t index) const { return m_readings[index].second; }
 
 private:
     // The UID texts, each for a run of consecutive rows (a tag's rows carry

@@ -1,6 +1,7 @@
 #include "ChartText.h"
 #include "Decimate.h"
 #include "PointSeries.h"
+#include "ReadingTable.h"
 
 #include "QtPrinters.h"
 
@@ -36,6 +37,38 @@ TEST(ChartTextTest, FormatsNumbersAsTheChartsShowThem)
     EXPECT_EQ(moment.time, "09:05:07");
     EXPECT_EQ(moment.msecs, dateTime.toMSecsSinceEpoch());
     EXPECT_EQ(moment.second(), dateTime.toSecsSinceEpoch());
+}
+
+// A table keeps numbers; each row's texts are made from them as it is drawn,
+// the UID of its run, the time to the second, and a clock outside what the
+// table holds shows the nearest end rather than a wrapped date.
+TEST(ReadingTableTest, RowsShowTheirReadingsFromNumbers)
+{
+    const QDateTime noon(QDate(2026, 5, 4), QTime(12, 30, 15, 900));
+    const Moment beforeEpoch = Moment::of(QDateTime::fromSecsSinceEpoch(-86400));
+    const Moment farFuture = Moment::of(QDateTime(QDate(2200, 1, 1), QTime(0, 0)));
+    ReadingTable table;
+    table.appendRolling("E004A", TableReading::of(Moment::of(noon), 25.125, 50.5, true), 3);
+    table.appendRolling("e004a", TableReading::of(Moment::of(noon.addSecs(1)), -5, 0, false), 3);
+    table.appendRolling("e004a", TableReading::of(beforeEpoch, 1, 2, true), 3);
+    EXPECT_EQ(table.appendRolling("e004a", TableReading::of(farFuture, 3, 4, true), 3), 1);
+
+    ASSERT_EQ(table.size(), 3u);
+    const ReadingRow first = table.row(0);
+    EXPECT_EQ(first.uid, "e004a");
+    EXPECT_EQ(first.date, "2026/05/04");
+    EXPECT_EQ(first.time, "12:30:16");
+    EXPECT_EQ(first.temperatureText, "-5.00");
+    EXPECT_EQ(first.humidityText, "") << "no humidity, an empty column";
+    EXPECT_EQ(first.second, noon.toSecsSinceEpoch() + 1);
+    EXPECT_EQ(table.row(1).second, 0);
+    EXPECT_EQ(table.row(1).humidityText, "2.00%");
+    EXPECT_EQ(table.row(2).second, qint64(UINT32_MAX));
+    EXPECT_EQ(table.second(2), qint64(UINT32_MAX));
+
+    table.dropFirst(2);
+    EXPECT_EQ(table.row(0).temperatureText, "3.00");
+    EXPECT_EQ(table.row(0).uid, "e004a");
 }
 
 TEST(PointSeriesTest, CapacityDropsTheOldestPoints)
