@@ -271,9 +271,12 @@ void retainedHeap(benchmark::State &state)
     const std::vector<QByteArray> replies = makeReplies(tags, 4096);
     QtPump events;
     // The heap at the start, once every tag chart holds its cap of points
-    // (when the run gets there) and at the end.
+    // (when the run gets there), halfway from there to the end, and at the
+    // end: growth that goes on past the caps shows in both halves, a cache
+    // filling up only in the first.
     const int capsReached = tags * int(TagChart::kMaxPoints);
-    double start = 0, atCaps = 0, end = 0;
+    const int halfwayAfterCaps = capsReached + (readings - capsReached) / 2;
+    double start = 0, atCaps = 0, halfway = 0, end = 0;
     for (auto _ : state) {
         loop.run([&] {
             events.runPending();
@@ -284,6 +287,8 @@ void retainedHeap(benchmark::State &state)
                 events.runPending();
                 if (i + 1 == capsReached)
                     atCaps = heapInUse();
+                if (i + 1 == halfwayAfterCaps)
+                    halfway = heapInUse();
             }
             end = heapInUse();
         });
@@ -292,6 +297,7 @@ void retainedHeap(benchmark::State &state)
     if (readings > capsReached) {
         state.counters["growth_after_caps_bytes"] = end - atCaps;
         state.counters["growth_after_caps_per_reading"] = (end - atCaps) / (readings - capsReached);
+        state.counters["growth_second_half_bytes"] = end - halfway;
     }
     state.counters["heap_mb"] = end / 1e6;
 }
