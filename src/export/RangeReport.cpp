@@ -188,7 +188,7 @@ TimeTicks timeTicks(double fromMs, double toMs, int most)
     return ticks;
 }
 
-struct ChartSpec
+struct ReportChart
 {
     QString title;
     const std::vector<QPointF> *line;
@@ -197,7 +197,7 @@ struct ChartSpec
     QColor colour;
 };
 
-void drawChart(ReportPages &pages, const ChartSpec &spec, double fromMs, double toMs)
+void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, double toMs)
 {
     QPainter &p = pages.painter();
     const QFont titleFont = reportFont(10, true), labelFont = reportFont(7);
@@ -207,8 +207,8 @@ void drawChart(ReportPages &pages, const ChartSpec &spec, double fromMs, double 
     const double legendY = pages.y + pages.lineHeight(titleFont) / 2;
     p.setFont(labelFont);
     for (const auto &[name, value, colour] :
-         {std::tuple{QStringLiteral("Low limit "), spec.limits.low, QColor(Qt::blue)},
-          std::tuple{QStringLiteral("High limit "), spec.limits.high, QColor(Qt::red)}}) {
+         {std::tuple{QStringLiteral("Low limit "), chart.limits.low, QColor(Qt::blue)},
+          std::tuple{QStringLiteral("High limit "), chart.limits.high, QColor(Qt::red)}}) {
         const QString text = name + DataLog::numberText(value);
         const double w = labels.horizontalAdvance(text);
         p.setPen(Qt::black);
@@ -217,14 +217,14 @@ void drawChart(ReportPages &pages, const ChartSpec &spec, double fromMs, double 
         p.drawLine(QPointF(legendRight - w - pages.mm(9), legendY), QPointF(legendRight - w - pages.mm(1.5), legendY));
         legendRight -= w + pages.mm(14);
     }
-    pages.line(spec.title, titleFont);
+    pages.line(chart.title, titleFont);
     const QRectF plot(pages.mm(14), pages.y + pages.mm(2), pages.width() - pages.mm(16),
                       pages.mm(kChartHeightMm) - labels.height() * 2);
 
-    double low = spec.limits.low, high = spec.limits.high;
-    if (spec.values->count) {
-        low = std::min(low, spec.values->minimum);
-        high = std::max(high, spec.values->maximum);
+    double low = chart.limits.low, high = chart.limits.high;
+    if (chart.values->count) {
+        low = std::min(low, chart.values->minimum);
+        high = std::max(high, chart.values->maximum);
     }
     low = std::floor(low) - 1;
     high = std::ceil(high) + 1;
@@ -259,14 +259,14 @@ void drawChart(ReportPages &pages, const ChartSpec &spec, double fromMs, double 
         p.setPen(QPen(colour, pages.mm(0.3), Qt::DashLine));
         p.drawLine(QPointF(plot.left(), y(value)), QPointF(plot.right(), y(value)));
     };
-    limitLine(spec.limits.high, Qt::red);
-    limitLine(spec.limits.low, Qt::blue);
-    if (!spec.line->empty()) {
+    limitLine(chart.limits.high, Qt::red);
+    limitLine(chart.limits.low, Qt::blue);
+    if (!chart.line->empty()) {
         QPolygonF polyline;
-        polyline.reserve(qsizetype(spec.line->size()));
-        for (const QPointF &point : *spec.line)
+        polyline.reserve(qsizetype(chart.line->size()));
+        for (const QPointF &point : *chart.line)
             polyline.append(QPointF(x(point.x()), y(point.y())));
-        p.setPen(QPen(spec.colour, pages.mm(0.35)));
+        p.setPen(QPen(chart.colour, pages.mm(0.35)));
         if (polyline.size() == 1)
             p.drawEllipse(polyline.front(), pages.mm(0.6), pages.mm(0.6));
         else
@@ -276,7 +276,7 @@ void drawChart(ReportPages &pages, const ChartSpec &spec, double fromMs, double 
     p.setPen(QPen(Qt::black, pages.mm(0.2)));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
-    if (!spec.values->count) {
+    if (!chart.values->count) {
         p.setFont(reportFont(10));
         p.drawText(plot, Qt::AlignCenter, QStringLiteral("No readings in this range"));
     }
