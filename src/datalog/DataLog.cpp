@@ -12,6 +12,11 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace plova {
 
 namespace {
@@ -25,6 +30,21 @@ void removeDatabaseFiles(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// Gives a finished file its name unless that name exists, in one atomic
+// step. QFile::rename is no such step: when the name appears meanwhile it
+// falls back to copying over it, which would wipe a log another program has
+// just begun to write.
+bool publishUnlessTaken(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::link(source.constData(), target.constData()) == 0)
+        return true;
+    // A file system without hard links may still rename without replacing.
+    return errno != EEXIST
+           && ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
 }
 
 // SQLITE_BUSY and SQLITE_LOCKED, with any extended code.
@@ -222,10 +242,10 @@ void DataLog::createIfMissing()
                 && connection.exec(createTableStatement()) && connection.exec(createIndexStatement())
                 && connection.exec(QStringLiteral("COMMIT"));
     }
-    // QFile::rename never replaces an existing file, so a file that appeared
-    // meanwhile is kept as it is.
-    if (!built || !QFile::rename(building, m_path))
-        removeDatabaseFiles(building);
+    // A file that appeared meanwhile is kept as it is.
+    if (built)
+        publishUnlessTaken(building, m_path);
+    removeDatabaseFiles(building);
 }
 
 bool DataLog::openAppend(QString *reason)

@@ -167,6 +167,46 @@ TEST_F(DataLogTest, AppendedRowsSurviveACrashOfTheAppender)
     EXPECT_EQ(rowsOf(path).size(), 3);
 }
 
+// Programs starting together on a missing log each build one: whichever
+// publishes first wins, and none may replace a log another already writes to.
+TEST_F(DataLogTest, ProgramsCreatingTheLogTogetherKeepEveryRow)
+{
+    constexpr int kPrograms = 4;
+    for (int round = 0; round < 25; ++round) {
+        QFile::remove(path);
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kPrograms; ++i) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(start[1]);
+                char go;
+                if (::read(start[0], &go, 1) != 0)
+                    _exit(2);
+                DataLog log(path);
+                log.createIfMissing();
+                if (!log.openAppend())
+                    _exit(3);
+                log.append(record(QStringLiteral("10:00:0%1").arg(i), i));
+                log.closeAppend();
+                _exit(log.backlog().dropped == 0 ? 0 : 4);
+            }
+            children.push_back(child);
+        }
+        ::close(start[0]);
+        ::close(start[1]); // all children start at once
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+        }
+        ASSERT_EQ(rowsOf(path).size(), kPrograms) << "round " << round;
+    }
+}
+
 TEST_F(DataLogTest, DeleteAllEmptiesTheTableAndNeverCreatesAFile)
 {
     DataLog log(path);
