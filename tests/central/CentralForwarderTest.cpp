@@ -6,7 +6,7 @@
 #include "AlarmJournal.h"
 #include "DataLog.h"
 #include "PgConnection.h"
-#include "PgServer.h"
+#include "PgSuite.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
 
@@ -24,34 +24,18 @@ namespace {
 
 using test::PgServer;
 
-class CentralForwarderTest : public ::testing::Test
+class CentralForwarderTest : public test::PgSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new PgServer;
-        serverReady = server->setUp();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(serverReady) << qPrintable(server->error());
-        if (!server->isRunning())
-            ASSERT_TRUE(server->start()) << qPrintable(server->error());
-        qputenv("PGPASSWORD", PgServer::kPassword);
-        // A database of each test's own.
-        static int databases = 0;
-        settings.database = QStringLiteral("station_test_%1").arg(++databases);
-        ASSERT_FALSE(server->psql("CREATE DATABASE " + settings.database, QStringLiteral("postgres")).isNull())
-            << qPrintable(server->error());
+        PgSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        settings.database = database();
         settings.station = QStringLiteral("Cold room 1");
         settings.host = QStringLiteral("127.0.0.1");
-        settings.port = server->port();
+        settings.port = server().port();
         settings.user = QString::fromLatin1(PgServer::kUser);
         settings.sslMode = QStringLiteral("disable");
         folder = test::freshFolder(QStringLiteral("station")) + u'/';
@@ -131,8 +115,6 @@ protected:
         return ::testing::AssertionFailure() << qPrintable(forwarderStateText(lastState()));
     }
 
-    QString central(const QString &sql) { return server->psql(sql, settings.database); }
-
     // Every reading of the data log, in order, as the central table must hold it.
     QString localReadings()
     {
@@ -155,10 +137,10 @@ protected:
 
     QString centralReadings(const QString &logId)
     {
-        return central("SELECT string_agg(concat_ws('|', datano, rfidname, rfiduid, iodate, iotime, no1, no2,"
-                       " coalesce(iostatus::text, '')), E'\\n' ORDER BY datano) FROM rfidiodata WHERE station = "
-                       "'Cold room 1' AND logid = '"
-                       + logId + "'");
+        return psql("SELECT string_agg(concat_ws('|', datano, rfidname, rfiduid, iodate, iotime, no1, no2,"
+                    " coalesce(iostatus::text, '')), E'\\n' ORDER BY datano) FROM rfidiodata WHERE station = "
+                    "'Cold room 1' AND logid = '"
+                    + logId + "'");
     }
 
     QString localLogId()
@@ -170,8 +152,6 @@ protected:
                    : QString();
     }
 
-    static PgServer *server;
-    static bool serverReady;
     CentralSettings settings;
     QString folder;
     QString logPath;
@@ -180,9 +160,6 @@ protected:
     std::mutex statesMutex;
     std::vector<ForwarderState> states;
 };
-
-PgServer *CentralForwarderTest::server = nullptr;
-bool CentralForwarderTest::serverReady = false;
 
 TEST_F(CentralForwarderTest, EveryRowArrivesOnceInOrderAcrossAServerThatGoesAway)
 {
@@ -194,15 +171,15 @@ TEST_F(CentralForwarderTest, EveryRowArrivesOnceInOrderAcrossAServerThatGoesAway
     const QString logId = localLogId();
     ASSERT_FALSE(logId.isEmpty());
     EXPECT_EQ(centralReadings(logId), localReadings());
-    EXPECT_EQ(central("SELECT count(*) FROM alarmevent WHERE kind = 'raised' AND value = 35.5"), "1");
+    EXPECT_EQ(psql("SELECT count(*) FROM alarmevent WHERE kind = 'raised' AND value = 35.5"), "1");
     // Each month in a partition of its own; the odd date in the undated one.
-    EXPECT_EQ(central("SELECT count(*) FROM rfidiodata_y2026m11"), "4320")
-        << qPrintable(central("SELECT string_agg(relname, ' ') FROM pg_class WHERE relname LIKE 'rfidiodata%'"));
-    EXPECT_EQ(central("SELECT count(*) FROM rfidiodata_undated"), "1");
-    EXPECT_EQ(central("SELECT string_agg(rfiduid, ',' ORDER BY rfiduid) FROM centraltag"),
+    EXPECT_EQ(psql("SELECT count(*) FROM rfidiodata_y2026m11"), "4320")
+        << qPrintable(psql("SELECT string_agg(relname, ' ') FROM pg_class WHERE relname LIKE 'rfidiodata%'"));
+    EXPECT_EQ(psql("SELECT count(*) FROM rfidiodata_undated"), "1");
+    EXPECT_EQ(psql("SELECT string_agg(rfiduid, ',' ORDER BY rfiduid) FROM centraltag"),
               "E004015000000000,E004015000000001,E004015000000002");
 
-    server->stop();
+    server().stop();
     appendReadings(500, QDate(2026, 12, 13));
     appendEvent(QStringLiteral("cleared"));
     ASSERT_TRUE(waitFor([&] {
@@ -210,10 +187,10 @@ TEST_F(CentralForwarderTest, EveryRowArrivesOnceInOrderAcrossAServerThatGoesAway
         return state.waiting == 500 && state.reason.contains("cannot be reached");
     })) << qPrintable(forwarderStateText(lastState()));
 
-    ASSERT_TRUE(server->start()) << qPrintable(server->error());
+    ASSERT_TRUE(server().start()) << qPrintable(server().error());
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
     EXPECT_EQ(centralReadings(logId), localReadings());
-    EXPECT_EQ(central("SELECT count(*) FROM alarmevent"), "2");
+    EXPECT_EQ(psql("SELECT count(*) FROM alarmevent"), "2");
 }
 
 TEST_F(CentralForwarderTest, ABatchSentAgainAfterALostAcknowledgementIsNotDuplicated)
@@ -231,7 +208,7 @@ TEST_F(CentralForwarderTest, ABatchSentAgainAfterALostAcknowledgementIsNotDuplic
     states.clear();
     startForwarder();
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
-    EXPECT_EQ(central("SELECT count(*) || ' ' || count(DISTINCT datano) FROM rfidiodata"), "705 705");
+    EXPECT_EQ(psql("SELECT count(*) || ' ' || count(DISTINCT datano) FROM rfidiodata"), "705 705");
     EXPECT_EQ(centralReadings(localLogId()), localReadings());
 }
 
@@ -252,13 +229,13 @@ TEST_F(CentralForwarderTest, ADataLogMadeAnewIsForwardedUnderANewIdentity)
     startForwarder();
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
     EXPECT_NE(localLogId(), first);
-    EXPECT_EQ(central("SELECT count(*) FROM rfidiodata"), "70");
+    EXPECT_EQ(psql("SELECT count(*) FROM rfidiodata"), "70");
     EXPECT_EQ(centralReadings(localLogId()), localReadings());
 }
 
 TEST_F(CentralForwarderTest, AFailureSaysWhatFailedAndTheReadingsWait)
 {
-    ASSERT_FALSE(central("CREATE ROLE visitor LOGIN PASSWORD 'station-secret'").isNull());
+    ASSERT_FALSE(psql("CREATE ROLE visitor LOGIN PASSWORD 'station-secret'").isNull());
     const struct
     {
         const char *what;

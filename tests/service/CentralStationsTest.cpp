@@ -6,7 +6,7 @@
 #include "AppPaths.h"
 #include "IniFile.h"
 #include "MonitorProcess.h"
-#include "PgServer.h"
+#include "PgSuite.h"
 #include "ReaderSimProcess.h"
 #include "TestEnv.h"
 
@@ -55,16 +55,15 @@ struct Station
     }
 };
 
-class CentralStationsTest : public ::testing::Test
+class CentralStationsTest : public test::PgSuite
 {
 protected:
     void SetUp() override
     {
         if (!ReaderSimProcess::available() || !MonitorProcess::available())
             GTEST_SKIP() << "PLOVA_READER_SIM or PLOVA_MONITOR is not set";
-        ASSERT_TRUE(server.setUp()) << qPrintable(server.error());
-        // libpq's own way to the password; the settings file has none.
-        qputenv("PGPASSWORD", PgServer::kPassword);
+        // libpq's own way to the password (PGPASSWORD); the settings file has none.
+        PgSuite::SetUp();
     }
 
     void startStation(Station &station)
@@ -80,8 +79,8 @@ protected:
         settings.writeString("Tag", "0001", QStringLiteral("NAME001,Probe,%1").arg(station.uid));
         settings.writeString("Central", "Station", station.name);
         settings.writeString("Central", "Host", "127.0.0.1");
-        settings.writeString("Central", "Port", QString::number(server.port()));
-        settings.writeString("Central", "Database", PgServer::kDatabase);
+        settings.writeString("Central", "Port", QString::number(server().port()));
+        settings.writeString("Central", "Database", database());
         settings.writeString("Central", "User", PgServer::kUser);
         settings.writeString("Central", "SslMode", "disable");
         ASSERT_TRUE(station.service.start(station.home, {"--reader", "NAME001"}));
@@ -89,7 +88,7 @@ protected:
 
     qint64 centralRows(const Station &station)
     {
-        return server.psql(QStringLiteral("SELECT count(*) FROM rfidiodata WHERE station = '%1'").arg(station.name))
+        return psql(QStringLiteral("SELECT count(*) FROM rfidiodata WHERE station = '%1'").arg(station.name))
             .toLongLong();
     }
 
@@ -104,8 +103,6 @@ protected:
         }
         return true;
     }
-
-    PgServer server;
 };
 
 TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
@@ -119,14 +116,14 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
             << qPrintable(station->service.lines().join(u'\n') + station->service.errorOutput());
     ASSERT_TRUE(waitFor([&] { return centralRows(a) >= 20 && centralRows(b) >= 20; }));
 
-    server.stop();
+    server().stop();
     const qint64 atOutage = a.localRows();
     for (Station *station : {&a, &b})
         EXPECT_TRUE(station->service.waitForLine("central: error: The host 127.0.0.1", 30000))
             << qPrintable(station->service.lines().join(u'\n'));
     // The stations go on logging.
     ASSERT_TRUE(waitFor([&] { return a.localRows() >= atOutage + 20; }));
-    ASSERT_TRUE(server.start()) << qPrintable(server.error());
+    ASSERT_TRUE(server().start()) << qPrintable(server().error());
 
     // Once the readers are quiet the data logs stop growing, and the
     // forwarders catch up.
@@ -135,14 +132,14 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
     for (Station *station : {&a, &b}) {
         EXPECT_TRUE(waitFor([&] { return centralRows(*station) == station->localRows(); }))
             << qPrintable(station->name) << " central " << centralRows(*station) << " local " << station->localRows();
-        EXPECT_EQ(server.psql(QStringLiteral("SELECT string_agg(datano::text, ',' ORDER BY datano) FROM rfidiodata"
-                                             " WHERE station = '%1'")
-                                  .arg(station->name)),
+        EXPECT_EQ(psql(QStringLiteral("SELECT string_agg(datano::text, ',' ORDER BY datano) FROM rfidiodata"
+                                      " WHERE station = '%1'")
+                           .arg(station->name)),
                   station->localRowNumbers());
         station->service.process().terminate();
         EXPECT_EQ(station->service.waitForExit(15000), 0);
     }
-    EXPECT_EQ(server.psql("SELECT string_agg(DISTINCT station || ' ' || rfiduid, ',') FROM centraltag"),
+    EXPECT_EQ(psql("SELECT string_agg(DISTINCT station || ' ' || rfiduid, ',') FROM centraltag"),
               "Room A E004017000000001,Room B E004017000000002");
 }
 

@@ -6,7 +6,7 @@
 #include "IniFile.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
-#include "PgServer.h"
+#include "PgSuite.h"
 #include "Startup.h"
 #include "TestEnv.h"
 
@@ -23,24 +23,14 @@ namespace {
 
 using test::PgServer;
 
-class CentralSettingsDialogTest : public ::testing::Test
+class CentralSettingsDialogTest : public test::PgSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new PgServer;
-        serverReady = server->setUp();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(serverReady) << qPrintable(server->error());
-        qputenv("PGPASSWORD", PgServer::kPassword);
+        PgSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
         prepareDataFolder(context.paths);
         IniFile(context.paths.settingsFile).writeString("MAIN", "READER", "NAME001,Bench,1,127.0.0.1,4001,0,0,0");
@@ -61,26 +51,21 @@ protected:
         dialog.findChild<QLineEdit *>(QString::fromLatin1(field))->setText(text);
     }
 
-    static PgServer *server;
-    static bool serverReady;
     AppContext context;
 };
 
-PgServer *CentralSettingsDialogTest::server = nullptr;
-bool CentralSettingsDialogTest::serverReady = false;
-
 TEST_F(CentralSettingsDialogTest, TestConnectionSaysPlainlyWhatFails)
 {
-    const QString port = QString::number(server->port());
+    const QString port = QString::number(server().port());
     const struct
     {
         QString port, database;
         const char *message;
     } cases[] = {
-        {port, QString::fromLatin1(PgServer::kDatabase), "Connected: the central database is ready for this station."},
-        {QStringLiteral("1"), QString::fromLatin1(PgServer::kDatabase), "The host 127.0.0.1:1 cannot be reached"},
+        {port, database(), "Connected: the central database is ready for this station."},
+        {QStringLiteral("1"), database(), "The host 127.0.0.1:1 cannot be reached"},
         {port, QStringLiteral("elsewhere"), "The database elsewhere does not exist on 127.0.0.1:"},
-        {QStringLiteral("99999"), QString::fromLatin1(PgServer::kDatabase), "The port must be between 1 and 65535."},
+        {QStringLiteral("99999"), database(), "The port must be between 1 and 65535."},
     };
     for (const auto &c : cases) {
         CentralSettingsDialog dialog(context.central, context.paths.settingsFile);
@@ -90,7 +75,7 @@ TEST_F(CentralSettingsDialogTest, TestConnectionSaysPlainlyWhatFails)
     }
     qputenv("PGPASSWORD", "wrong");
     CentralSettingsDialog dialog(context.central, context.paths.settingsFile);
-    fill(dialog, port, QString::fromLatin1(PgServer::kDatabase));
+    fill(dialog, port, database());
     dialog.btnTestClick();
     EXPECT_TRUE(dialog.message().startsWith("Authentication failed for user plova")) << qPrintable(dialog.message());
     EXPECT_FALSE(context.central.isOn()) << "testing keeps nothing";
@@ -106,7 +91,7 @@ TEST_F(CentralSettingsDialogTest, OkKeepsTheSectionWithoutAPasswordAndTheStatusB
 
     test::whenModal<CentralSettingsDialog>([&](CentralSettingsDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Central Database");
-        fill(*dialog, QString::number(server->port()), QString::fromLatin1(PgServer::kDatabase));
+        fill(*dialog, QString::number(server().port()), database());
         dialog->findChild<QPushButton *>("btnOK")->click();
     });
     window.findChild<QAction *>("mnuCentral")->trigger();
