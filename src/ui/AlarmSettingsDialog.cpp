@@ -1,6 +1,7 @@
 #include "AlarmSettingsDialog.h"
 
 #include "IniFile.h"
+#include "SettingsForm.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace plova {
@@ -41,15 +41,16 @@ AlarmSettingsDialog::AlarmSettingsDialog(AlarmSettings &settings, QString settin
     setWindowTitle(QStringLiteral("Alarm Settings"));
 
     auto *form = new QFormLayout;
-    edTemperatureDeadband = addField(form, "edTemperatureDeadband", QStringLiteral("Temperature deadband (°C)"),
-                                     QString::number(settings.temperatureDeadband));
-    edHumidityDeadband = addField(form, "edHumidityDeadband", QStringLiteral("Humidity deadband (%RH)"),
-                                  QString::number(settings.humidityDeadband));
-    edNoReading =
-        addField(form, "edNoReading", QStringLiteral("No reading after (s)"), QString::number(settings.silenceSeconds));
-    edLinkLoss =
-        addField(form, "edLinkLoss", QStringLiteral("Link lost after (s)"), QString::number(settings.linkLossSeconds));
-    edCommand = addField(form, "edCommand", QStringLiteral("Alarm command"), settings.command);
+    edTemperatureDeadband =
+        addFormField(this, form, "edTemperatureDeadband", QStringLiteral("Temperature deadband (°C)"),
+                     QString::number(settings.temperatureDeadband));
+    edHumidityDeadband = addFormField(this, form, "edHumidityDeadband", QStringLiteral("Humidity deadband (%RH)"),
+                                      QString::number(settings.humidityDeadband));
+    edNoReading = addFormField(this, form, "edNoReading", QStringLiteral("No reading after (s)"),
+                               QString::number(settings.silenceSeconds));
+    edLinkLoss = addFormField(this, form, "edLinkLoss", QStringLiteral("Link lost after (s)"),
+                              QString::number(settings.linkLossSeconds));
+    edCommand = addFormField(this, form, "edCommand", QStringLiteral("Alarm command"), settings.command);
     edCommand->setPlaceholderText(QStringLiteral("program and arguments, \"quoted\" when they hold blanks; no shell"));
     chkFrontEveryBlink = new QCheckBox(QStringLiteral("Bring an alarmed chart window to the front at every blink"));
     chkFrontEveryBlink->setObjectName(QStringLiteral("chkFrontEveryBlink"));
@@ -62,25 +63,13 @@ AlarmSettingsDialog::AlarmSettingsDialog(AlarmSettings &settings, QString settin
     lblProblem->setWordWrap(true);
     lblProblem->hide();
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    QDialogButtonBox *buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &AlarmSettingsDialog::btnOKClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(lblProblem);
     layout->addWidget(buttons);
-}
-
-QLineEdit *AlarmSettingsDialog::addField(QFormLayout *form, const char *objectName, const QString &label,
-                                         const QString &value)
-{
-    auto *edit = new QLineEdit(value, this);
-    edit->setObjectName(QString::fromLatin1(objectName));
-    form->addRow(label, edit);
-    return edit;
 }
 
 QString AlarmSettingsDialog::problem() const { return lblProblem->isHidden() ? QString() : lblProblem->text(); }

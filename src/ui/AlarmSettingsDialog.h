@@ -6,7 +6,6 @@
 #include <optional>
 
 class QCheckBox;
-class QFormLayout;
 class QLabel;
 class QLineEdit;
 
@@ -29,7 +28,6 @@ public slots:
     void btnOKClick();
 
 private:
-    QLineEdit *addField(QFormLayout *form, const char *objectName, const QString &label, const QString &value);
     // The fields as settings; a message instead when one cannot be read.
     std::optional<AlarmSettings> readFields(QString &problem) const;
 

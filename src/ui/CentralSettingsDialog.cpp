@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "PgConnection.h"
+#include "SettingsForm.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,11 +24,11 @@ CentralSettingsDialog::CentralSettingsDialog(CentralSettings &settings, QString 
     setWindowTitle(QStringLiteral("Central Database"));
 
     auto *form = new QFormLayout;
-    edStation = addField(form, "edStation", QStringLiteral("Station name"), settings.station);
-    edHost = addField(form, "edHost", QStringLiteral("Host (empty: off)"), settings.host);
-    edPort = addField(form, "edPort", QStringLiteral("Port"), QString::number(settings.port));
-    edDatabase = addField(form, "edDatabase", QStringLiteral("Database"), settings.database);
-    edUser = addField(form, "edUser", QStringLiteral("User"), settings.user);
+    edStation = addFormField(this, form, "edStation", QStringLiteral("Station name"), settings.station);
+    edHost = addFormField(this, form, "edHost", QStringLiteral("Host (empty: off)"), settings.host);
+    edPort = addFormField(this, form, "edPort", QStringLiteral("Port"), QString::number(settings.port));
+    edDatabase = addFormField(this, form, "edDatabase", QStringLiteral("Database"), settings.database);
+    edUser = addFormField(this, form, "edUser", QStringLiteral("User"), settings.user);
     cboSslMode = new QComboBox(this);
     cboSslMode->setObjectName(QStringLiteral("cboSslMode"));
     cboSslMode->addItems(centralSslModes());
@@ -43,29 +44,17 @@ CentralSettingsDialog::CentralSettingsDialog(CentralSettings &settings, QString 
     lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->hide();
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QDialogButtonBox *buttons = okCancelButtons(this);
     QPushButton *test = buttons->addButton(QStringLiteral("Test connection"), QDialogButtonBox::ActionRole);
     test->setObjectName(QStringLiteral("btnTest"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
     connect(test, &QPushButton::clicked, this, &CentralSettingsDialog::btnTestClick);
     connect(buttons, &QDialogButtonBox::accepted, this, &CentralSettingsDialog::btnOKClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(lblMessage);
     layout->addWidget(buttons);
     setMinimumWidth(460);
-}
-
-QLineEdit *CentralSettingsDialog::addField(QFormLayout *form, const char *objectName, const QString &label,
-                                           const QString &value)
-{
-    auto *edit = new QLineEdit(value, this);
-    edit->setObjectName(QString::fromLatin1(objectName));
-    form->addRow(label, edit);
-    return edit;
 }
 
 QString CentralSettingsDialog::message() const { return lblMessage->isHidden() ? QString() : lblMessage->text(); }

@@ -6,7 +6,6 @@
 #include <optional>
 
 class QComboBox;
-class QFormLayout;
 class QLabel;
 class QLineEdit;
 
@@ -30,7 +29,6 @@ public slots:
     void btnOKClick();
 
 private:
-    QLineEdit *addField(QFormLayout *form, const char *objectName, const QString &label, const QString &value);
     std::optional<CentralSettings> readFields(QString &problem) const;
     void say(const QString &text, bool good);
 

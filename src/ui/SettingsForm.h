@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QDialogButtonBox;
+class QFormLayout;
+class QLineEdit;
+class QWidget;
+
+namespace plova {
+
+// What the settings dialogs build alike.
+
+// A line edit named objectName holding value, owned by owner and shown in
+// form under label.
+QLineEdit *addFormField(QWidget *owner, QFormLayout *form, const char *objectName, const QString &label,
+                        const QString &value);
+
+// OK and Cancel, named btnOK and btnCancel; Cancel rejects the dialog, OK is
+// the dialog's to connect.
+QDialogButtonBox *okCancelButtons(QDialog *dialog);
+
+} // namespace plova
