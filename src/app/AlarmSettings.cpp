@@ -1,6 +1,7 @@
 #include "AlarmSettings.h"
 
 #include "IniFile.h"
+#include "SettingsSection.h"
 
 namespace plova {
 
@@ -15,21 +16,6 @@ const QString kCommand = QStringLiteral("Command");
 const QString kFrontOnEveryBlink = QStringLiteral("FrontOnEveryBlink");
 
 bool inRange(double value, double low, double high) { return value >= low && value <= high; }
-
-// Numbers are stored with a point whatever the locale.
-double readNumber(const IniFile &file, const QString &key, double fallback, double low, double high)
-{
-    bool ok = false;
-    const double value = file.readString(kSection, key).trimmed().toDouble(&ok);
-    return ok && inRange(value, low, high) ? value : fallback;
-}
-
-int readWhole(const IniFile &file, const QString &key, int fallback, int low, int high)
-{
-    bool ok = false;
-    const int value = file.readString(kSection, key).trimmed().toInt(&ok);
-    return ok && inRange(value, low, high) ? value : fallback;
-}
 
 } // namespace
 
@@ -57,19 +43,19 @@ QString alarmSettingsProblem(const AlarmSettings &s)
 
 AlarmSettings loadAlarmSettings(const IniFile &file)
 {
+    const SettingsSection section(file, kSection);
     const AlarmSettings defaults;
     AlarmSettings s;
-    s.temperatureDeadband = readNumber(file, kTemperatureDeadband, defaults.temperatureDeadband,
-                                       AlarmSettings::kDeadbandMin, AlarmSettings::kTemperatureDeadbandMax);
-    s.humidityDeadband = readNumber(file, kHumidityDeadband, defaults.humidityDeadband, AlarmSettings::kDeadbandMin,
-                                    AlarmSettings::kHumidityDeadbandMax);
-    s.silenceSeconds = readWhole(file, kSilenceSeconds, defaults.silenceSeconds, AlarmSettings::kSilenceMinSeconds,
-                                 AlarmSettings::kSilenceMaxSeconds);
-    s.linkLossSeconds = readWhole(file, kLinkLossSeconds, defaults.linkLossSeconds, AlarmSettings::kLinkLossMinSeconds,
-                                  AlarmSettings::kLinkLossMaxSeconds);
-    s.command = file.readString(kSection, kCommand).trimmed();
-    const QString front = file.readString(kSection, kFrontOnEveryBlink).trimmed();
-    s.frontOnEveryBlink = front != QLatin1String("0");
+    s.temperatureDeadband = section.number(kTemperatureDeadband, defaults.temperatureDeadband,
+                                           AlarmSettings::kDeadbandMin, AlarmSettings::kTemperatureDeadbandMax);
+    s.humidityDeadband = section.number(kHumidityDeadband, defaults.humidityDeadband, AlarmSettings::kDeadbandMin,
+                                        AlarmSettings::kHumidityDeadbandMax);
+    s.silenceSeconds = section.whole(kSilenceSeconds, defaults.silenceSeconds, AlarmSettings::kSilenceMinSeconds,
+                                     AlarmSettings::kSilenceMaxSeconds);
+    s.linkLossSeconds = section.whole(kLinkLossSeconds, defaults.linkLossSeconds, AlarmSettings::kLinkLossMinSeconds,
+                                      AlarmSettings::kLinkLossMaxSeconds);
+    s.command = section.text(kCommand);
+    s.frontOnEveryBlink = section.flag(kFrontOnEveryBlink, defaults.frontOnEveryBlink);
     return s;
 }
 

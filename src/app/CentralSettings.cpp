@@ -1,6 +1,7 @@
 #include "CentralSettings.h"
 
 #include "IniFile.h"
+#include "SettingsSection.h"
 
 #include <QSysInfo>
 
@@ -45,20 +46,17 @@ QString centralSettingsProblem(const CentralSettings &s)
 
 CentralSettings loadCentralSettings(const IniFile &file)
 {
+    const SettingsSection section(file, kSection);
     const CentralSettings defaults;
     CentralSettings s;
-    s.station = file.readString(kSection, kStation).trimmed();
+    s.station = section.text(kStation);
     if (s.station.isEmpty() || s.station.size() > kLongestName)
         s.station = QSysInfo::machineHostName().left(kLongestName);
-    s.host = file.readString(kSection, kHost).trimmed();
-    bool ok = false;
-    const int port = file.readString(kSection, kPort).trimmed().toInt(&ok);
-    s.port = ok && port >= 1 && port <= 65535 ? port : defaults.port;
-    s.database = file.readString(kSection, kDatabase, defaults.database).trimmed();
-    if (s.database.isEmpty())
-        s.database = defaults.database;
-    s.user = file.readString(kSection, kUser).trimmed();
-    s.sslMode = file.readString(kSection, kSslMode, defaults.sslMode).trimmed();
+    s.host = section.text(kHost);
+    s.port = section.whole(kPort, defaults.port, 1, 65535);
+    s.database = section.text(kDatabase, defaults.database);
+    s.user = section.text(kUser);
+    s.sslMode = section.text(kSslMode, defaults.sslMode);
     if (!centralSslModes().contains(s.sslMode))
         s.sslMode = defaults.sslMode;
     return s;

@@ -1,6 +1,7 @@
 #include "MonitorOptions.h"
 
 #include "IniFile.h"
+#include "SettingsSection.h"
 
 namespace plova {
 
@@ -13,7 +14,7 @@ constexpr auto kSubZeroKey = "SubZero";
 
 bool readSubZero(const IniFile &settings)
 {
-    return settings.readString(QLatin1String(kSection), QLatin1String(kSubZeroKey)).trimmed() == QLatin1String("1");
+    return SettingsSection(settings, QLatin1String(kSection)).flag(QLatin1String(kSubZeroKey), false);
 }
 
 bool writeSubZero(const IniFile &settings, bool on)
