@@ -2,22 +2,34 @@
 
 #include <QtGlobal>
 
+#include <initializer_list>
+#include <vector>
+
 namespace plova {
 
-// Whether the reader link is lost: exchanges failing for a set time since the
-// last one that succeeded (or the loop's start).
+// Whether the reader link answers, judged after each exchange against
+// several waits at once: for each wait the link is lost once exchanges have
+// failed that long since the last one that succeeded (or the start), and
+// answers again at the next success.
 class LinkWatch
 {
 public:
-    enum class Change { None, Lost, Restored };
+    // Answered: the first success after the start; Restored: the first after
+    // a loss.
+    enum class Change { None, Answered, Lost, Restored };
 
+    // Nothing known yet for any wait; the silence counts from now.
     void start(qint64 now);
-    Change exchanged(bool succeeded, qint64 now, qint64 limitMs);
-    bool isLost() const { return m_lost; }
+    // Notes one exchange. limitsMs holds the waits, always in the same
+    // order; the changes come back in that order.
+    const std::vector<Change> &exchanged(bool succeeded, qint64 now, std::initializer_list<qint64> limitsMs);
 
 private:
+    enum class State { Unknown, Answering, Lost };
+
     qint64 m_lastSuccess = 0;
-    bool m_lost = false;
+    std::vector<State> m_states;
+    std::vector<Change> m_changes;
 };
 
 } // namespace plova

@@ -120,8 +120,6 @@ void MonitorLoop::start()
     m_silence.start(m_tags.size(), m_pump.now());
     m_linkWatch.start(m_pump.now());
     m_polling = true;
-    m_answering.reset();
-    m_lastAnswer = m_pump.now();
     while (m_running)
         poll();
     m_polling = false;
@@ -218,7 +216,6 @@ void MonitorLoop::poll()
     m_log->writeWaiting();
     showLogState();
     const bool answered = m_link.exchange(kPollCommand);
-    noteAnswer(answered);
     watch(answered);
     if (!answered)
         return;
@@ -226,18 +223,6 @@ void MonitorLoop::poll()
     // Everything is read afresh after the pump: a stop and a new start may
     // have run inside it.
     handleReply(m_link.reply().text(), m_link.reply().length());
-}
-
-void MonitorLoop::noteAnswer(bool answered)
-{
-    if (answered)
-        m_lastAnswer = m_pump.now();
-    else if (m_pump.now() - m_lastAnswer < kSilenceBeforeLost)
-        return;
-    if (m_answering == answered)
-        return;
-    m_answering = answered;
-    m_view.readerAnswering(answered);
 }
 
 void MonitorLoop::handleReply(const QByteArray &text, int length)
@@ -296,13 +281,21 @@ void MonitorLoop::watch(bool exchanged)
 {
     const qint64 now = m_pump.now();
     const AlarmSettings &settings = m_context.alarm;
-    switch (m_linkWatch.exchanged(exchanged, now, qint64(settings.linkLossSeconds) * 1000)) {
+    const std::vector<LinkWatch::Change> &changes =
+        m_linkWatch.exchanged(exchanged, now, {kSilenceBeforeLost, qint64(settings.linkLossSeconds) * 1000});
+    const LinkWatch::Change readerChange = changes[kReaderLostWait];
+    const LinkWatch::Change alarmChange = changes[kLinkLossWait];
+    // The view hears of every change, the first answer included.
+    if (readerChange != LinkWatch::Change::None)
+        m_view.readerAnswering(readerChange != LinkWatch::Change::Lost);
+    switch (alarmChange) {
     case LinkWatch::Change::Lost:
         publishAlarm(AlarmKind::LinkLost, QString(), m_context.reader.name, settings.linkLossSeconds);
         break;
     case LinkWatch::Change::Restored:
         publishAlarm(AlarmKind::LinkRestored, QString(), m_context.reader.name, settings.linkLossSeconds);
         break;
+    case LinkWatch::Change::Answered:
     case LinkWatch::Change::None:
         break;
     }

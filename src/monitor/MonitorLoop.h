@@ -84,9 +84,10 @@ private:
     void selectTags();
     bool refused();
     void poll();
-    void noteAnswer(bool answered);
     void accept(const TagReport &report);
-    // After each exchange: the link's state and the tags gone silent.
+    // After each exchange: whether the reader answers (for the view, after
+    // kSilenceBeforeLost, and for the link-loss alarm, after its set time)
+    // and the tags gone silent.
     void watch(bool exchanged);
     void endWatches();
     void publishAlarm(AlarmKind kind, const QString &uid, const QString &name, int limit);
@@ -104,15 +105,14 @@ private:
     AlarmTracker m_alarmTracker;
     TagSlots m_tags;
     SilenceWatch m_silence;
+    // Its waits, in this order: the view's, the link-loss alarm's.
+    enum LinkWait { kReaderLostWait, kLinkLossWait };
     LinkWatch m_linkWatch;
     LiveCharts m_charts;
     bool m_alarmEventsOn = true;
     bool m_running = false;
     bool m_polling = false;
     QString m_logState;
-    // Whether the reader answers, as last told to the view; unknown at start.
-    std::optional<bool> m_answering;
-    qint64 m_lastAnswer = 0;
 };
 
 // The message of a loop that does not start because its data log cannot be
