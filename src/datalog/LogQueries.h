@@ -11,11 +11,13 @@ struct sqlite3_stmt;
 
 namespace plova {
 
-// A tag that has rows in the data log, named after its latest row.
+// A tag that has rows in the data log, named after its latest row; in the
+// central database a tag of one station (the same UID may be read at two).
 struct TagListEntry
 {
     QString name;
     QString uid;
+    QString station = {}; // empty in this station's own data log
     bool operator==(const TagListEntry &) const = default;
 };
 
@@ -29,6 +31,7 @@ struct RangeRequest
     QDate endDate;
     QString startTime;
     QString endTime;
+    QString station = {}; // the tag's station in the central database
 };
 
 // The request as the texts bound to the range statement's parameters.

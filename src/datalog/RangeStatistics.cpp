@@ -128,10 +128,29 @@ std::optional<double> RangeStatistics::meanKineticTemperature() const
     return kActivationOverGas / -std::log(meanExp) - kZeroCelsius;
 }
 
-StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
-                                        const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
-                                        RangeStatistics &statistics, int chartColumns,
-                                        const std::function<bool(qint64 rows)> &progress)
+struct RangeStatisticsBuilder::State
+{
+    RangeStatistics &statistics;
+    int columns;
+    double columnMs;
+    int column = -1;
+    ColumnPoints temperatureColumn, humidityColumn;
+    LimitClock temperatureClock, humidityClock;
+    TimePoints timePoints;
+    PeriodStatistics period;
+    QByteArray dateText;
+    QDate date;
+
+    void closePeriod()
+    {
+        if (period.date.isValid())
+            statistics.periods.push_back(period);
+    }
+};
+
+RangeStatisticsBuilder::RangeStatisticsBuilder(RangeStatistics &statistics, const RangeRequest &request,
+                                               const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
+                                               int chartColumns)
 {
     statistics = {};
     const qint64 startMs = QDateTime(request.startDate, editTime(request.startTime, QTime(0, 0))).toMSecsSinceEpoch();
@@ -140,6 +159,87 @@ StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeR
     statistics.spanStartMs = double(startMs);
     statistics.spanEndMs = double(std::max(endMs, startMs + 60000));
     statistics.daily = endMs - startMs > RangeStatistics::kHourlyUpToMs;
+    const int columns = std::max(chartColumns, 1);
+    m_state.reset(new State{statistics,
+                            columns,
+                            (statistics.spanEndMs - statistics.spanStartMs) / columns,
+                            -1,
+                            {},
+                            {},
+                            LimitClock(temperatureLimits),
+                            LimitClock(humidityLimits),
+                            {},
+                            {},
+                            {},
+                            {}});
+}
+
+RangeStatisticsBuilder::~RangeStatisticsBuilder() = default;
+
+qint64 RangeStatisticsBuilder::rows() const { return m_state->statistics.rows(); }
+
+void RangeStatisticsBuilder::add(QByteArrayView dateText, QByteArrayView timeText, QByteArrayView no1,
+                                 QByteArrayView no2)
+{
+    State &s = *m_state;
+    RangeStatistics &statistics = s.statistics;
+    const double t = LogRange::readingValue(no1);
+    const double h = LogRange::readingValue(no2);
+    statistics.temperature.add(t);
+    statistics.humidity.add(h);
+    const double kelvin = t + RangeStatistics::kZeroCelsius;
+    if (kelvin > 0)
+        statistics.kineticSum += std::exp(-RangeStatistics::kActivationOverGas / kelvin);
+    else
+        statistics.kineticDefined = false;
+
+    // A row whose date or time cannot be read has no place in time:
+    // it counts in the figures above, not in spans, periods or lines.
+    // A day's rows share their date text: it is read once per day.
+    if (dateText != s.dateText) {
+        s.dateText = dateText.toByteArray();
+        s.date = LogRange::storedDate(s.dateText);
+    }
+    const int seconds = LogRange::secondsOfDay(timeText);
+    if (!s.date.isValid() || seconds < 0)
+        return;
+    const qint64 when = s.timePoints.at(s.date, seconds);
+    s.temperatureClock.add(when, t, statistics.temperatureTimes);
+    s.humidityClock.add(when, h, statistics.humidityTimes);
+
+    const int hour = statistics.daily ? -1 : seconds / 3600;
+    if (s.date != s.period.date || hour != s.period.hour) {
+        s.closePeriod();
+        s.period = {s.date, hour, {}, {}};
+    }
+    s.period.temperature.add(t);
+    s.period.humidity.add(h);
+
+    const int at = std::clamp(int((double(when) - statistics.spanStartMs) / s.columnMs), 0, s.columns - 1);
+    if (at != s.column) {
+        s.temperatureColumn.flushInto(statistics.temperatureLine);
+        s.humidityColumn.flushInto(statistics.humidityLine);
+        s.column = at;
+    }
+    s.temperatureColumn.add(double(when), t);
+    s.humidityColumn.add(double(when), h);
+}
+
+void RangeStatisticsBuilder::finish()
+{
+    State &s = *m_state;
+    s.closePeriod();
+    s.period = {};
+    s.temperatureColumn.flushInto(s.statistics.temperatureLine);
+    s.humidityColumn.flushInto(s.statistics.humidityLine);
+}
+
+StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
+                                        const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
+                                        RangeStatistics &statistics, int chartColumns,
+                                        const std::function<bool(qint64 rows)> &progress)
+{
+    RangeStatisticsBuilder builder(statistics, request, temperatureLimits, humidityLimits, chartColumns);
     if (request.startDate > request.endDate)
         return StatisticsResult::Done;
     if (!QFileInfo(dataLogPath).isFile())
@@ -154,70 +254,15 @@ StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeR
         return StatisticsResult::Failed;
     bindRange(rows.get(), rangeTexts(request));
 
-    const int columns = std::max(chartColumns, 1);
-    const double columnMs = (statistics.spanEndMs - statistics.spanStartMs) / columns;
-    int column = -1;
-    ColumnPoints temperatureColumn, humidityColumn;
-    LimitClock temperatureClock(temperatureLimits), humidityClock(humidityLimits);
-    TimePoints timePoints;
-    PeriodStatistics period;
-    QByteArray dateText;
-    QDate date;
-    const auto closePeriod = [&] {
-        if (period.date.isValid())
-            statistics.periods.push_back(period);
-    };
-
     int step = SQLITE_ROW;
     while ((step = rows.step()) == SQLITE_ROW) {
-        const double t = LogRange::readingValue(rows.text(2));
-        const double h = LogRange::readingValue(rows.text(3));
-        statistics.temperature.add(t);
-        statistics.humidity.add(h);
-        const double kelvin = t + RangeStatistics::kZeroCelsius;
-        if (kelvin > 0)
-            statistics.kineticSum += std::exp(-RangeStatistics::kActivationOverGas / kelvin);
-        else
-            statistics.kineticDefined = false;
-
-        // A row whose date or time cannot be read has no place in time:
-        // it counts in the figures above, not in spans, periods or lines.
-        // A day's rows share their date text: it is read once per day.
-        if (rows.text(0) != dateText) {
-            dateText = rows.text(0).toByteArray();
-            date = LogRange::storedDate(dateText);
-        }
-        const int seconds = LogRange::secondsOfDay(rows.text(1));
-        if (date.isValid() && seconds >= 0) {
-            const qint64 when = timePoints.at(date, seconds);
-            temperatureClock.add(when, t, statistics.temperatureTimes);
-            humidityClock.add(when, h, statistics.humidityTimes);
-
-            const int hour = statistics.daily ? -1 : seconds / 3600;
-            if (date != period.date || hour != period.hour) {
-                closePeriod();
-                period = {date, hour, {}, {}};
-            }
-            period.temperature.add(t);
-            period.humidity.add(h);
-
-            const int at = std::clamp(int((double(when) - statistics.spanStartMs) / columnMs), 0, columns - 1);
-            if (at != column) {
-                temperatureColumn.flushInto(statistics.temperatureLine);
-                humidityColumn.flushInto(statistics.humidityLine);
-                column = at;
-            }
-            temperatureColumn.add(double(when), t);
-            humidityColumn.add(double(when), h);
-        }
-        if (progress && statistics.rows() % kRowsPerReport == 0 && !progress(statistics.rows()))
+        builder.add(rows.text(0), rows.text(1), rows.text(2), rows.text(3));
+        if (progress && builder.rows() % kRowsPerReport == 0 && !progress(builder.rows()))
             return StatisticsResult::Cancelled;
     }
     if (step != SQLITE_DONE)
         return StatisticsResult::Failed;
-    closePeriod();
-    temperatureColumn.flushInto(statistics.temperatureLine);
-    humidityColumn.flushInto(statistics.humidityLine);
+    builder.finish();
     return StatisticsResult::Done;
 }
 

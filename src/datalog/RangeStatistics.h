@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QPointF>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -75,6 +76,27 @@ struct RangeStatistics
 };
 
 enum class StatisticsResult { Done, Cancelled, Failed };
+
+// Gathers the figures of a range from its rows given in time order, keeping
+// only running sums and one period at a time, wherever the rows come from.
+class RangeStatisticsBuilder
+{
+public:
+    // Empties `statistics` and fills it as rows are added.
+    RangeStatisticsBuilder(RangeStatistics &statistics, const RangeRequest &request, const LimitPair &temperatureLimits,
+                           const LimitPair &humidityLimits, int chartColumns);
+    ~RangeStatisticsBuilder();
+
+    // One row's stored texts.
+    void add(QByteArrayView date, QByteArrayView time, QByteArrayView no1, QByteArrayView no2);
+    // Closes the last period and chart column once every row is added.
+    void finish();
+    qint64 rows() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Reads the rows of `request` once, in time order, through a read-only
 // connection, keeping only running sums and one period at a time.

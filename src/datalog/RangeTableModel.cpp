@@ -12,7 +12,7 @@ RangeTableModel::RangeTableModel(QObject *parent, int windowRows)
 
 RangeTableModel::~RangeTableModel() = default;
 
-void RangeTableModel::setView(std::unique_ptr<RangeView> view)
+void RangeTableModel::setView(std::unique_ptr<RangeRows> view)
 {
     beginResetModel();
     m_view = std::move(view);
@@ -34,7 +34,7 @@ void RangeTableModel::setWindowStart(qint64 start)
     }
 }
 
-bool RangeTableModel::sortByColumn(int column, const RangeView::Progress &progress)
+bool RangeTableModel::sortByColumn(int column, const RangeRows::Progress &progress)
 {
     if (!m_view || m_view->rowCount() == 0)
         return false;

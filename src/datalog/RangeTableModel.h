@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RangeView.h"
+#include "RangeRows.h"
 
 #include <QAbstractTableModel>
 #include <list>
@@ -9,7 +9,7 @@
 
 namespace plova {
 
-// The viewer's table over a RangeView: columns IODate, IOTime, Temperature
+// The viewer's table over a range's rows (RangeRows): columns IODate, IOTime, Temperature
 // and Humidity. Rows are read a page at a time as they are shown. A range of
 // more rows than a window is shown a window at a time (a table view keeps
 // a few bytes per row of its model); setWindowStart moves the window.
@@ -22,10 +22,10 @@ public:
     explicit RangeTableModel(QObject *parent = nullptr, int windowRows = kWindowRows);
     ~RangeTableModel() override;
 
-    void setView(std::unique_ptr<RangeView> view);
+    void setView(std::unique_ptr<RangeRows> view);
     void clear() { setView(nullptr); }
-    const RangeView *view() const { return m_view.get(); }
-    RangeView *view() { return m_view.get(); }
+    const RangeRows *view() const { return m_view.get(); }
+    RangeRows *view() { return m_view.get(); }
     qint64 totalRows() const { return m_view ? m_view->rowCount() : 0; }
 
     int windowRows() const { return m_windowRows; }
@@ -35,7 +35,7 @@ public:
     // The first sort of a range is descending; after a descending sort the
     // next is ascending and after an ascending one descending again, whatever
     // the column. False when the sort was cancelled: the order stays.
-    bool sortByColumn(int column, const RangeView::Progress &progress = {});
+    bool sortByColumn(int column, const RangeRows::Progress &progress = {});
     bool sortedDescending() const { return m_descending; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -54,7 +54,7 @@ private:
     };
     const RangeRow *rowAt(qint64 row) const;
 
-    std::unique_ptr<RangeView> m_view;
+    std::unique_ptr<RangeRows> m_view;
     int m_windowRows;
     qint64 m_windowStart = 0;
     bool m_descending = false;

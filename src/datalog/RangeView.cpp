@@ -12,9 +12,7 @@ namespace plova {
 
 namespace {
 
-constexpr qint64 kMinuteMs = 60000, kHourMs = 3600000, kDayMs = 86400000;
-// A chart draws raw rows while there are at most this many per pixel column.
-constexpr int kRawRowsPerColumn = 4;
+constexpr qint64 kDayMs = 86400000;
 // Sort progress is reported every this many steps of SQLite's machine.
 constexpr int kProgressSteps = 100000;
 
@@ -48,28 +46,6 @@ Fit both(Fit a, Fit b)
     if (a == Fit::Out || b == Fit::Out)
         return Fit::Out;
     return a == Fit::Part || b == Fit::Part ? Fit::Part : Fit::In;
-}
-
-qint64 levelMs(SummaryLevel level)
-{
-    return level == SummaryLevel::Day ? kDayMs : level == SummaryLevel::Hour ? kHourMs : kMinuteMs;
-}
-
-// The start of a bucket in milliseconds since the epoch; -1 when its date
-// or slot is no time.
-qint64 bucketStart(LocalClock &clock, QByteArrayView day, QByteArrayView slot)
-{
-    const QDate date = LogRange::storedDate(day);
-    int seconds = 0;
-    if (slot.size() == 2) {
-        const char hour[] = {slot[0], slot[1], ':', '0', '0'};
-        seconds = LogRange::secondsOfDay(QByteArrayView(hour, sizeof hour));
-    } else if (!slot.isEmpty()) {
-        seconds = LogRange::secondsOfDay(slot);
-    }
-    if (!date.isValid() || seconds < 0)
-        return -1;
-    return clock.msecsAt(date, seconds);
 }
 
 // The first text after every text that starts with `prefix`; empty when
@@ -131,13 +107,6 @@ const QByteArray &minuteRowsStatement()
 }
 
 } // namespace
-
-void RangeChart::add(double whenMs, double temperature, double humidity)
-{
-    when.push_back(whenMs);
-    temperatures.push_back(temperature);
-    humidities.push_back(humidity);
-}
 
 RangeView::RangeView(const QString &dataLogPath, const RangeRequest &request)
     : m_db(dataLogPath, SqliteDb::Mode::ReadOnly),
@@ -224,19 +193,6 @@ bool RangeView::readRowByRow()
     return true;
 }
 
-void RangeView::addBucketPoints(const QByteArray &day, const QByteArray &slot, SummaryLevel level,
-                                const SummaryBucket &b, RangeChart &chart)
-{
-    const qint64 start = bucketStart(m_clock, day, slot);
-    if (start < 0)
-        return;
-    const double span = double(levelMs(level));
-    chart.add(double(start), b.temperature.first, b.humidity.first);
-    chart.add(double(start) + span * 0.25, b.temperature.minimum, b.humidity.minimum);
-    chart.add(double(start) + span * 0.5, b.temperature.maximum, b.humidity.maximum);
-    chart.add(double(start) + span * 0.75, b.temperature.last, b.humidity.last);
-}
-
 void RangeView::readEndDay(Scan &scan, const QByteArray &day, bool fromStart, bool toEnd, RangeChart &chart)
 {
     SqliteStatement buckets(m_db, "SELECT Slot, Rows, FirstTime, FirstNo, LastTime, LastNo, TMin, TMax, TFirst, TLast,"
@@ -253,7 +209,7 @@ void RangeView::readEndDay(Scan &scan, const QByteArray &day, bool fromStart, bo
             scan.extremes.add(bucket.temperature.minimum, bucket.humidity.minimum);
             scan.extremes.add(bucket.temperature.maximum, bucket.humidity.maximum);
             scan.segments.push_back({day, slot, SummaryLevel::Minute, bucket.rows});
-            addBucketPoints(day, slot, SummaryLevel::Minute, bucket, chart);
+            chart.addBucket(m_clock, day, slot, SummaryLevel::Minute, bucket.temperature, bucket.humidity);
         } else if (fit == Fit::Part) {
             const LogRange rows = readRows(scan.texts, scan.upTo, day, slot);
             for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -290,9 +246,10 @@ void RangeView::readInteriorChart(const Scan &scan, SummaryLevel level, RangeCha
     buckets.bind(2, qint64(level));
     buckets.bind(3, scan.texts.startDate);
     buckets.bind(4, scan.texts.endDate);
-    while (buckets.step() == SQLITE_ROW)
-        addBucketPoints(buckets.text(0).toByteArray(), buckets.text(1).toByteArray(), level,
-                        SummaryBucket::read(buckets, 2), chart);
+    while (buckets.step() == SQLITE_ROW) {
+        const SummaryBucket bucket = SummaryBucket::read(buckets, 2);
+        chart.addBucket(m_clock, buckets.text(0), buckets.text(1), level, bucket.temperature, bucket.humidity);
+    }
 }
 
 bool RangeView::readSummarized(int chartColumns)
@@ -326,21 +283,15 @@ void RangeView::scanSummarized(Scan &scan, qint64 spanMs, int chartColumns)
     for (const Segment &segment : scan.segments)
         rows += segment.rows;
 
-    // The coarsest level that still gives two buckets per pixel column;
-    // raw rows when even minutes are too coarse or the rows are few.
-    const qint64 bucketMs = spanMs / (2 * std::max(chartColumns, 1));
-    if (rows <= qint64(kRawRowsPerColumn) * chartColumns || bucketMs < kMinuteMs) {
+    const ChartDetail detail = chartDetailFor(rows, spanMs, chartColumns);
+    if (detail == ChartDetail::Rows) {
         const LogRange all = readRows(texts, scan.upTo);
         scan.chart = {all.when(), all.temperatures(), all.humidities(), ChartDetail::Rows};
         return;
     }
-    const SummaryLevel level = bucketMs >= kDayMs    ? SummaryLevel::Day
-                               : bucketMs >= kHourMs ? SummaryLevel::Hour
-                                                     : SummaryLevel::Minute;
+    const SummaryLevel level = summaryLevelOf(detail);
     scan.chart = std::move(first);
-    scan.chart.detail = level == SummaryLevel::Day    ? ChartDetail::Days
-                        : level == SummaryLevel::Hour ? ChartDetail::Hours
-                                                      : ChartDetail::Minutes;
+    scan.chart.detail = detail;
     if (!oneDay) {
         readInteriorChart(scan, level, scan.chart);
         for (size_t i = 0; i < last.when.size(); ++i)
@@ -350,28 +301,11 @@ void RangeView::scanSummarized(Scan &scan, qint64 spanMs, int chartColumns)
 
 RangeChart RangeView::chartBetween(double fromMs, double toMs, int chartColumns)
 {
-    // The span as the (date, time) texts the range statement compares; the
-    // rows of both the range and the span lie between the later start and
-    // the earlier end.
-    const auto local = [](double ms) { return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ms))); };
-    const QDateTime from = local(fromMs), to = local(toMs);
-    RangeTexts texts = m_texts;
-    const QByteArray fromDate = from.date().toString(Qt::ISODate).toUtf8();
-    const QByteArray fromTime = from.time().toString(QStringLiteral("hh:mm:ss")).toUtf8();
-    const QByteArray toDate = to.date().toString(Qt::ISODate).toUtf8();
-    const QByteArray toTime = to.time().toString(QStringLiteral("hh:mm:ss")).toUtf8();
-    const auto compareKeys = [](QByteArrayView dateA, QByteArrayView timeA, QByteArrayView dateB,
-                                QByteArrayView timeB) {
-        const int dates = compareBytes(dateA, dateB);
-        return dates ? dates : compareBytes(timeA, timeB);
-    };
-    if (compareKeys(fromDate, fromTime, texts.startDate, texts.startTime) > 0)
-        std::tie(texts.startDate, texts.startTime) = std::tie(fromDate, fromTime);
-    if (compareKeys(toDate, toTime, texts.endDate, texts.endTime) < 0)
-        std::tie(texts.endDate, texts.endTime) = std::tie(toDate, toTime);
     RangeChart chart;
-    if (toMs < fromMs || compareKeys(texts.startDate, texts.startTime, texts.endDate, texts.endTime) > 0)
+    const std::optional<RangeTexts> span = spanTexts(m_texts, fromMs, toMs);
+    if (!span)
         return chart;
+    const RangeTexts &texts = *span;
 
     // One snapshot, the summaries as they are now.
     if (!m_db.exec("BEGIN"))

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "ChartDetail.h"
 #include "LogQueries.h"
-#include "LogRange.h"
-#include "LogSummary.h"
+#include "RangeRows.h"
 #include "SqliteDb.h"
 
 #include <QDate>
@@ -13,54 +11,28 @@
 
 namespace plova {
 
-// One row of a range as stored.
-struct RangeRow
-{
-    QDate date;
-    QByteArray time, no1, no2;
-};
-
-// Points for the two charts of a range, in time order.
-struct RangeChart
-{
-    std::vector<double> when, temperatures, humidities;
-    ChartDetail detail = ChartDetail::Rows;
-    void add(double whenMs, double temperature, double humidity);
-};
-
 // The rows of one range without reading them all: the row count, the
 // extremes and the charts come from the summary rows (raw rows only where a
 // minute is cut by the range's ends, or when the span is short), and rows are
 // read a page at a time. A tag the summaries cannot describe is read row by
 // row and gives the same results, slower.
-class RangeView
+class RangeView : public RangeRows
 {
 public:
-    // Called now and then during a sort; false cancels it.
-    using Progress = std::function<bool()>;
-
     // Null when the range is empty by its dates or the file cannot be read.
     // `chartColumns` is the widest chart in pixels.
     static std::unique_ptr<RangeView> open(const QString &dataLogPath, const RangeRequest &request, int chartColumns);
-    ~RangeView();
+    ~RangeView() override;
 
-    qint64 rowCount() const { return m_rowCount; }
-    // From the first row on, whichever way the range was read.
-    const RangeExtremes &extremes() const { return m_extremes; }
-    const RangeChart &chart() const { return m_chart; }
+    qint64 rowCount() const override { return m_rowCount; }
+    // Whichever way the range was read.
+    const RangeExtremes &extremes() const override { return m_extremes; }
+    const RangeChart &chart() const override { return m_chart; }
     bool isSummarized() const { return m_summarized; }
 
-    // The chart of the range's rows from `fromMs` to `toMs` (local time),
-    // read as finely as that span needs for `chartColumns` pixel columns:
-    // down to every row when the span is short.
-    RangeChart chartBetween(double fromMs, double toMs, int chartColumns);
-
-    // Up to `count` rows from row `first` on, in time order or in the order
-    // of the last sort.
-    std::vector<RangeRow> rows(qint64 first, int count);
-    // Orders the rows by a column (LogRange::Column) and then by time; false
-    // when cancelled or failed, and the order stays as it was.
-    bool sortBy(int column, bool descending, const Progress &progress = {});
+    RangeChart chartBetween(double fromMs, double toMs, int chartColumns) override;
+    std::vector<RangeRow> rows(qint64 first, int count) override;
+    bool sortBy(int column, bool descending, const Progress &progress = {}) override;
     void clearSort();
 
 private:
@@ -92,8 +64,6 @@ private:
     void readEndDay(Scan &scan, const QByteArray &day, bool fromStart, bool toEnd, RangeChart &chart);
     void readInteriorDays(Scan &scan);
     void readInteriorChart(const Scan &scan, SummaryLevel level, RangeChart &chart);
-    void addBucketPoints(const QByteArray &day, const QByteArray &slot, SummaryLevel level, const SummaryBucket &b,
-                         RangeChart &chart);
     // The rows of the range, or of its minute `slot` of `day` only.
     LogRange readRows(const RangeTexts &texts, qint64 upTo, const QByteArray &day = {}, const QByteArray &slot = {});
     // Where row `first` starts: a (date, time) key to read from and the rows

@@ -1,7 +1,7 @@
 #include "RangeCsvExport.h"
 
 #include "DataLog.h"
-#include "RangeView.h"
+#include "RangeRows.h"
 
 #include <QSaveFile>
 
@@ -27,7 +27,7 @@ QString csvTextField(const QString &text)
     return field;
 }
 
-ExportResult exportRangeCsv(RangeView &range, const QString &name, const QString &uid, const QString &path,
+ExportResult exportRangeCsv(RangeRows &range, const QString &name, const QString &uid, const QString &path,
                             const std::function<bool(qint64 done, qint64 total)> &progress)
 {
     QSaveFile file(path);

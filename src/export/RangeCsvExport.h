@@ -5,7 +5,7 @@
 
 namespace plova {
 
-class RangeView;
+class RangeRows;
 
 // One field of an exported line: quoted when it holds a comma, a quote or a
 // line break, and a text a spreadsheet would take for a formula (starting
@@ -21,7 +21,7 @@ enum class ExportResult { Written, Cancelled, Failed };
 // once complete: a cancelled or failed export leaves no file there, and an
 // existing file as it was. `progress` gets rows written and rows in all, and
 // cancels by returning false.
-ExportResult exportRangeCsv(RangeView &range, const QString &name, const QString &uid, const QString &path,
+ExportResult exportRangeCsv(RangeRows &range, const QString &name, const QString &uid, const QString &path,
                             const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
 } // namespace plova

@@ -2,13 +2,14 @@
 
 #include "AlarmLogPage.h"
 #include "AppContext.h"
+#include "CentralLogSource.h"
 #include "ChartSpan.h"
 #include "ChartText.h"
 #include "ColumnFit.h"
 #include "DataLog.h"
 #include "Decimate.h"
+#include "LocalLogSource.h"
 #include "LogQueries.h"
-#include "LogSummary.h"
 #include "PrintChart.h"
 #include "RangeCsvExport.h"
 #include "RangeReport.h"
@@ -19,6 +20,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -58,6 +60,8 @@ namespace {
 
 constexpr auto kCaption = "Data Log";
 constexpr int kEmptyAxisLow = 0, kEmptyAxisHigh = 9999;
+// Columns of the tag list.
+constexpr int kNameColumn = 1, kUidColumn = 2, kStationColumn = 3;
 
 constexpr ValuePanelLook kPanelLook{90, 22, true};
 // The window bar moves a long range's table window by this many rows a step.
@@ -166,6 +170,7 @@ private:
 DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_context(context),
+      m_source(std::make_unique<LocalLogSource>(context.paths.dataLogFile)),
       m_rows(new RangeTableModel(this)),
       m_span(new ChartSpan(this))
 {
@@ -181,9 +186,16 @@ void DataLogViewer::buildLayout()
 {
     pnlUid = new QWidget;
     pnlUid->setObjectName(QStringLiteral("pnlUid"));
-    grdUID = new QTableWidget(0, 3);
+    cbSource = new QComboBox;
+    cbSource->setObjectName(QStringLiteral("cbSource"));
+    cbSource->setAccessibleName(QStringLiteral("Data source"));
+    cbSource->addItem(QStringLiteral("This station's log"));
+    connect(cbSource, &QComboBox::currentIndexChanged, this, &DataLogViewer::cbSourceChange);
+    grdUID = new QTableWidget(0, 4);
     grdUID->setObjectName(QStringLiteral("grdUID"));
-    grdUID->setHorizontalHeaderLabels({QStringLiteral("NO"), QStringLiteral("Name"), QStringLiteral("UID")});
+    grdUID->setHorizontalHeaderLabels(
+        {QStringLiteral("NO"), QStringLiteral("Name"), QStringLiteral("UID"), QStringLiteral("Station")});
+    grdUID->setColumnHidden(kStationColumn, true);
     grdUID->verticalHeader()->hide();
     grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -191,6 +203,7 @@ void DataLogViewer::buildLayout()
     new ColumnFit(grdUID, {36, 100});
     auto *uidLayout = new QVBoxLayout(pnlUid);
     uidLayout->setContentsMargins(0, 0, 0, 0);
+    uidLayout->addWidget(cbSource);
     uidLayout->addWidget(grdUID);
     connect(grdUID, &QTableWidget::cellClicked, this, &DataLogViewer::grdUIDClick);
 
@@ -352,6 +365,7 @@ void DataLogViewer::formShow()
     showWindowBar();
     m_sortedColumn = -1;
     dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    offerSources();
     const QDate today = QDate::currentDate();
     dtEnd->setDate(today);
     dtStart->setDate(today.addDays(-1));
@@ -367,12 +381,15 @@ void DataLogViewer::loadUidList()
     sbMain->clearMessage();
     if (!QFileInfo::exists(m_context.paths.settingsFile))
         return;
-    const QList<TagListEntry> tags = loadTagList(m_context.paths.dataLogFile);
+    const QList<TagListEntry> tags = m_source->tags();
+    if (!m_source->problem().isEmpty())
+        sbMain->showMessage(m_source->problem());
     grdUID->setRowCount(int(tags.size()));
     for (int row = 0; row < tags.size(); ++row) {
         grdUID->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-        grdUID->setItem(row, 1, new QTableWidgetItem(tags[row].name));
-        grdUID->setItem(row, 2, new QTableWidgetItem(tags[row].uid));
+        grdUID->setItem(row, kNameColumn, new QTableWidgetItem(tags[row].name));
+        grdUID->setItem(row, kUidColumn, new QTableWidgetItem(tags[row].uid));
+        grdUID->setItem(row, kStationColumn, new QTableWidgetItem(tags[row].station));
     }
     if (!tags.isEmpty())
         grdUID->setCurrentCell(0, 1);
@@ -380,6 +397,52 @@ void DataLogViewer::loadUidList()
 }
 
 bool DataLogViewer::hasTagRow() const { return grdUID->rowCount() > 0 && grdUID->currentRow() >= 0; }
+
+QString DataLogViewer::tagCell(int column) const
+{
+    const QTableWidgetItem *item = hasTagRow() ? grdUID->item(grdUID->currentRow(), column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+DataLogViewer::Source DataLogViewer::source() const { return Source(std::max(cbSource->currentIndex(), 0)); }
+
+void DataLogViewer::offerSources()
+{
+    const bool central = m_context.central.isOn();
+    if (central && cbSource->count() == 1)
+        cbSource->addItem(QStringLiteral("Central database (all stations)"));
+    if (central && source() == CentralSource)
+        cbSourceChange(); // connects again, with the settings as they are now
+    else if (!central && cbSource->count() > 1)
+        cbSource->removeItem(CentralSource); // moves the choice to this station's log
+}
+
+void DataLogViewer::cbSourceChange()
+{
+    QString failure;
+    if (source() == CentralSource) {
+        auto central = std::make_unique<CentralLogSource>(m_context.central);
+        setCursor(Qt::WaitCursor);
+        if (central->connect())
+            m_source = std::move(central);
+        else
+            failure = central->problem();
+        unsetCursor();
+    }
+    if (source() == LocalSource || !failure.isEmpty()) {
+        const QSignalBlocker quiet(cbSource);
+        cbSource->setCurrentIndex(LocalSource);
+        m_source = std::make_unique<LocalLogSource>(m_context.paths.dataLogFile);
+    }
+    const bool central = source() == CentralSource;
+    grdUID->setColumnHidden(kStationColumn, !central);
+    // The alarm journal is this station's own.
+    pcMain->setTabEnabled(pcMain->indexOf(m_alarms), !central);
+    clearView();
+    loadUidList();
+    if (!failure.isEmpty())
+        sbMain->showMessage(failure);
+}
 
 void DataLogViewer::showLimits()
 {
@@ -410,11 +473,8 @@ void DataLogViewer::dropSeries()
     }
 }
 
-void DataLogViewer::view()
+void DataLogViewer::clearView()
 {
-    setCursor(Qt::WaitCursor);
-    btnView->setFocus();
-    pnlRange->setEnabled(false);
     m_temperature.print->hide();
     m_humidity.print->hide();
     btnExport->hide();
@@ -427,19 +487,30 @@ void DataLogViewer::view()
     dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     showLimits();
     resetCharts(kEmptyAxisLow, kEmptyAxisHigh, kEmptyAxisLow, kEmptyAxisHigh);
+}
 
-    const RangeRequest request{hasTagRow() ? grdUID->item(grdUID->currentRow(), 2)->text() : QString(), dtStart->date(),
-                               dtEnd->date(), edTimeStart->text(), edTimeEnd->text()};
-    if (hasTagRow() && QFileInfo::exists(m_context.paths.dataLogFile) && request.startDate <= request.endDate) {
-        const QString name = grdUID->item(grdUID->currentRow(), 1)->text();
+void DataLogViewer::view()
+{
+    setCursor(Qt::WaitCursor);
+    btnView->setFocus();
+    pnlRange->setEnabled(false);
+    clearView();
+
+    const RangeRequest request{tagCell(kUidColumn), dtStart->date(),   dtEnd->date(),
+                               edTimeStart->text(), edTimeEnd->text(), tagCell(kStationColumn)};
+    if (hasTagRow() && request.startDate <= request.endDate) {
+        const QString name = tagCell(kNameColumn);
         setWindowTitle(QLatin1String(kCaption) + QLatin1Char(' ') + name + QLatin1Char('[') + request.uid
-                       + QLatin1Char(']'));
+                       + QLatin1Char(']')
+                       + (request.station.isEmpty() ? QString() : QLatin1Char(' ') + request.station));
         // Without up-to-date summaries the range is read row by row: slower,
         // never different.
-        bringSummariesUpToDate();
-        m_rows->setView(RangeView::open(m_context.paths.dataLogFile, request, chartColumns()));
+        prepareSource();
+        m_rows->setView(m_source->openRange(request, chartColumns()));
+        if (!m_source->problem().isEmpty())
+            sbMain->showMessage(m_source->problem());
         showWindowBar();
-        const RangeView *range = m_rows->view();
+        const RangeRows *range = m_rows->view();
         if (range && range->rowCount() > 0) {
             const QString seriesTitle = name + QLatin1Char('[') + request.uid + QLatin1Char(']');
             const QString rangeText = rangeCaption(name, request);
@@ -477,12 +548,13 @@ void DataLogViewer::listAlarms()
     const QDateTime from = dtStart->date().startOfDay().addSecs(std::max(startSecond, 0));
     const QDateTime to =
         endSecond < 0 ? dtEnd->date().endOfDay() : dtEnd->date().startOfDay().addSecs(endSecond).addMSecs(59999);
-    m_alarms->setRange(hasTagRow() ? grdUID->item(grdUID->currentRow(), 2)->text() : QString(), from, to);
+    m_alarms->setRange(tagCell(kUidColumn), from, to);
     m_alarms->refresh();
 }
 
 void DataLogViewer::showAlarmsFor(const QDate &day)
 {
+    cbSource->setCurrentIndex(LocalSource);
     dtStart->setDate(day);
     dtEnd->setDate(day);
     edTimeStart->setText(QStringLiteral("00:00"));
@@ -492,13 +564,12 @@ void DataLogViewer::showAlarmsFor(const QDate &day)
     view();
 }
 
-bool DataLogViewer::bringSummariesUpToDate()
+bool DataLogViewer::prepareSource()
 {
-    const QString &path = m_context.paths.dataLogFile;
-    if (LogSummary::check(path) == LogSummary::Status::Fresh)
+    if (m_source->isPrepared())
         return true;
     StepProgress progress(this, QStringLiteral("Summarizing the data log..."));
-    return LogSummary::update(path, [&](qint64 done, qint64 total) { return progress.report(done, total); });
+    return m_source->prepare([&](qint64 done, qint64 total) { return progress.report(done, total); });
 }
 
 int DataLogViewer::chartColumns() const
@@ -552,7 +623,7 @@ void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std:
 
 void DataLogViewer::showSpan(bool settled)
 {
-    RangeView *range = m_rows->view();
+    RangeRows *range = m_rows->view();
     if (!range || !m_temperature.series || !m_humidity.series)
         return;
     const double start = m_span->start(), end = m_span->end();
@@ -634,7 +705,7 @@ void DataLogViewer::btnExportClick()
 
 bool DataLogViewer::exportCsv(const QString &path)
 {
-    RangeView *range = m_rows->view();
+    RangeRows *range = m_rows->view();
     if (!range || range->rowCount() == 0)
         return false;
     StepProgress progress(this, QStringLiteral("Exporting..."));
@@ -680,12 +751,12 @@ bool DataLogViewer::gatherReport(RangeReport &report)
     setCursor(Qt::WaitCursor);
     StepProgress progress(this, QStringLiteral("Gathering the report..."));
     const qint64 total = m_rows->totalRows();
-    const StatisticsResult result = computeRangeStatistics(
-        m_context.paths.dataLogFile, report.request, report.temperatureLimits, report.humidityLimits, report.statistics,
+    const StatisticsResult result = m_source->computeStatistics(
+        report.request, report.temperatureLimits, report.humidityLimits, report.statistics,
         RangeStatistics::kChartColumns, [&](qint64 done) { return progress.report(done, std::max(done, total)); });
     unsetCursor();
     if (result == StatisticsResult::Failed)
-        sbMain->showMessage(QStringLiteral("Could not read the data log"));
+        sbMain->showMessage(m_source->problem());
     return result == StatisticsResult::Done;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QChartView;
+class QComboBox;
 class QDateEdit;
 class QDateTimeAxis;
 class QLabel;
@@ -29,11 +30,14 @@ class ChartSpan;
 class RangeTableModel;
 struct RangeReport;
 struct RangeRequest;
+class ViewerSource;
 
 // The data log viewer: the tags of the data log on the left; for the chosen
 // tag and range of dates and times its readings as a table and as a
 // temperature and a humidity chart with their extremes, each chart printable.
-// Non-modal; closing it only hides it.
+// The rows come from this station's data log or, when a central database is
+// set, from that database (every station's tags). Non-modal; closing it only
+// hides it.
 class DataLogViewer : public QWidget
 {
     Q_OBJECT
@@ -51,8 +55,16 @@ public:
     // How finely the charts' points were read for the span they show.
     ChartDetail chartDetail() const { return m_chartDetail; }
 
+    // The entries of the source choice.
+    enum Source { LocalSource, CentralSource };
+    Source source() const;
+
 public slots:
     void formShow();
+    // Reads from the source chosen in cbSource from now on; back to this
+    // station's log, with the reason in the status bar, when the central
+    // database cannot be reached.
+    void cbSourceChange();
     void loadUidList();
     void view();
     void sortByColumn(int column);
@@ -91,6 +103,11 @@ private:
     };
 
     void buildLayout();
+    // Offers the central database while one is set.
+    void offerSources();
+    // Empties the table and the charts.
+    void clearView();
+    QString tagCell(int column) const;
     ChartPage buildChartPage(const QString &quantity, const QString &letter, const QString &number);
     void showLimits();
     void resetCharts(int low1, int high1, int low2, int high2);
@@ -98,7 +115,7 @@ private:
     void drawSeries(ChartPage &page, const QString &title, const std::vector<double> &when,
                     const std::vector<double> &values, double minimum, double maximum, const QString &chartTitle);
     void showSpan(bool settled);
-    bool bringSummariesUpToDate();
+    bool prepareSource();
     int chartColumns() const;
     void showWindowBar();
     void moveCurrentRow(int step);
@@ -109,6 +126,7 @@ private:
     QString proposedPath(const QString &extension) const;
 
     AppContext &m_context;
+    std::unique_ptr<ViewerSource> m_source;
     RangeTableModel *m_rows = nullptr;
     QString m_temperaturePrintTitle;
     QString m_humidityPrintTitle;
@@ -123,6 +141,7 @@ private:
     ChartDetail m_chartDetail = ChartDetail::Rows;
 
     QWidget *pnlUid = nullptr;
+    QComboBox *cbSource = nullptr;
     QTableWidget *grdUID = nullptr;
     QWidget *pnlRange = nullptr;
     QDateEdit *dtStart = nullptr;

@@ -1,0 +1,185 @@
+#include "CentralRange.h"
+
+#include "PgConnection.h"
+
+#include <QDateTime>
+#include <atomic>
+#include <limits>
+
+namespace plova {
+
+namespace {
+
+constexpr qint64 kDayMs = 86400000;
+
+// Every cursor of the program's connections has a name of its own.
+QString nextCursorName()
+{
+    static std::atomic<int> cursors{0};
+    return QStringLiteral("plova_rows_%1").arg(++cursors);
+}
+
+QuantitySummary quantity(const QStringList &row, int column)
+{
+    return {row.value(column + 1).toDouble(), row.value(column + 2).toDouble(), row.value(column).toDouble(),
+            row.value(column + 3).toDouble()};
+}
+
+} // namespace
+
+CentralRange::CentralRange(std::shared_ptr<PgConnection> server, const RangeRequest &request)
+    : m_server(std::move(server)),
+      m_station(request.station),
+      m_texts(rangeTexts(request)),
+      m_spanMs((request.startDate.daysTo(request.endDate) + 1) * kDayMs)
+{
+}
+
+CentralRange::~CentralRange() { closeCursor(); }
+
+std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<PgConnection> server, const RangeRequest &request,
+                                                 int chartColumns, QString *problem)
+{
+    if (!server || request.startDate > request.endDate)
+        return nullptr;
+    std::unique_ptr<CentralRange> range(new CentralRange(std::move(server), request));
+    std::optional<RangeChart> chart;
+    if (range->readFigures() && range->m_rowCount > 0)
+        chart = range->readChart(range->m_texts, range->m_rowCount, range->m_spanMs, chartColumns);
+    if (range->m_rowCount > 0 && (!chart || !range->declareCursor(CentralRangeQuery::timeOrder()))) {
+        if (problem)
+            *problem = QStringLiteral("Could not read the central database: ") + range->m_server->lastError();
+        return nullptr;
+    }
+    if (chart)
+        range->m_chart = std::move(*chart);
+    return range;
+}
+
+bool CentralRange::readFigures()
+{
+    const CentralRangeQuery query(m_station, m_texts);
+    const auto figures = m_server->query(
+        QStringLiteral("SELECT count(*), min(t), max(t), min(h), max(h) FROM (SELECT %1 AS t, %2 AS h"
+                       " FROM rfidiodata WHERE %3) r")
+            .arg(CentralRangeQuery::reading("no1"), CentralRangeQuery::reading("no2"), CentralRangeQuery::condition()),
+        query.params());
+    if (!figures || figures->isEmpty())
+        return false;
+    const QStringList &row = figures->first();
+    m_rowCount = row.value(0).toLongLong();
+    if (m_rowCount > 0) {
+        m_extremes.add(row.value(1).toDouble(), row.value(3).toDouble());
+        m_extremes.add(row.value(2).toDouble(), row.value(4).toDouble());
+    }
+    return true;
+}
+
+std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint64 rows, qint64 spanMs, int chartColumns)
+{
+    const CentralRangeQuery query(m_station, texts);
+    const ChartDetail detail = chartDetailFor(rows, spanMs, chartColumns);
+    RangeChart chart;
+    chart.detail = detail;
+    if (detail == ChartDetail::Rows) {
+        const auto found =
+            m_server->query(CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()), query.params());
+        if (!found)
+            return std::nullopt;
+        LogRange range;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const QStringList &row : *found)
+            range.append(row[0].toUtf8(), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(), now);
+        chart.when = range.when();
+        chart.temperatures = range.temperatures();
+        chart.humidities = range.humidities();
+        return chart;
+    }
+    // One bucket per day, hour or minute of IOTime, as the data log's
+    // summaries keep them: its first, lowest, highest and last reading.
+    const SummaryLevel level = summaryLevelOf(detail);
+    const QString within = QStringLiteral("iotime COLLATE \"C\", logid, datano");
+    const QString withinBack = QStringLiteral("iotime COLLATE \"C\" DESC, logid DESC, datano DESC");
+    const auto figures = [&](const char *column) {
+        const QString value = CentralRangeQuery::reading(column);
+        return QStringLiteral("(array_agg(%1 ORDER BY %2))[1], min(%1), max(%1), (array_agg(%1 ORDER BY %3))[1]")
+            .arg(value, within, withinBack);
+    };
+    const auto buckets =
+        m_server->query(QStringLiteral("SELECT iodate, left(iotime, %1) AS slot, %2, %3 FROM rfidiodata WHERE %4"
+                                       " GROUP BY iodate, slot ORDER BY iodate COLLATE \"C\", slot COLLATE \"C\"")
+                            .arg(slotLength(level))
+                            .arg(figures("no1"), figures("no2"), CentralRangeQuery::condition()),
+                        query.params());
+    if (!buckets)
+        return std::nullopt;
+    for (const QStringList &row : *buckets)
+        chart.addBucket(m_clock, row[0].toUtf8(), row[1].toUtf8(), level, quantity(row, 2), quantity(row, 6));
+    return chart;
+}
+
+RangeChart CentralRange::chartBetween(double fromMs, double toMs, int chartColumns)
+{
+    const std::optional<RangeTexts> span = spanTexts(m_texts, fromMs, toMs);
+    if (!span)
+        return {};
+    const CentralRangeQuery query(m_station, *span);
+    const auto count = m_server->query(
+        QStringLiteral("SELECT count(*) FROM rfidiodata WHERE ") + CentralRangeQuery::condition(), query.params());
+    if (!count || count->isEmpty())
+        return {};
+    return readChart(*span, count->first().value(0).toLongLong(), qint64(toMs - fromMs), chartColumns)
+        .value_or(RangeChart());
+}
+
+bool CentralRange::declareCursor(const QString &order)
+{
+    // A cursor held past its transaction: the server keeps the ordered
+    // rows, and no transaction stays open while the window shows them.
+    const QString name = nextCursorName();
+    const CentralRangeQuery query(m_station, m_texts);
+    if (!m_server->exec(QStringLiteral("BEGIN"))
+        || !m_server->exec(QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(name)
+                               + CentralRangeQuery::rowsStatement(order),
+                           query.params())
+        || !m_server->exec(QStringLiteral("COMMIT"))) {
+        m_server->rollback();
+        return false;
+    }
+    closeCursor();
+    m_cursor = name;
+    return true;
+}
+
+void CentralRange::closeCursor()
+{
+    if (!m_cursor.isEmpty() && !m_server->isBroken())
+        m_server->exec(QStringLiteral("CLOSE %1").arg(m_cursor));
+    m_cursor.clear();
+}
+
+std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
+{
+    std::vector<RangeRow> rows;
+    if (m_cursor.isEmpty() || count <= 0 || first < 0 || first >= m_rowCount)
+        return rows;
+    // MOVE ABSOLUTE n stands on the n-th row (from 1), so that FETCH reads
+    // from row n on, counted from 0.
+    if (!m_server->exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(first).arg(m_cursor)))
+        return rows;
+    const auto fetched = m_server->query(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_cursor));
+    if (!fetched)
+        return rows;
+    rows.reserve(size_t(fetched->size()));
+    for (const QStringList &row : *fetched)
+        rows.push_back({LogRange::storedDate(row[0].toUtf8()), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8()});
+    return rows;
+}
+
+bool CentralRange::sortBy(int column, bool descending, const Progress &)
+{
+    const QString order = CentralRangeQuery::columnOrder(column, descending);
+    return !order.isEmpty() && declareCursor(order);
+}
+
+} // namespace plova

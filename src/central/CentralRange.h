@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CentralRangeQuery.h"
+#include "RangeRows.h"
+
+#include <memory>
+
+namespace plova {
+
+class PgConnection;
+
+// One station's tag over a range in the central database: the count and
+// extremes computed by the server, charts from rows or from buckets the
+// server aggregates as the span needs, and the rows through a cursor the
+// server keeps in the shown order, read a page at a time.
+class CentralRange : public RangeRows
+{
+public:
+    // Null, with *problem, when the server cannot answer.
+    static std::unique_ptr<CentralRange> open(std::shared_ptr<PgConnection> server, const RangeRequest &request,
+                                              int chartColumns, QString *problem);
+    ~CentralRange() override;
+
+    qint64 rowCount() const override { return m_rowCount; }
+    const RangeExtremes &extremes() const override { return m_extremes; }
+    const RangeChart &chart() const override { return m_chart; }
+    RangeChart chartBetween(double fromMs, double toMs, int chartColumns) override;
+    std::vector<RangeRow> rows(qint64 first, int count) override;
+    // Ordered by the server; `progress` is not called.
+    bool sortBy(int column, bool descending, const Progress &progress = {}) override;
+
+private:
+    CentralRange(std::shared_ptr<PgConnection> server, const RangeRequest &request);
+    bool readFigures();
+    // The chart of the rows between the texts' ends, `rows` of them over `spanMs`.
+    std::optional<RangeChart> readChart(const RangeTexts &texts, qint64 rows, qint64 spanMs, int chartColumns);
+    // A cursor over the range's rows in `order`, kept by the server until
+    // closed; it replaces the current one.
+    bool declareCursor(const QString &order);
+    void closeCursor();
+
+    std::shared_ptr<PgConnection> m_server;
+    QString m_station;
+    RangeTexts m_texts;
+    qint64 m_spanMs = 0;
+    qint64 m_rowCount = 0;
+    RangeExtremes m_extremes;
+    RangeChart m_chart;
+    QString m_cursor;
+    LocalClock m_clock;
+};
+
+} // namespace plova

@@ -1,0 +1,41 @@
+#include "LocalLogSource.h"
+
+#include "LogSummary.h"
+#include "RangeView.h"
+
+#include <QFileInfo>
+
+namespace plova {
+
+LocalLogSource::LocalLogSource(QString dataLogPath)
+    : m_dataLogPath(std::move(dataLogPath))
+{
+}
+
+QList<TagListEntry> LocalLogSource::tags()
+{
+    m_problem.clear();
+    return loadTagList(m_dataLogPath);
+}
+
+bool LocalLogSource::isPrepared() { return LogSummary::check(m_dataLogPath) == LogSummary::Status::Fresh; }
+
+bool LocalLogSource::prepare(const Progress &progress) { return LogSummary::update(m_dataLogPath, progress); }
+
+std::unique_ptr<RangeRows> LocalLogSource::openRange(const RangeRequest &request, int chartColumns)
+{
+    m_problem.clear();
+    return RangeView::open(m_dataLogPath, request, chartColumns);
+}
+
+StatisticsResult LocalLogSource::computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
+                                                   const LimitPair &humidityLimits, RangeStatistics &statistics,
+                                                   int chartColumns, const std::function<bool(qint64 rows)> &progress)
+{
+    const StatisticsResult result = computeRangeStatistics(m_dataLogPath, request, temperatureLimits, humidityLimits,
+                                                           statistics, chartColumns, progress);
+    m_problem = result == StatisticsResult::Failed ? QStringLiteral("Could not read the data log") : QString();
+    return result;
+}
+
+} // namespace plova

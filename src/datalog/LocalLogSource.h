@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ViewerSource.h"
+
+namespace plova {
+
+// The viewer's rows from this station's own data log (SQLite), read through
+// the summaries kept beside it.
+class LocalLogSource : public ViewerSource
+{
+public:
+    explicit LocalLogSource(QString dataLogPath);
+
+    QList<TagListEntry> tags() override;
+    bool isPrepared() override;
+    bool prepare(const Progress &progress) override;
+    std::unique_ptr<RangeRows> openRange(const RangeRequest &request, int chartColumns) override;
+    StatisticsResult computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
+                                       const LimitPair &humidityLimits, RangeStatistics &statistics, int chartColumns,
+                                       const std::function<bool(qint64 rows)> &progress) override;
+    QString problem() const override { return m_problem; }
+
+private:
+    QString m_dataLogPath;
+    QString m_problem;
+};
+
+} // namespace plova
