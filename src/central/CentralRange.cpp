@@ -106,8 +106,8 @@ std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint6
             .arg(value, within, withinBack);
     };
     const auto buckets =
-        m_server->query(QStringLiteral("SELECT iodate, left(iotime, %1) AS slot, %2, %3 FROM rfidiodata WHERE %4"
-                                       " GROUP BY iodate, slot ORDER BY iodate COLLATE \"C\", slot COLLATE \"C\"")
+        m_server->query(QStringLiteral("SELECT iodate, left(iotime, %1), %2, %3 FROM rfidiodata WHERE %4"
+                                       " GROUP BY 1, 2 ORDER BY iodate COLLATE \"C\", left(iotime, %1) COLLATE \"C\"")
                             .arg(slotLength(level))
                             .arg(figures("no1"), figures("no2"), CentralRangeQuery::condition()),
                         query.params());

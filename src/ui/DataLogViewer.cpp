@@ -494,6 +494,7 @@ void DataLogViewer::view()
     setCursor(Qt::WaitCursor);
     btnView->setFocus();
     pnlRange->setEnabled(false);
+    sbMain->clearMessage();
     clearView();
 
     const RangeRequest request{tagCell(kUidColumn), dtStart->date(),   dtEnd->date(),

@@ -1,0 +1,457 @@
+// The data log viewer over the central database of a real PostgreSQL server
+// of the test's own, filled from two stations' data logs by CentralBatch as
+// the forwarder sends them: the tags with their stations, exactly the rows
+// of a range, the server's sort, the charts, the CSV export and the report
+// as the same viewer shows them over one station's own log; a server that
+// cannot be reached leaves this station's log working.
+#include "AppContext.h"
+#include "CentralBatch.h"
+#include "CentralSchema.h"
+#include "DataLog.h"
+#include "DataLogViewer.h"
+#include "IniFile.h"
+#include "LocalOutbox.h"
+#include "PgConnection.h"
+#include "PgServer.h"
+#include "RangeTableModel.h"
+#include "SqliteConnection.h"
+#include "Startup.h"
+#include "TestEnv.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace plova {
+namespace {
+
+using test::PgServer;
+
+const QDate kDay1(2024, 3, 5), kDay3(2024, 3, 7);
+const QString kUid1 = QStringLiteral("E004010000001111");
+const QString kUid2 = QStringLiteral("E004010000002222");
+const QString kStationA = QStringLiteral("Cold room 1");
+// Quotes in a value that only ever travels as a parameter.
+const QString kStationB = QStringLiteral("O'Brien's room");
+
+struct Reading
+{
+    QString uid, date, time, no1, no2;
+};
+
+// One station: its own data log and settings file.
+struct Station
+{
+    QString name;
+    AppContext context;
+    std::vector<Reading> readings;
+
+    void add(const QString &uid, const QString &tagName, int count, int stepSeconds,
+             const std::function<QString(int)> &temperature)
+    {
+        SqliteConnection writer(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+        QSqlQuery insert(writer.database());
+        writer.exec(QStringLiteral("BEGIN"));
+        insert.prepare(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, IOStatus)"
+                                      " VALUES (?, ?, ?, ?, ?, ?, 2)"));
+        for (int i = 0; i < count; ++i) {
+            const QDateTime when = QDateTime(kDay1, QTime(0, 0)).addSecs(qint64(i) * stepSeconds);
+            const Reading r{uid, when.date().toString(Qt::ISODate), when.time().toString(QStringLiteral("hh:mm:ss")),
+                            temperature(i), QString::number(40 + i % 13)};
+            for (const QString &value : {tagName, r.uid, r.date, r.time, r.no1, r.no2})
+                insert.addBindValue(value);
+            EXPECT_TRUE(insert.exec());
+            readings.push_back(r);
+        }
+        writer.exec(QStringLiteral("COMMIT"));
+    }
+
+    // Sends every reading to the central database as the forwarder does.
+    QString forward(PgConnection &server)
+    {
+        LocalOutbox outbox(context.paths.dataLogFile);
+        CentralSchema schema(server);
+        QString reason = schema.ensure();
+        if (!reason.isEmpty() || !outbox.open(&reason))
+            return reason;
+        for (;;) {
+            const auto rows = outbox.after(LocalOutbox::Table::Readings, 5000);
+            if (!rows)
+                return outbox.lastError();
+            if (rows->isEmpty())
+                return QString();
+            const CentralBatch batch(LocalOutbox::Table::Readings, name, outbox.logId(), *rows);
+            if (!batch.send(server, schema, &reason))
+                return reason;
+            outbox.advance(LocalOutbox::Table::Readings, batch.lastRowNumber());
+        }
+    }
+
+    // The readings of one tag within a range, as "date|time|no1|no2" lines
+    // with the date as the table shows it.
+    QStringList rowsOf(const QString &uid, const QString &from, const QString &to) const
+    {
+        QStringList lines;
+        for (const Reading &r : readings) {
+            const QString at = r.date + QLatin1Char(' ') + r.time;
+            if (r.uid == uid && at >= from && at <= to)
+                lines << QString(r.date).replace(u'-', u'/') + u'|' + r.time + u'|' + r.no1 + u'|' + r.no2;
+        }
+        return lines;
+    }
+};
+
+// The first point where two lines differ, for a readable failure.
+::testing::AssertionResult samePoints(const std::vector<QPointF> &actual, const std::vector<QPointF> &expected)
+{
+    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i)
+        if (i >= actual.size() || i >= expected.size() || actual[i] != expected[i]) {
+            const auto text = [&](const std::vector<QPointF> &line) {
+                return i < line.size() ? QDateTime::fromMSecsSinceEpoch(qint64(line[i].x())).toString(Qt::ISODate) + ' '
+                                             + QString::number(line[i].y())
+                                       : QStringLiteral("<none>");
+            };
+            return ::testing::AssertionFailure()
+                   << "point " << i << " of " << actual.size() << "/" << expected.size() << ": "
+                   << qPrintable(text(actual)) << " != " << qPrintable(text(expected));
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Per minute of a chart: the lowest and highest temperature and humidity.
+std::map<qint64, std::array<double, 4>> minuteExtremes(const RangeChart &chart)
+{
+    std::map<qint64, std::array<double, 4>> minutes;
+    for (size_t i = 0; i < chart.when.size(); ++i) {
+        const double t = chart.temperatures[i], h = chart.humidities[i];
+        const auto [at, added] = minutes.try_emplace(qint64(chart.when[i]) / 60000, std::array<double, 4>{t, t, h, h});
+        std::array<double, 4> &e = at->second;
+        e = {std::min(e[0], t), std::max(e[1], t), std::min(e[2], h), std::max(e[3], h)};
+    }
+    return minutes;
+}
+
+std::pair<double, double> valueRange(const std::vector<QPointF> &points)
+{
+    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
+                                                 [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    return points.empty() ? std::pair(0.0, 0.0) : std::pair(low->y(), high->y());
+}
+
+// A viewer over one context, and what the tests read back from it.
+struct Viewer
+{
+    explicit Viewer(AppContext &context)
+        : window(context)
+    {
+        window.show();
+    }
+
+    template<class T>
+    T *child(const char *name)
+    {
+        T *found = window.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QTableWidget *tags() { return child<QTableWidget>("grdUID"); }
+    QString status() { return child<QStatusBar>("sbMain")->currentMessage(); }
+
+    QStringList tagList()
+    {
+        QStringList lines;
+        for (int row = 0; row < tags()->rowCount(); ++row)
+            lines << tags()->item(row, 1)->text() + u'|' + tags()->item(row, 2)->text() + u'|'
+                         + tags()->item(row, 3)->text();
+        return lines;
+    }
+
+    void view(const QString &uid, const QString &station, QDate start, const QString &startTime, QDate end,
+              const QString &endTime)
+    {
+        for (int row = 0; row < tags()->rowCount(); ++row)
+            if (tags()->item(row, 2)->text() == uid && tags()->item(row, 3)->text() == station)
+                tags()->setCurrentCell(row, 1);
+        child<QDateEdit>("dtStart")->setDate(start);
+        child<QDateEdit>("dtEnd")->setDate(end);
+        child<QLineEdit>("edTimeStart")->setText(startTime);
+        child<QLineEdit>("edTimeEnd")->setText(endTime);
+        window.view();
+    }
+
+    // Every row of the table, window by window.
+    QStringList table()
+    {
+        RangeTableModel &model = const_cast<RangeTableModel &>(window.rows());
+        QStringList lines;
+        for (qint64 start = 0; start < model.totalRows(); start += model.windowRows()) {
+            model.setWindowStart(start);
+            for (int row = 0; row < model.rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < model.columnCount(); ++column)
+                    cells << model.data(model.index(row, column)).toString();
+                lines << cells.join(u'|');
+            }
+        }
+        model.setWindowStart(0);
+        return lines;
+    }
+
+    std::vector<QPointF> points(const char *chartName)
+    {
+        const auto *series = child<QChartView>(chartName)->chart()->findChild<QLineSeries *>();
+        const QList<QPointF> points = series ? series->points() : QList<QPointF>();
+        return {points.begin(), points.end()};
+    }
+
+    DataLogViewer window;
+};
+
+class DataLogViewerCentralTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new PgServer;
+        serverReady = server->setUp();
+        if (!serverReady)
+            return;
+        qputenv("PGPASSWORD", PgServer::kPassword);
+        central.host = QStringLiteral("127.0.0.1");
+        central.port = server->port();
+        central.database = QString::fromLatin1(PgServer::kDatabase);
+        central.user = QString::fromLatin1(PgServer::kUser);
+        central.sslMode = QStringLiteral("disable");
+
+        a = new Station{kStationA, contextFor(kStationA), {}};
+        b = new Station{kStationB, contextFor(kStationB), {}};
+        // Station A: a tag every two minutes for three days, another for an
+        // hour. Station B: the same UID under another name, every minute,
+        // with a few readings that are not plain numbers.
+        a->add(kUid1, QStringLiteral("Tank1"), 3 * 720, 120,
+               [](int i) { return DataLog::numberText(20 + i % 37 * 0.25); });
+        a->add(kUid2, QStringLiteral("Tank2"), 60, 60, [](int i) { return DataLog::numberText(4 + i * 0.01); });
+        const QString odd[] = {QStringLiteral(" 21.5"), QStringLiteral("+3"), QStringLiteral("abc"), QString(),
+                               QStringLiteral("-0.5e1")};
+        b->add(kUid1, QStringLiteral("Freezer"), 3 * 1440, 60,
+               [&](int i) { return i % 500 < 5 ? odd[i % 500] : DataLog::numberText(-18 + i % 23 * 0.5); });
+
+        QString failure;
+        const std::unique_ptr<PgConnection> connection = PgConnection::open(central, &failure);
+        if (!connection) {
+            setUpProblem = failure;
+            return;
+        }
+        setUpProblem = a->forward(*connection);
+        if (setUpProblem.isEmpty())
+            setUpProblem = b->forward(*connection);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete a;
+        delete b;
+        delete server;
+        server = nullptr;
+    }
+
+    static AppContext contextFor(const QString &station)
+    {
+        AppContext context;
+        context.paths = AppPaths::under(test::freshFolder(QStringLiteral("station")));
+        prepareDataFolder(context.paths);
+        IniFile(context.paths.settingsFile).writeString("MAIN", "READER", "NAME001,Bench,1,127.0.0.1,4001,0,0,0");
+        DataLog(context.paths.dataLogFile).createIfMissing();
+        context.central = central;
+        context.central.station = station;
+        return context;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(serverReady) << qPrintable(server->error());
+        ASSERT_TRUE(setUpProblem.isEmpty()) << qPrintable(setUpProblem);
+    }
+
+    // Station A's viewer switched to the central database.
+    std::unique_ptr<Viewer> centralViewer()
+    {
+        auto viewer = std::make_unique<Viewer>(a->context);
+        auto *sources = viewer->child<QComboBox>("cbSource");
+        EXPECT_EQ(sources->count(), 2);
+        EXPECT_EQ(viewer->window.source(), DataLogViewer::LocalSource);
+        sources->setCurrentIndex(DataLogViewer::CentralSource);
+        EXPECT_EQ(viewer->window.source(), DataLogViewer::CentralSource) << qPrintable(viewer->status());
+        return viewer;
+    }
+
+    static PgServer *server;
+    static bool serverReady;
+    static QString setUpProblem;
+    static CentralSettings central;
+    static Station *a, *b;
+};
+
+PgServer *DataLogViewerCentralTest::server = nullptr;
+bool DataLogViewerCentralTest::serverReady = false;
+QString DataLogViewerCentralTest::setUpProblem;
+CentralSettings DataLogViewerCentralTest::central;
+Station *DataLogViewerCentralTest::a = nullptr;
+Station *DataLogViewerCentralTest::b = nullptr;
+
+TEST_F(DataLogViewerCentralTest, ListsEveryStationsTagsAndViewsExactlyTheRowsOfARange)
+{
+    const auto viewer = centralViewer();
+    EXPECT_FALSE(viewer->tags()->isColumnHidden(3));
+    // The alarm journal is this station's own.
+    auto *pages = viewer->child<QTabWidget>("pcMain");
+    EXPECT_FALSE(pages->isTabEnabled(pages->count() - 1));
+    EXPECT_EQ(viewer->tagList(), (QStringList{QStringLiteral("Tank1|E004010000001111|Cold room 1"),
+                                              QStringLiteral("Tank2|E004010000002222|Cold room 1"),
+                                              QStringLiteral("Freezer|E004010000001111|O'Brien's room")}));
+
+    const struct
+    {
+        const Station *station;
+        QString uid;
+        QDate start;
+        QString startTime;
+        QDate end;
+        QString endTime;
+    } cases[] = {
+        {b, kUid1, kDay1, QStringLiteral("00:00"), kDay3, QStringLiteral("23:59")},
+        {b, kUid1, kDay1.addDays(1), QStringLiteral("10:15"), kDay1.addDays(1), QStringLiteral("10:15")},
+        {a, kUid1, kDay1, QStringLiteral("23:30"), kDay3, QStringLiteral("00:29")},
+        {a, kUid2, kDay1, QStringLiteral("00:30"), kDay1, QStringLiteral("23:59")},
+        {a, kUid2, kDay3, QStringLiteral("00:00"), kDay3, QStringLiteral("23:59")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            (c.station->name + ' ' + c.uid + ' ' + c.start.toString(Qt::ISODate) + ' ' + c.startTime).toStdString());
+        viewer->view(c.uid, c.station->name, c.start, c.startTime, c.end, c.endTime);
+        const QStringList expected =
+            c.station->rowsOf(c.uid, c.start.toString(Qt::ISODate) + ' ' + c.startTime + QStringLiteral(":00"),
+                              c.end.toString(Qt::ISODate) + ' ' + c.endTime + QStringLiteral(":59"));
+        EXPECT_EQ(viewer->window.rows().totalRows(), expected.size());
+        EXPECT_EQ(viewer->table().join(u'\n'), expected.join(u'\n'));
+        EXPECT_TRUE(viewer->status().isEmpty()) << qPrintable(viewer->status());
+    }
+}
+
+// Station B's own viewer is the reference: over the same rows the central
+// source shows the same table in every order, the same charts, and writes
+// the same CSV file and report.
+TEST_F(DataLogViewerCentralTest, SortChartsExportAndReportMatchTheStationsOwnLog)
+{
+    const auto viewer = centralViewer();
+    Viewer local(b->context);
+    const auto both = [&](auto &&step) {
+        step(*viewer);
+        step(local);
+    };
+    // Three days of one reading a minute: the charts show minute buckets.
+    viewer->view(kUid1, kStationB, kDay1, "00:00", kDay3, "23:59");
+    local.view(kUid1, QString(), kDay1, "00:00", kDay3, "23:59");
+    ASSERT_EQ(viewer->window.rows().totalRows(), 3 * 1440);
+    ASSERT_EQ(local.window.rows().totalRows(), 3 * 1440);
+    EXPECT_EQ(viewer->window.chartDetail(), ChartDetail::Minutes);
+    EXPECT_EQ(local.window.chartDetail(), ChartDetail::Minutes);
+    EXPECT_EQ(viewer->window.temperaturePrintTitle(), local.window.temperaturePrintTitle());
+    // Each minute's lowest and highest point are the same, whether the
+    // summaries or the server's buckets gave them.
+    EXPECT_EQ(minuteExtremes(viewer->window.rows().view()->chart()),
+              minuteExtremes(local.window.rows().view()->chart()));
+    for (const char *chart : {"Chart1", "Chart2"}) {
+        const auto [centralLow, centralHigh] = valueRange(viewer->points(chart));
+        const auto [localLow, localHigh] = valueRange(local.points(chart));
+        EXPECT_EQ(centralLow, localLow);
+        EXPECT_EQ(centralHigh, localHigh);
+    }
+
+    for (int column : {2, 0, 1, 3, 2}) {
+        SCOPED_TRACE(column);
+        both([&](Viewer &v) { v.window.sortByColumn(column); });
+        EXPECT_EQ(viewer->window.rows().sortedDescending(), local.window.rows().sortedDescending());
+        EXPECT_EQ(viewer->table().join(u'\n'), local.table().join(u'\n'));
+    }
+
+    const QString folder = test::freshFolder(QStringLiteral("out")) + u'/';
+    ASSERT_TRUE(viewer->window.exportCsv(folder + QStringLiteral("central.csv")));
+    ASSERT_TRUE(local.window.exportCsv(folder + QStringLiteral("local.csv")));
+    QFile centralCsv(folder + QStringLiteral("central.csv")), localCsv(folder + QStringLiteral("local.csv"));
+    ASSERT_TRUE(centralCsv.open(QIODevice::ReadOnly) && localCsv.open(QIODevice::ReadOnly));
+    const QByteArray written = centralCsv.readAll();
+    EXPECT_EQ(written.count('\n'), 3 * 1440 + 1);
+    EXPECT_EQ(written, localCsv.readAll());
+
+    ASSERT_TRUE(viewer->window.saveReportPdf(folder + QStringLiteral("central.pdf")));
+    ASSERT_TRUE(local.window.saveReportPdf(folder + QStringLiteral("local.pdf")));
+    const auto text = [&](const QString &name) {
+        return test::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), folder + name, "-"});
+    };
+    const QString report = text(QStringLiteral("central.pdf"));
+    EXPECT_TRUE(report.contains(QStringLiteral("Readings: 4320"))) << qPrintable(report);
+    EXPECT_TRUE(report.contains(QStringLiteral("Tag: Freezer [E004010000001111]")));
+    EXPECT_EQ(report, text(QStringLiteral("local.pdf")));
+
+    // A short range reads every row of it from the server.
+    viewer->view(kUid1, kStationB, kDay1.addDays(1), "06:00", kDay1.addDays(1), "09:59");
+    local.view(kUid1, QString(), kDay1.addDays(1), "06:00", kDay1.addDays(1), "09:59");
+    EXPECT_EQ(viewer->window.chartDetail(), ChartDetail::Rows);
+    // Zoomed in to a quarter of an hour: every row of it, read by the server.
+    const double from = double(QDateTime(kDay1.addDays(1), QTime(7, 0)).toMSecsSinceEpoch());
+    for (auto *v : {viewer.get(), &local}) {
+        RangeChart chart = const_cast<RangeRows *>(v->window.rows().view())->chartBetween(from, from + 899999, 800);
+        EXPECT_EQ(chart.detail, ChartDetail::Rows);
+        EXPECT_EQ(chart.when.size(), size_t(15));
+        EXPECT_EQ(chart.when.front(), from);
+    }
+    EXPECT_EQ(viewer->points("Chart1").size(), size_t(240));
+    EXPECT_TRUE(samePoints(viewer->points("Chart1"), local.points("Chart1")));
+    EXPECT_TRUE(samePoints(viewer->points("Chart2"), local.points("Chart2")));
+}
+
+TEST_F(DataLogViewerCentralTest, UnreachableServerSaysSoAndThisStationsLogStillWorks)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    AppContext context = a->context;
+    context.central.port = port;
+
+    Viewer viewer(context);
+    auto *sources = viewer.child<QComboBox>("cbSource");
+    sources->setCurrentIndex(DataLogViewer::CentralSource);
+    EXPECT_EQ(viewer.window.source(), DataLogViewer::LocalSource);
+    EXPECT_TRUE(viewer.status().startsWith(
+        QStringLiteral("The central database cannot be read: The host 127.0.0.1:%1 cannot be reached").arg(port)))
+        << qPrintable(viewer.status());
+    EXPECT_TRUE(viewer.tags()->isColumnHidden(3));
+    EXPECT_EQ(viewer.tagList(),
+              (QStringList{QStringLiteral("Tank1|E004010000001111|"), QStringLiteral("Tank2|E004010000002222|")}));
+    viewer.view(kUid2, QString(), kDay1, "00:00", kDay1, "23:59");
+    EXPECT_EQ(viewer.window.rows().totalRows(), 60);
+
+    // Without a central host there is nothing else to choose.
+    context.central.host.clear();
+    Viewer alone(context);
+    EXPECT_EQ(alone.child<QComboBox>("cbSource")->count(), 1);
+}
+
+} // namespace
+} // namespace plova
