@@ -12,7 +12,7 @@
 #include "IniFile.h"
 #include "LocalOutbox.h"
 #include "PgConnection.h"
-#include "PgServer.h"
+#include "PgSuite.h"
 #include "RangeTableModel.h"
 #include "SqliteConnection.h"
 #include "Startup.h"
@@ -221,24 +221,22 @@ struct Viewer
     DataLogViewer window;
 };
 
-class DataLogViewerCentralTest : public ::testing::Test
+class DataLogViewerCentralTest : public test::PgSuite
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        server = new PgServer;
-        serverReady = server->setUp();
-        if (!serverReady)
+        PgSuite::SetUp();
+        if (HasFatalFailure())
             return;
-        qputenv("PGPASSWORD", PgServer::kPassword);
         central.host = QStringLiteral("127.0.0.1");
-        central.port = server->port();
-        central.database = QString::fromLatin1(PgServer::kDatabase);
+        central.port = server().port();
+        central.database = database();
         central.user = QString::fromLatin1(PgServer::kUser);
         central.sslMode = QStringLiteral("disable");
 
-        a = new Station{kStationA, contextFor(kStationA), {}};
-        b = new Station{kStationB, contextFor(kStationB), {}};
+        a = std::make_unique<Station>(Station{kStationA, contextFor(kStationA), {}});
+        b = std::make_unique<Station>(Station{kStationB, contextFor(kStationB), {}});
         // Station A: a tag every two minutes for three days, another for an
         // hour. Station B: the same UID under another name, every minute,
         // with a few readings that are not plain numbers.
@@ -252,24 +250,12 @@ protected:
 
         QString failure;
         const std::unique_ptr<PgConnection> connection = PgConnection::open(central, &failure);
-        if (!connection) {
-            setUpProblem = failure;
-            return;
-        }
-        setUpProblem = a->forward(*connection);
-        if (setUpProblem.isEmpty())
-            setUpProblem = b->forward(*connection);
+        ASSERT_NE(connection, nullptr) << qPrintable(failure);
+        ASSERT_EQ(a->forward(*connection), QString());
+        ASSERT_EQ(b->forward(*connection), QString());
     }
 
-    static void TearDownTestSuite()
-    {
-        delete a;
-        delete b;
-        delete server;
-        server = nullptr;
-    }
-
-    static AppContext contextFor(const QString &station)
+    AppContext contextFor(const QString &station) const
     {
         AppContext context;
         context.paths = AppPaths::under(test::freshFolder(QStringLiteral("station")));
@@ -279,12 +265,6 @@ protected:
         context.central = central;
         context.central.station = station;
         return context;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(serverReady) << qPrintable(server->error());
-        ASSERT_TRUE(setUpProblem.isEmpty()) << qPrintable(setUpProblem);
     }
 
     // Station A's viewer switched to the central database.
@@ -299,19 +279,9 @@ protected:
         return viewer;
     }
 
-    static PgServer *server;
-    static bool serverReady;
-    static QString setUpProblem;
-    static CentralSettings central;
-    static Station *a, *b;
+    CentralSettings central;
+    std::unique_ptr<Station> a, b;
 };
-
-PgServer *DataLogViewerCentralTest::server = nullptr;
-bool DataLogViewerCentralTest::serverReady = false;
-QString DataLogViewerCentralTest::setUpProblem;
-CentralSettings DataLogViewerCentralTest::central;
-Station *DataLogViewerCentralTest::a = nullptr;
-Station *DataLogViewerCentralTest::b = nullptr;
 
 TEST_F(DataLogViewerCentralTest, ListsEveryStationsTagsAndViewsExactlyTheRowsOfARange)
 {
@@ -333,11 +303,11 @@ TEST_F(DataLogViewerCentralTest, ListsEveryStationsTagsAndViewsExactlyTheRowsOfA
         QDate end;
         QString endTime;
     } cases[] = {
-        {b, kUid1, kDay1, QStringLiteral("00:00"), kDay3, QStringLiteral("23:59")},
-        {b, kUid1, kDay1.addDays(1), QStringLiteral("10:15"), kDay1.addDays(1), QStringLiteral("10:15")},
-        {a, kUid1, kDay1, QStringLiteral("23:30"), kDay3, QStringLiteral("00:29")},
-        {a, kUid2, kDay1, QStringLiteral("00:30"), kDay1, QStringLiteral("23:59")},
-        {a, kUid2, kDay3, QStringLiteral("00:00"), kDay3, QStringLiteral("23:59")},
+        {b.get(), kUid1, kDay1, QStringLiteral("00:00"), kDay3, QStringLiteral("23:59")},
+        {b.get(), kUid1, kDay1.addDays(1), QStringLiteral("10:15"), kDay1.addDays(1), QStringLiteral("10:15")},
+        {a.get(), kUid1, kDay1, QStringLiteral("23:30"), kDay3, QStringLiteral("00:29")},
+        {a.get(), kUid2, kDay1, QStringLiteral("00:30"), kDay1, QStringLiteral("23:59")},
+        {a.get(), kUid2, kDay3, QStringLiteral("00:00"), kDay3, QStringLiteral("23:59")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(
