@@ -43,39 +43,35 @@ std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<PgConnection> s
     if (!server || request.startDate > request.endDate)
         return nullptr;
     std::unique_ptr<CentralRange> range(new CentralRange(std::move(server), request));
+    // The extremes come with the chart's points: from every row, or from
+    // the buckets, which hold every row between them.
+    const std::optional<qint64> rows = range->countRows(range->m_texts);
     std::optional<RangeChart> chart;
-    if (range->readFigures() && range->m_rowCount > 0)
-        chart = range->readChart(range->m_texts, range->m_rowCount, range->m_spanMs, chartColumns);
-    if (range->m_rowCount > 0 && (!chart || !range->declareCursor(CentralRangeQuery::timeOrder()))) {
+    if (rows && *rows > 0)
+        chart = range->readChart(range->m_texts, *rows, range->m_spanMs, chartColumns, &range->m_extremes);
+    if (!rows || (*rows > 0 && (!chart || !range->declareCursor(CentralRangeQuery::timeOrder())))) {
         if (problem)
             *problem = QStringLiteral("Could not read the central database: ") + range->m_server->lastError();
         return nullptr;
     }
+    range->m_rowCount = *rows;
     if (chart)
         range->m_chart = std::move(*chart);
     return range;
 }
 
-bool CentralRange::readFigures()
+std::optional<qint64> CentralRange::countRows(const RangeTexts &texts)
 {
-    const CentralRangeQuery query(m_station, m_texts);
-    const auto figures = m_server->query(
-        QStringLiteral("SELECT count(*), min(t), max(t), min(h), max(h) FROM (SELECT %1 AS t, %2 AS h"
-                       " FROM rfidiodata WHERE %3) r")
-            .arg(CentralRangeQuery::reading("no1"), CentralRangeQuery::reading("no2"), CentralRangeQuery::condition()),
-        query.params());
-    if (!figures || figures->isEmpty())
-        return false;
-    const QStringList &row = figures->first();
-    m_rowCount = row.value(0).toLongLong();
-    if (m_rowCount > 0) {
-        m_extremes.add(row.value(1).toDouble(), row.value(3).toDouble());
-        m_extremes.add(row.value(2).toDouble(), row.value(4).toDouble());
-    }
-    return true;
+    const CentralRangeQuery query(m_station, texts);
+    const auto count = m_server->query(
+        QStringLiteral("SELECT count(*) FROM rfidiodata WHERE ") + CentralRangeQuery::condition(), query.params());
+    if (!count || count->isEmpty())
+        return std::nullopt;
+    return count->first().value(0).toLongLong();
 }
 
-std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint64 rows, qint64 spanMs, int chartColumns)
+std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint64 rows, qint64 spanMs, int chartColumns,
+                                                  RangeExtremes *extremes)
 {
     const CentralRangeQuery query(m_station, texts);
     const ChartDetail detail = chartDetailFor(rows, spanMs, chartColumns);
@@ -93,43 +89,47 @@ std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint6
         chart.when = range.when();
         chart.temperatures = range.temperatures();
         chart.humidities = range.humidities();
+        if (extremes)
+            *extremes = range.extremes();
         return chart;
     }
     // One bucket per day, hour or minute of IOTime, as the data log's
     // summaries keep them: its first, lowest, highest and last reading.
     const SummaryLevel level = summaryLevelOf(detail);
-    const QString within = QStringLiteral("iotime COLLATE \"C\", logid, datano");
-    const QString withinBack = QStringLiteral("iotime COLLATE \"C\" DESC, logid DESC, datano DESC");
-    const auto figures = [&](const char *column) {
-        const QString value = CentralRangeQuery::reading(column);
-        return QStringLiteral("(array_agg(%1 ORDER BY %2))[1], min(%1), max(%1), (array_agg(%1 ORDER BY %3))[1]")
-            .arg(value, within, withinBack);
+    // Each reading is turned into a number once, in the inner query.
+    const auto figures = [](const char *value) {
+        return QStringLiteral("(array_agg(%1 ORDER BY iotime, logid, datano))[1], min(%1), max(%1),"
+                              " (array_agg(%1 ORDER BY iotime DESC, logid DESC, datano DESC))[1]")
+            .arg(QLatin1String(value));
     };
-    const auto buckets =
-        m_server->query(QStringLiteral("SELECT iodate, left(iotime, %1), %2, %3 FROM rfidiodata WHERE %4"
-                                       " GROUP BY 1, 2 ORDER BY iodate COLLATE \"C\", left(iotime, %1) COLLATE \"C\"")
-                            .arg(slotLength(level))
-                            .arg(figures("no1"), figures("no2"), CentralRangeQuery::condition()),
-                        query.params());
+    const auto buckets = m_server->query(
+        QStringLiteral("SELECT iodate, slot, %2, %3 FROM (SELECT iodate, left(iotime, %1) AS slot,"
+                       " iotime COLLATE \"C\" AS iotime, logid, datano, %4 AS t, %5 AS h FROM rfidiodata WHERE %6) r"
+                       " GROUP BY iodate, slot ORDER BY iodate COLLATE \"C\", slot COLLATE \"C\"")
+            .arg(slotLength(level))
+            .arg(figures("t"), figures("h"), CentralRangeQuery::reading("no1"), CentralRangeQuery::reading("no2"),
+                 CentralRangeQuery::condition()),
+        query.params());
     if (!buckets)
         return std::nullopt;
-    for (const QStringList &row : *buckets)
-        chart.addBucket(m_clock, row[0].toUtf8(), row[1].toUtf8(), level, quantity(row, 2), quantity(row, 6));
+    for (const QStringList &row : *buckets) {
+        const QuantitySummary temperature = quantity(row, 2), humidity = quantity(row, 6);
+        if (extremes) {
+            extremes->add(temperature.minimum, humidity.minimum);
+            extremes->add(temperature.maximum, humidity.maximum);
+        }
+        chart.addBucket(m_clock, row[0].toUtf8(), row[1].toUtf8(), level, temperature, humidity);
+    }
     return chart;
 }
 
 RangeChart CentralRange::chartBetween(double fromMs, double toMs, int chartColumns)
 {
     const std::optional<RangeTexts> span = spanTexts(m_texts, fromMs, toMs);
-    if (!span)
+    const std::optional<qint64> rows = span ? countRows(*span) : std::nullopt;
+    if (!rows)
         return {};
-    const CentralRangeQuery query(m_station, *span);
-    const auto count = m_server->query(
-        QStringLiteral("SELECT count(*) FROM rfidiodata WHERE ") + CentralRangeQuery::condition(), query.params());
-    if (!count || count->isEmpty())
-        return {};
-    return readChart(*span, count->first().value(0).toLongLong(), qint64(toMs - fromMs), chartColumns)
-        .value_or(RangeChart());
+    return readChart(*span, *rows, qint64(toMs - fromMs), chartColumns).value_or(RangeChart());
 }
 
 bool CentralRange::declareCursor(const QString &order)

@@ -9,9 +9,9 @@ namespace plova {
 
 class PgConnection;
 
-// One station's tag over a range in the central database: the count and
-// extremes computed by the server, charts from rows or from buckets the
-// server aggregates as the span needs, and the rows through a cursor the
+// One station's tag over a range in the central database: the count by the
+// server, charts (with the extremes) from rows or from buckets the server
+// aggregates as the span needs, and the rows through a cursor the
 // server keeps in the shown order, read a page at a time.
 class CentralRange : public RangeRows
 {
@@ -31,9 +31,12 @@ public:
 
 private:
     CentralRange(std::shared_ptr<PgConnection> server, const RangeRequest &request);
-    bool readFigures();
-    // The chart of the rows between the texts' ends, `rows` of them over `spanMs`.
-    std::optional<RangeChart> readChart(const RangeTexts &texts, qint64 rows, qint64 spanMs, int chartColumns);
+    // The rows between the texts' ends.
+    std::optional<qint64> countRows(const RangeTexts &texts);
+    // The chart of the rows between the texts' ends, `rows` of them over
+    // `spanMs`, and their extremes when asked.
+    std::optional<RangeChart> readChart(const RangeTexts &texts, qint64 rows, qint64 spanMs, int chartColumns,
+                                        RangeExtremes *extremes = nullptr);
     // A cursor over the range's rows in `order`, kept by the server until
     // closed; it replaces the current one.
     bool declareCursor(const QString &order);

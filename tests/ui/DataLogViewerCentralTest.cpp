@@ -218,6 +218,8 @@ struct Viewer
         return {points.begin(), points.end()};
     }
 
+    QString title(const char *chartName) { return child<QChartView>(chartName)->chart()->title(); }
+
     DataLogViewer window;
 };
 
@@ -340,7 +342,9 @@ TEST_F(DataLogViewerCentralTest, SortChartsExportAndReportMatchTheStationsOwnLog
     ASSERT_EQ(local.window.rows().totalRows(), 3 * 1440);
     EXPECT_EQ(viewer->window.chartDetail(), ChartDetail::Minutes);
     EXPECT_EQ(local.window.chartDetail(), ChartDetail::Minutes);
-    EXPECT_EQ(viewer->window.temperaturePrintTitle(), local.window.temperaturePrintTitle());
+    // The titles give the extremes.
+    for (const char *chart : {"Chart1", "Chart2"})
+        EXPECT_EQ(viewer->title(chart), local.title(chart));
     // Each minute's lowest and highest point are the same, whether the
     // summaries or the server's buckets gave them.
     EXPECT_EQ(minuteExtremes(viewer->window.rows().view()->chart()),
@@ -382,6 +386,9 @@ TEST_F(DataLogViewerCentralTest, SortChartsExportAndReportMatchTheStationsOwnLog
     viewer->view(kUid1, kStationB, kDay1.addDays(1), "06:00", kDay1.addDays(1), "09:59");
     local.view(kUid1, QString(), kDay1.addDays(1), "06:00", kDay1.addDays(1), "09:59");
     EXPECT_EQ(viewer->window.chartDetail(), ChartDetail::Rows);
+    // The titles give the extremes.
+    for (const char *chart : {"Chart1", "Chart2"})
+        EXPECT_EQ(viewer->title(chart), local.title(chart));
     // Zoomed in to a quarter of an hour: every row of it, read by the server.
     const double from = double(QDateTime(kDay1.addDays(1), QTime(7, 0)).toMSecsSinceEpoch());
     for (auto *v : {viewer.get(), &local}) {
