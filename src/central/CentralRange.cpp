@@ -19,12 +19,6 @@ QString nextCursorName()
     return QStringLiteral("plova_rows_%1").arg(++cursors);
 }
 
-QuantitySummary quantity(const QStringList &row, int column)
-{
-    return {row.value(column + 1).toDouble(), row.value(column + 2).toDouble(), row.value(column).toDouble(),
-            row.value(column + 3).toDouble()};
-}
-
 } // namespace
 
 CentralRange::CentralRange(std::shared_ptr<PgConnection> server, const RangeRequest &request)
@@ -96,24 +90,28 @@ std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint6
     // One bucket per day, hour or minute of IOTime, as the data log's
     // summaries keep them: its first, lowest, highest and last reading.
     const SummaryLevel level = summaryLevelOf(detail);
-    // Each reading is turned into a number once, in the inner query.
-    const auto figures = [](const char *value) {
-        return QStringLiteral("(array_agg(%1 ORDER BY iotime, logid, datano))[1], min(%1), max(%1),"
-                              " (array_agg(%1 ORDER BY iotime DESC, logid DESC, datano DESC))[1]")
-            .arg(QLatin1String(value));
-    };
+    // Each reading is made a number once, in the innermost query. A bucket's
+    // first and last reading come with the lowest and highest key of its
+    // rows, their order as texts followed by both readings: two plain
+    // aggregates, where ordered ones would sort every bucket four times.
     const auto buckets = m_server->query(
-        QStringLiteral("SELECT iodate, slot, %2, %3 FROM (SELECT iodate, left(iotime, %1) AS slot,"
-                       " iotime COLLATE \"C\" AS iotime, logid, datano, %4 AS t, %5 AS h FROM rfidiodata WHERE %6) r"
+        QStringLiteral("SELECT iodate, slot, min(k), max(k), min(t), max(t), min(h), max(h) FROM ("
+                       "SELECT iodate, left(iotime, %1) AS slot, t, h, (coalesce(iotime, '') || ' ' || logid || ' '"
+                       " || lpad(datano::text, 20, '0') || ' ' || t || ' ' || h) COLLATE \"C\" AS k FROM ("
+                       "SELECT iodate, iotime, logid, datano, %2 AS t, %3 AS h FROM rfidiodata WHERE %4 OFFSET 0) r) k"
                        " GROUP BY iodate, slot ORDER BY iodate COLLATE \"C\", slot COLLATE \"C\"")
             .arg(slotLength(level))
-            .arg(figures("t"), figures("h"), CentralRangeQuery::reading("no1"), CentralRangeQuery::reading("no2"),
-                 CentralRangeQuery::condition()),
+            .arg(CentralRangeQuery::reading("no1"), CentralRangeQuery::reading("no2"), CentralRangeQuery::condition()),
         query.params());
     if (!buckets)
         return std::nullopt;
     for (const QStringList &row : *buckets) {
-        const QuantitySummary temperature = quantity(row, 2), humidity = quantity(row, 6);
+        const QStringList first = row[2].split(u' '), last = row[3].split(u' ');
+        const QuantitySummary temperature{row[4].toDouble(), row[5].toDouble(),
+                                          first.value(first.size() - 2).toDouble(),
+                                          last.value(last.size() - 2).toDouble()};
+        const QuantitySummary humidity{row[6].toDouble(), row[7].toDouble(), first.last().toDouble(),
+                                       last.last().toDouble()};
         if (extremes) {
             extremes->add(temperature.minimum, humidity.minimum);
             extremes->add(temperature.maximum, humidity.maximum);

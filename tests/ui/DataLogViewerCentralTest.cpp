@@ -356,6 +356,31 @@ TEST_F(DataLogViewerCentralTest, SortChartsExportAndReportMatchTheStationsOwnLog
         EXPECT_EQ(centralHigh, localHigh);
     }
 
+    // Zoomed out so far that the server makes hour buckets: each gives the
+    // first, lowest, highest and last reading of its hour.
+    RangeChart hours;
+    LocalClock clock;
+    for (size_t i = 0; i < b->readings.size(); i += 60) {
+        QuantitySummary t, h;
+        for (size_t j = i; j < i + 60; ++j) {
+            const double tj = LogRange::readingValue(b->readings[j].no1.toUtf8());
+            const double hj = LogRange::readingValue(b->readings[j].no2.toUtf8());
+            t = j == i ? QuantitySummary{tj, tj, tj, tj}
+                       : QuantitySummary{std::min(t.minimum, tj), std::max(t.maximum, tj), t.first, tj};
+            h = j == i ? QuantitySummary{hj, hj, hj, hj}
+                       : QuantitySummary{std::min(h.minimum, hj), std::max(h.maximum, hj), h.first, hj};
+        }
+        hours.addBucket(clock, b->readings[i].date.toUtf8(), b->readings[i].time.left(2).toUtf8(), SummaryLevel::Hour,
+                        t, h);
+    }
+    const double dayMs = 86400000, start = double(kDay1.startOfDay().toMSecsSinceEpoch());
+    const RangeChart zoomedOut =
+        const_cast<RangeRows *>(viewer->window.rows().view())->chartBetween(start, start + 3 * dayMs - 1, 10);
+    EXPECT_EQ(zoomedOut.detail, ChartDetail::Hours);
+    EXPECT_EQ(zoomedOut.when, hours.when);
+    EXPECT_EQ(zoomedOut.temperatures, hours.temperatures);
+    EXPECT_EQ(zoomedOut.humidities, hours.humidities);
+
     for (int column : {2, 0, 1, 3, 2}) {
         SCOPED_TRACE(column);
         both([&](Viewer &v) { v.window.sortByColumn(column); });
