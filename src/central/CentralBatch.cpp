@@ -120,6 +120,8 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
     }
 }
 
+QLatin1String CentralBatch::columns(LocalOutbox::Table table) { return QLatin1String(kTables[int(table)].columns); }
+
 bool CentralBatch::send(PgConnection &server, CentralSchema &schema, QString *reason) const
 {
     const CentralTable &table = kTables[int(m_table)];
@@ -135,8 +137,7 @@ bool CentralBatch::send(PgConnection &server, CentralSchema &schema, QString *re
     if (!server.exec(QStringLiteral("BEGIN"))
         || !server.exec(
             QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2) ON COMMIT DELETE ROWS").arg(staging, name))
-        || !server.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(staging, QLatin1String(table.columns)),
-                          m_copyText)
+        || !server.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(staging, columns(m_table)), m_copyText)
         || !server.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ON CONFLICT DO NOTHING").arg(name, staging))
         || (table.afterInsert && !server.exec(QString::fromLatin1(table.afterInsert)))
         || !server.exec(QStringLiteral("COMMIT")))

@@ -21,6 +21,8 @@ public:
                  const QList<QStringList> &rows);
 
     bool send(PgConnection &server, CentralSchema &schema, QString *reason) const;
+    // The central table's columns that the COPY text fills, in its order.
+    static QLatin1String columns(LocalOutbox::Table table);
     qint64 lastRowNumber() const { return m_lastRowNumber; }
     const QByteArray &copyText() const { return m_copyText; }
 
