@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -252,15 +253,13 @@ public:
         : m_logPath(std::move(logPath)),
           m_handedAt(size_t(count))
     {
-        m_thread = std::thread([this] { run(); });
+        // A QThread: the data log's connection keeps timers.
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
     }
     ~PacedWriter() { wait(); }
 
-    void wait()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
+    void wait() { m_thread->wait(); }
     int handed() const { return m_handed.load(std::memory_order_acquire); }
     // Only for an index below handed().
     Clock::time_point handedAt(int index) const { return m_handedAt[size_t(index)]; }
@@ -289,7 +288,7 @@ private:
     std::vector<Clock::time_point> m_handedAt;
     std::atomic<int> m_handed{0};
     QString m_failure;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
 
 void forwarderRate(benchmark::State &state)

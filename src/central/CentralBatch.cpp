@@ -4,6 +4,8 @@
 #include "PgConnection.h"
 
 #include <QDateTime>
+#include <QMap>
+#include <algorithm>
 
 namespace plova {
 
@@ -13,21 +15,16 @@ struct CentralTable
 {
     const char *name;
     const char *columns;
-    const char *afterInsert; // or null
 };
 
 const CentralTable kTables[LocalOutbox::kTables] = {
-    {"rfidiodata", "station, logid, datano, rfidname, rfiduid, iodate, iotime, no1, no2, no3, no4, iostatus, ioday",
-     "INSERT INTO centraltag (station, rfiduid, rfidname, lastday)"
-     " SELECT DISTINCT ON (rfiduid) station, rfiduid, rfidname, ioday FROM rfidiodata_in"
-     " WHERE rfiduid IS NOT NULL ORDER BY rfiduid, datano DESC"
-     " ON CONFLICT (station, rfiduid) DO UPDATE SET rfidname = excluded.rfidname,"
-     " lastday = greatest(centraltag.lastday, excluded.lastday)"},
-    {"alarmevent",
-     "station, logid, eventno, eventtime, eventms, rfiduid, rfidname, kind, quantity, bound, value, limitvalue,"
-     " operator, detail, eventday",
-     nullptr},
+    {"rfidiodata", "station, logid, datano, rfidname, rfiduid, iodate, iotime, no1, no2, no3, no4, iostatus, ioday"},
+    {"alarmevent", "station, logid, eventno, eventtime, eventms, rfiduid, rfidname, kind, quantity, bound, value,"
+                   " limitvalue, operator, detail, eventday"},
 };
+
+// The SQLSTATE of a row whose key is there already.
+const QLatin1String kUniqueViolation("23505");
 
 // A column the central table types strictly: a text another program left
 // that is no number goes as null rather than stopping every later batch.
@@ -63,6 +60,16 @@ QDate eventDay(const QString &time, const QString &ms)
               : CentralSchema::kUndated;
 }
 
+void appendCopyLine(QByteArray &text, const QStringList &fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            text += '\t';
+        appendCopyField(text, fields[i]);
+    }
+    text += '\n';
+}
+
 } // namespace
 
 void appendCopyField(QByteArray &line, const QString &value)
@@ -71,7 +78,14 @@ void appendCopyField(QByteArray &line, const QString &value)
         line += "\\N";
         return;
     }
-    for (const char c : value.toUtf8()) {
+    const QByteArray text = value.toUtf8();
+    // Most fields need no escape: append them whole.
+    const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
+        line += text;
+        return;
+    }
+    for (const char c : text) {
         switch (c) {
         case '\\':
             line += "\\\\";
@@ -95,54 +109,90 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
                            const QList<QStringList> &rows)
     : m_table(table)
 {
+    // Each tag's name and day as of its latest row, for the viewer's tag list.
+    QMap<QString, QStringList> tags;
+    // Rows in order mostly share the day of the row before.
+    QString dateText;
+    QDate day;
+    QString dayText;
     m_copyText.reserve(rows.size() * 120);
     for (const QStringList &row : rows) {
         QStringList fields{station, logId, row[0]};
-        QDate day;
         if (table == LocalOutbox::Table::Readings) {
             // RFIDName .. No4 as they are, IOStatus as a number.
             fields << row.mid(1, 8) << smallOrNull(row[9]);
-            day = CentralSchema::partitionDay(row[3]);
+            if (dayText.isNull() || row[3] != dateText) {
+                dateText = row[3];
+                day = CentralSchema::partitionDay(dateText);
+                dayText = day.toString(Qt::ISODate);
+            }
+            if (!row[2].isNull())
+                tags.insert(row[2], {station, row[2], row[1], dayText});
         } else {
             fields << row[1] << wholeOrNull(row[2]) << row.mid(3, 5) << numberOrNull(row[8]) << numberOrNull(row[9])
                    << row[10] << row[11];
             day = eventDay(row[1], row[2]);
+            dayText = day.toString(Qt::ISODate);
         }
-        fields << day.toString(Qt::ISODate);
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                m_copyText += '\t';
-            appendCopyField(m_copyText, fields[i]);
-        }
-        m_copyText += '\n';
+        fields << dayText;
+        appendCopyLine(m_copyText, fields);
         m_days.insert(day);
         m_lastRowNumber = std::max(m_lastRowNumber, row[0].toLongLong());
     }
+    for (const QStringList &tag : std::as_const(tags))
+        appendCopyLine(m_tagCopyText, tag);
 }
 
 QLatin1String CentralBatch::columns(LocalOutbox::Table table) { return QLatin1String(kTables[int(table)].columns); }
 
 bool CentralBatch::send(PgConnection &server, CentralSchema &schema, QString *reason) const
 {
-    const CentralTable &table = kTables[int(m_table)];
-    const QString name = QString::fromLatin1(table.name);
-    const QString staging = name + QStringLiteral("_in");
     const auto failed = [&](const QString &what) {
         *reason = QStringLiteral("%1: %2").arg(what, server.lastError());
         server.rollback();
         return false;
     };
-    if (!schema.ensureMonths(name, m_days))
+    if (!schema.ensureMonths(QLatin1String(kTables[int(m_table)].name), m_days))
         return failed(QStringLiteral("Cannot add a month to the central tables"));
-    if (!server.exec(QStringLiteral("BEGIN"))
-        || !server.exec(
-            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2) ON COMMIT DELETE ROWS").arg(staging, name))
-        || !server.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(staging, columns(m_table)), m_copyText)
-        || !server.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ON CONFLICT DO NOTHING").arg(name, staging))
-        || (table.afterInsert && !server.exec(QString::fromLatin1(table.afterInsert)))
-        || !server.exec(QStringLiteral("COMMIT")))
+    // Rows are there already only when an acknowledgement was lost: the
+    // plain COPY refuses the batch then, and it goes again through a staging
+    // table that skips them.
+    if (insert(server, Existing::Refused))
+        return true;
+    if (server.lastSqlState() != kUniqueViolation)
         return failed(QStringLiteral("The central database refused the rows"));
-    return true;
+    server.rollback();
+    return insert(server, Existing::Skipped) || failed(QStringLiteral("The central database refused the rows"));
+}
+
+bool CentralBatch::insert(PgConnection &server, Existing existing) const
+{
+    const QString name = QLatin1String(kTables[int(m_table)].name);
+    const QString staging = name + QStringLiteral("_in");
+    const bool skip = existing == Existing::Skipped;
+    return server.exec(QStringLiteral("BEGIN")) && (!skip || createStaging(server, staging, name))
+           && server.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(skip ? staging : name, columns(m_table)),
+                            m_copyText)
+           && (!skip
+               || server.exec(
+                   QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ON CONFLICT DO NOTHING").arg(name, staging)))
+           && (m_tagCopyText.isEmpty() || noteTags(server)) && server.exec(QStringLiteral("COMMIT"));
+}
+
+bool CentralBatch::createStaging(PgConnection &server, const QString &staging, const QString &table)
+{
+    return server.exec(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2) ON COMMIT DELETE ROWS").arg(staging, table));
+}
+
+bool CentralBatch::noteTags(PgConnection &server) const
+{
+    return createStaging(server, QStringLiteral("centraltag_in"), QStringLiteral("centraltag"))
+           && server.copyIn(QStringLiteral("COPY centraltag_in (station, rfiduid, rfidname, lastday) FROM STDIN"),
+                            m_tagCopyText)
+           && server.exec(QStringLiteral("INSERT INTO centraltag SELECT * FROM centraltag_in"
+                                         " ON CONFLICT (station, rfiduid) DO UPDATE SET rfidname = excluded.rfidname,"
+                                         " lastday = greatest(centraltag.lastday, excluded.lastday)"));
 }
 
 } // namespace plova

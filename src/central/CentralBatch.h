@@ -13,7 +13,8 @@ class PgConnection;
 
 // One batch of a station's rows as the central tables take them: COPY text
 // with the station, the data log's identity and each row's day, sent in one
-// transaction that ignores rows the server has already.
+// transaction that ignores rows the server has already, together with the
+// latest name and day of each tag in it.
 class CentralBatch
 {
 public:
@@ -27,8 +28,14 @@ public:
     const QByteArray &copyText() const { return m_copyText; }
 
 private:
+    enum class Existing { Refused, Skipped };
+    bool insert(PgConnection &server, Existing existing) const;
+    bool noteTags(PgConnection &server) const;
+    static bool createStaging(PgConnection &server, const QString &staging, const QString &table);
+
     LocalOutbox::Table m_table;
     QByteArray m_copyText;
+    QByteArray m_tagCopyText;
     QSet<QDate> m_days;
     qint64 m_lastRowNumber = 0;
 };

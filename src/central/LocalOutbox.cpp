@@ -1,10 +1,11 @@
 #include "LocalOutbox.h"
 
 #include "SqliteConnection.h"
+#include "SqliteDb.h"
 
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
 
@@ -28,6 +29,25 @@ const TableQueries kQueries[LocalOutbox::kTables] = {
      " Detail FROM AlarmEvent"},
 };
 
+// A value as Qt SQL gives it as text: null stays null, numbers in their
+// shortest form.
+QString valueText(const SqliteStatement &query, int column)
+{
+    switch (query.type(column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(query.integer(column));
+    case SQLITE_FLOAT:
+        return QString::number(query.real(column), 'g', QLocale::FloatingPointShortest);
+    default: {
+        // An empty text is not a null.
+        const QByteArrayView text = query.text(column);
+        return text.isEmpty() ? QStringLiteral("") : QString::fromUtf8(text.data(), text.size());
+    }
+    }
+}
+
 // Waits this long for a writer's lock; the forwarder has time, the loop has not.
 constexpr int kBusyWaitMs = 2000;
 
@@ -44,8 +64,10 @@ bool LocalOutbox::open(QString *reason)
 {
     close();
     m_connection = std::make_unique<SqliteConnection>(m_path, SqliteConnection::Mode::ReadWrite);
+    // A position lost in a power cut only sends a batch again, which the
+    // server ignores: no need to wait for the disk at every batch.
     if (!m_connection->isOpen() || !m_connection->exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kBusyWaitMs))
-        || !readPosition()) {
+        || !m_connection->exec(QStringLiteral("PRAGMA synchronous=NORMAL")) || !readPosition()) {
         if (m_lastError.isEmpty())
             m_lastError = m_connection->database().lastError().text();
         if (reason)
@@ -98,25 +120,30 @@ std::optional<QList<QStringList>> LocalOutbox::after(Table table, int limit)
     const TableQueries &queries = kQueries[int(table)];
     if (!hasTable(QString::fromLatin1(queries.name)))
         return QList<QStringList>();
-    QSqlQuery query(m_connection->database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
-                      .arg(QLatin1String(queries.select), QLatin1String(queries.key)));
-    query.addBindValue(m_position[int(table)]);
-    query.addBindValue(limit);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
+    // A plain statement: Qt SQL would wrap every value in a QVariant first.
+    SqliteStatement query(m_connection->handle(), QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
+                                                      .arg(QLatin1String(queries.select), QLatin1String(queries.key))
+                                                      .toUtf8()
+                                                      .constData());
+    if (!query.isValid()) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_connection->handle()));
         return std::nullopt;
     }
+    query.bind(1, m_position[int(table)]);
+    query.bind(2, qint64(limit));
     QList<QStringList> rows;
-    const int columns = query.record().count();
-    while (query.next()) {
+    const int columns = sqlite3_column_count(query.get());
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
         QStringList row;
-        for (int column = 0; column < columns; ++column) {
-            const QVariant value = query.value(column);
-            row << (value.isNull() ? QString() : value.toString());
-        }
+        row.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            row << valueText(query, column);
         rows << row;
+    }
+    if (result != SQLITE_DONE) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_connection->handle()));
+        return std::nullopt;
     }
     return rows;
 }

@@ -210,6 +210,9 @@ TEST_F(CentralForwarderTest, ABatchSentAgainAfterALostAcknowledgementIsNotDuplic
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
     EXPECT_EQ(psql("SELECT count(*) || ' ' || count(DISTINCT datano) FROM rfidiodata"), "705 705");
     EXPECT_EQ(centralReadings(localLogId()), localReadings());
+    // The tag list took the batch sent again too.
+    EXPECT_EQ(psql("SELECT string_agg(rfiduid || ' ' || lastday, ',' ORDER BY rfiduid) FROM centraltag"),
+              "E004015000000000 2026-11-03,E004015000000001 2026-11-03,E004015000000002 2026-11-03");
 }
 
 TEST_F(CentralForwarderTest, ADataLogMadeAnewIsForwardedUnderANewIdentity)
