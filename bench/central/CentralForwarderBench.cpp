@@ -67,10 +67,10 @@ struct Setup
 
 Setup *g_setup = nullptr;
 
-// The central table's size after the first forwarder run.
+// The central table's size after the first forwarder run, in bytes a reading.
 struct CentralSize
 {
-    double total = 0, table = 0, indexes = 0;
+    double total = 0, table = 0, primaryKey = 0, uidTimeIndex = 0;
 };
 std::optional<CentralSize> g_size;
 
@@ -197,15 +197,20 @@ std::optional<CentralSize> measureSize(const QString &database)
     PgServer &server = g_setup->server;
     if (server.psql(QStringLiteral("VACUUM rfidiodata"), database).isNull())
         return std::nullopt;
+    // A partitioned table or index has no storage of its own: its partitions have.
     const QStringList sizes =
         server
-            .psql(QStringLiteral("SELECT sum(pg_total_relation_size(relid)), sum(pg_table_size(relid)),"
-                                 " sum(pg_indexes_size(relid)) FROM pg_partition_tree('rfidiodata')"),
+            .psql(QStringLiteral(
+                      "SELECT (SELECT sum(pg_total_relation_size(relid)) FROM pg_partition_tree('rfidiodata')),"
+                      " (SELECT sum(pg_table_size(relid)) FROM pg_partition_tree('rfidiodata')),"
+                      " (SELECT sum(pg_relation_size(relid)) FROM pg_partition_tree('rfidiodata_pkey')),"
+                      " (SELECT sum(pg_relation_size(relid)) FROM pg_partition_tree('rfidiodata_uid_time'))"),
                   database)
             .split(u'|');
-    if (sizes.size() != 3)
+    if (sizes.size() != 4)
         return std::nullopt;
-    return CentralSize{sizes[0].toDouble() / kRows, sizes[1].toDouble() / kRows, sizes[2].toDouble() / kRows};
+    return CentralSize{sizes[0].toDouble() / kRows, sizes[1].toDouble() / kRows, sizes[2].toDouble() / kRows,
+                       sizes[3].toDouble() / kRows};
 }
 
 // The forwarder's states as they come on its thread: the first moment it was
@@ -447,8 +452,8 @@ void printFigures(plova::bench::MedianReporter &reporter)
     }
     if (g_size)
         std::printf("central rfidiodata after VACUUM: %.0f bytes a reading (pg_total_relation_size over its"
-                    " partitions; table %.0f, indexes %.0f)\n",
-                    g_size->total, g_size->table, g_size->indexes);
+                    " partitions; table %.0f, primary key %.0f, (rfiduid, iodate, iotime) %.0f)\n",
+                    g_size->total, g_size->table, g_size->primaryKey, g_size->uidTimeIndex);
     if (!g_lagMs.empty())
         std::printf("lag behind a reading every %d ms: max %.3f s, median %.3f s over %zu samples (goal max <= 2 s)\n",
                     kWriterPaceMs, *std::max_element(g_lagMs.begin(), g_lagMs.end()) / 1000, median(g_lagMs) / 1000,
