@@ -53,8 +53,10 @@ QString CentralSchema::ensure()
         m_connection.rollback();
         return reason;
     };
-    if (!m_connection.exec(QStringLiteral("BEGIN")) || !m_connection.exec(kSchemaLock)
-        || !m_connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS plova_schema (version integer NOT NULL)")))
+    if (!m_connection.exec(QStringLiteral("BEGIN")) || !m_connection.exec(kSchemaLock))
+        return failed(QStringLiteral("create the schema version table"));
+    const std::optional<bool> made = exists(QStringLiteral("plova_schema"));
+    if (!made || (!*made && !m_connection.exec(QStringLiteral("CREATE TABLE plova_schema (version integer NOT NULL)"))))
         return failed(QStringLiteral("create the schema version table"));
     const auto versions = m_connection.query(QStringLiteral("SELECT max(version) FROM plova_schema"));
     if (!versions)
@@ -97,15 +99,28 @@ bool CentralSchema::ensureMonth(const QString &table, const QDate &month)
         QStringLiteral("%1_y%2m%3").arg(table).arg(month.year()).arg(month.month(), 2, 10, QLatin1Char('0'));
     if (m_known.contains(partition))
         return true;
+    const std::optional<bool> made = exists(partition);
+    if (!made)
+        return false;
     const QString statement =
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 PARTITION OF %2 FOR VALUES FROM ('%3') "
                        "TO ('%4')")
             .arg(partition, table, month.toString(Qt::ISODate), month.addMonths(1).toString(Qt::ISODate));
     // Another station may create the same partition at the same moment.
-    if (!m_connection.exec(statement) && !m_connection.exec(statement))
+    if (!*made && !m_connection.exec(statement) && !m_connection.exec(statement))
         return false;
     m_known.insert(partition);
     return true;
+}
+
+std::optional<bool> CentralSchema::exists(const QString &table)
+{
+    // Asked first because a station allowed only to add rows may not run
+    // CREATE, not even CREATE TABLE IF NOT EXISTS of a table that is there.
+    const auto found = m_connection.query(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {table});
+    if (!found)
+        return std::nullopt;
+    return found->value(0).value(0) == QLatin1String("t");
 }
 
 QDate CentralSchema::partitionDay(const QString &ioDate)

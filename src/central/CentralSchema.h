@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 namespace plova {
 
@@ -31,6 +32,8 @@ public:
 
 private:
     bool ensureMonth(const QString &table, const QDate &month);
+    // Whether the table is there; nothing when the server cannot say.
+    std::optional<bool> exists(const QString &table);
 
     PgConnection &m_connection;
     QSet<QString> m_known;

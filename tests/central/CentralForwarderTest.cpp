@@ -236,6 +236,27 @@ TEST_F(CentralForwarderTest, ADataLogMadeAnewIsForwardedUnderANewIdentity)
     EXPECT_EQ(centralReadings(localLogId()), localReadings());
 }
 
+TEST_F(CentralForwarderTest, AStationAllowedOnlyToAddRowsForwardsIntoTablesMadeBefore)
+{
+    appendReadings(50);
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    forwarder.reset();
+    // The rights that forwarding needs once the tables and months are there.
+    ASSERT_FALSE(psql("CREATE ROLE writer LOGIN PASSWORD 'station-secret';"
+                      " GRANT SELECT, INSERT ON rfidiodata, alarmevent TO writer;"
+                      " GRANT SELECT, INSERT, UPDATE ON centraltag TO writer; GRANT SELECT ON plova_schema TO writer")
+                     .isNull())
+        << qPrintable(server().error());
+
+    appendReadings(20);
+    settings.user = QStringLiteral("writer");
+    states.clear();
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    EXPECT_EQ(centralReadings(localLogId()), localReadings());
+}
+
 TEST_F(CentralForwarderTest, AFailureSaysWhatFailedAndTheReadingsWait)
 {
     ASSERT_FALSE(psql("CREATE ROLE visitor LOGIN PASSWORD 'station-secret'").isNull());
