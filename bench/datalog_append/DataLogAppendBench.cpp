@@ -144,8 +144,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     plova::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.median("RawSqliteInsert");
-    const double ours = reporter.median("DataLogAppend");
+    const double raw = reporter.median("rawSqliteInsert");
+    const double ours = reporter.median("dataLogAppend");
     if (raw > 0 && ours > 0)
         std::printf("DataLog::Append rate / raw sqlite3 rate (medians): %.2f (goal >= 0.80)\n", raw / ours);
     benchmark::Shutdown();
