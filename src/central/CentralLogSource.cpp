@@ -59,6 +59,37 @@ std::unique_ptr<RangeRows> CentralLogSource::openRange(const RangeRequest &reque
     return range;
 }
 
+QList<AlarmEvent> CentralLogSource::alarmEvents(const AlarmQuery &query)
+{
+    QList<AlarmEvent> events;
+    if (!connect())
+        return events;
+    QStringList params{QString::number(query.from.toMSecsSinceEpoch()), QString::number(query.to.toMSecsSinceEpoch())};
+    QString statement = QStringLiteral("SELECT ") + alarmEventColumns()
+                        + QStringLiteral(", station FROM alarmevent WHERE eventms >= $1 AND eventms <= $2");
+    if (!query.uid.isEmpty()) {
+        params << query.uid;
+        statement += QStringLiteral(" AND rfiduid = $%1").arg(params.size());
+    }
+    if (!query.station.isEmpty()) {
+        params << query.station;
+        statement += QStringLiteral(" AND station = $%1").arg(params.size());
+    }
+    // Events of the same moment keep each station's own order.
+    statement += QStringLiteral(" ORDER BY eventms DESC, station COLLATE \"C\", logid, eventno DESC");
+    const auto rows = m_server->query(statement, params);
+    if (!rows) {
+        failed(QStringLiteral("read the alarm events"));
+        return events;
+    }
+    for (const QStringList &row : *rows) {
+        AlarmEvent event = alarmEventFromColumns(row);
+        event.station = row.value(row.size() - 1);
+        events.append(event);
+    }
+    return events;
+}
+
 StatisticsResult CentralLogSource::computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
                                                      const LimitPair &humidityLimits, RangeStatistics &statistics,
                                                      int chartColumns, const std::function<bool(qint64 rows)> &progress)

@@ -33,6 +33,7 @@ public:
     StatisticsResult computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
                                        const LimitPair &humidityLimits, RangeStatistics &statistics, int chartColumns,
                                        const std::function<bool(qint64 rows)> &progress) override;
+    QList<AlarmEvent> alarmEvents(const AlarmQuery &query) override;
     QString problem() const override { return m_problem; }
 
 private:

@@ -35,6 +35,9 @@ struct AlarmEvent
     QString operatorName;
     // Why an alarm command failed; empty otherwise.
     QString detail;
+    // The station that logged it, in the central database; empty in this
+    // station's own journal.
+    QString station;
 };
 
 // The texts stored in the table and shown in the alarm log.

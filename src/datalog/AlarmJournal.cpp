@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 namespace plova {
@@ -33,11 +34,11 @@ QVariant optionalNumber(const std::optional<double> &value)
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
 }
 
-std::optional<double> numberOrNone(const QVariant &value)
+std::optional<double> numberOrNone(const QString &text)
 {
-    if (value.isNull())
+    if (text.isNull())
         return std::nullopt;
-    return value.toDouble();
+    return text.toDouble();
 }
 
 } // namespace
@@ -144,6 +145,31 @@ void AlarmJournal::setPath(const QString &dataLogPath)
     m_path = dataLogPath;
 }
 
+QString alarmEventColumns()
+{
+    return QStringLiteral("EventNo, EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue,"
+                          " Operator, Detail");
+}
+
+AlarmEvent alarmEventFromColumns(const QStringList &texts)
+{
+    AlarmEvent event;
+    event.number = texts.value(0).toLongLong();
+    event.time = QDateTime::fromString(texts.value(1), Qt::ISODate);
+    if (!event.time.isValid())
+        event.time = QDateTime::fromMSecsSinceEpoch(texts.value(2).toLongLong());
+    event.uid = texts.value(3);
+    event.name = texts.value(4);
+    event.kind = alarmKindFromText(texts.value(5)).value_or(AlarmKind::Raised);
+    event.quantity = alarmQuantityFromText(texts.value(6)).value_or(AlarmQuantity::None);
+    event.bound = alarmBoundFromText(texts.value(7)).value_or(AlarmBound::None);
+    event.value = numberOrNone(texts.value(8));
+    event.limit = numberOrNone(texts.value(9));
+    event.operatorName = texts.value(10);
+    event.detail = texts.value(11);
+    return event;
+}
+
 QList<AlarmEvent> queryAlarmEvents(const QString &dataLogPath, const AlarmQuery &request)
 {
     QList<AlarmEvent> events;
@@ -153,9 +179,8 @@ QList<AlarmEvent> queryAlarmEvents(const QString &dataLogPath, const AlarmQuery 
     {
         QSqlQuery query(connection.database());
         query.setForwardOnly(true);
-        QString statement = QStringLiteral(
-            "SELECT EventNo, EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue,"
-            " Operator, Detail FROM AlarmEvent WHERE EventMs >= :from AND EventMs <= :to");
+        QString statement = QStringLiteral("SELECT ") + alarmEventColumns()
+                            + QStringLiteral(" FROM AlarmEvent WHERE EventMs >= :from AND EventMs <= :to");
         if (!request.uid.isEmpty())
             statement += QStringLiteral(" AND RFIDUid = :uid");
         statement += QStringLiteral(" ORDER BY EventMs DESC, EventNo DESC");
@@ -167,22 +192,12 @@ QList<AlarmEvent> queryAlarmEvents(const QString &dataLogPath, const AlarmQuery 
             query.bindValue(QStringLiteral(":uid"), request.uid);
         if (!query.exec())
             return events;
+        const int columns = query.record().count();
         while (query.next()) {
-            AlarmEvent event;
-            event.number = query.value(0).toLongLong();
-            event.time = QDateTime::fromString(query.value(1).toString(), Qt::ISODate);
-            if (!event.time.isValid())
-                event.time = QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong());
-            event.uid = query.value(3).toString();
-            event.name = query.value(4).toString();
-            event.kind = alarmKindFromText(query.value(5).toString()).value_or(AlarmKind::Raised);
-            event.quantity = alarmQuantityFromText(query.value(6).toString()).value_or(AlarmQuantity::None);
-            event.bound = alarmBoundFromText(query.value(7).toString()).value_or(AlarmBound::None);
-            event.value = numberOrNone(query.value(8));
-            event.limit = numberOrNone(query.value(9));
-            event.operatorName = query.value(10).toString();
-            event.detail = query.value(11).toString();
-            events.append(event);
+            QStringList texts;
+            for (int column = 0; column < columns; ++column)
+                texts << (query.isNull(column) ? QString() : query.value(column).toString());
+            events.append(alarmEventFromColumns(texts));
         }
     }
     return events;

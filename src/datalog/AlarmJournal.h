@@ -46,13 +46,22 @@ private:
 };
 
 // What the alarm log asks for: events from `from` to `to` (inclusive), of
-// one tag or, with an empty uid, of all tags and of the link.
+// one tag or, with an empty uid, of all tags and of the link; in the central
+// database of the tag of one station, or of every station.
 struct AlarmQuery
 {
     QString uid;
     QDateTime from;
     QDateTime to;
+    QString station = {};
 };
+
+// The columns an event is read back from, in the order
+// alarmEventFromColumns() takes their texts; the same names in the central
+// database.
+QString alarmEventColumns();
+// An event from those columns' texts, a null text for a null value.
+AlarmEvent alarmEventFromColumns(const QStringList &texts);
 
 // The events of the query, newest first. Empty when the file or the table is
 // missing. Reads over a read-only connection closed again before it returns.

@@ -38,4 +38,11 @@ StatisticsResult LocalLogSource::computeStatistics(const RangeRequest &request, 
     return result;
 }
 
+QList<AlarmEvent> LocalLogSource::alarmEvents(const AlarmQuery &query)
+{
+    // A log without a journal simply has no events.
+    m_problem.clear();
+    return queryAlarmEvents(m_dataLogPath, query);
+}
+
 } // namespace plova

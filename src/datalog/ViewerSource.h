@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlarmJournal.h"
 #include "LogQueries.h"
 #include "RangeRows.h"
 #include "RangeStatistics.h"
@@ -41,6 +42,9 @@ public:
     virtual StatisticsResult computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
                                                const LimitPair &humidityLimits, RangeStatistics &statistics,
                                                int chartColumns, const std::function<bool(qint64 rows)> &progress) = 0;
+    // The alarm events of the query, newest first; empty, with problem()
+    // saying why, when they cannot be read.
+    virtual QList<AlarmEvent> alarmEvents(const AlarmQuery &query) = 0;
     // What failed in the last call, plainly; empty when nothing did.
     virtual QString problem() const = 0;
 };

@@ -15,9 +15,11 @@ namespace plova {
 
 namespace {
 
+constexpr int kStationColumn = 11;
+
 QString optionalNumber(const std::optional<double> &value) { return value ? QString::number(*value) : QString(); }
 
-QStringList fieldsOf(const AlarmEvent &e)
+QStringList eventFields(const AlarmEvent &e)
 {
     return {QString::number(e.number),
             isoTimeWithOffset(e.time),
@@ -42,26 +44,25 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-} // namespace
-
-QString alarmCsvLine(const AlarmEvent &event)
+QString csvLine(QStringList fields)
 {
-    QStringList fields = fieldsOf(event);
     for (QString &field : fields)
         field = csvField(field);
     return fields.join(QLatin1Char(','));
 }
 
-AlarmLogPage::AlarmLogPage(QString dataLogPath, QWidget *parent)
-    : QWidget(parent),
-      m_dataLogPath(std::move(dataLogPath))
+} // namespace
+
+AlarmLogPage::AlarmLogPage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("tsAlarms"));
     chkAllTags = new QCheckBox(QStringLiteral("All tags"));
     chkAllTags->setObjectName(QStringLiteral("chkAllTags"));
     btnExport = new QPushButton(QStringLiteral("Export CSV"));
     btnExport->setObjectName(QStringLiteral("btnExportAlarms"));
-    const QStringList headers = QString::fromLatin1(kCsvHeader).split(QLatin1Char(','));
+    const QStringList headers = QString::fromLatin1(kCsvHeader).split(QLatin1Char(','))
+                                << QString::fromLatin1(kStationHeader);
     grdAlarms = new QTableWidget(0, int(headers.size()));
     grdAlarms->setObjectName(QStringLiteral("grdAlarms"));
     grdAlarms->setHorizontalHeaderLabels(headers);
@@ -70,6 +71,7 @@ AlarmLogPage::AlarmLogPage(QString dataLogPath, QWidget *parent)
     grdAlarms->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdAlarms->setWordWrap(false);
     grdAlarms->horizontalHeader()->setStretchLastSection(true);
+    grdAlarms->setColumnHidden(kStationColumn, true);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(chkAllTags);
@@ -82,11 +84,27 @@ AlarmLogPage::AlarmLogPage(QString dataLogPath, QWidget *parent)
     connect(btnExport, &QPushButton::clicked, this, &AlarmLogPage::btnExportClick);
 }
 
-void AlarmLogPage::setRange(const QString &uid, const QDateTime &from, const QDateTime &to)
+void AlarmLogPage::setSource(ViewerSource *source, bool withStation)
+{
+    m_source = source;
+    m_withStation = withStation;
+    grdAlarms->setColumnHidden(kStationColumn, !withStation);
+}
+
+void AlarmLogPage::setRange(const QString &uid, const QString &station, const QDateTime &from, const QDateTime &to)
 {
     m_uid = uid;
+    m_station = station;
     m_from = from;
     m_to = to;
+}
+
+QStringList AlarmLogPage::fieldsOf(const AlarmEvent &event) const
+{
+    QStringList fields = eventFields(event);
+    if (m_withStation)
+        fields << event.station;
+    return fields;
 }
 
 void AlarmLogPage::setAllTags(bool all) { chkAllTags->setChecked(all); }
@@ -97,8 +115,9 @@ void AlarmLogPage::refresh()
 {
     m_events.clear();
     // Without a tag and without "All tags" there is nothing to list.
-    if (m_from.isValid() && m_to.isValid() && (allTags() || !m_uid.isEmpty()))
-        m_events = queryAlarmEvents(m_dataLogPath, {allTags() ? QString() : m_uid, m_from, m_to});
+    if (m_source && m_from.isValid() && m_to.isValid() && (allTags() || !m_uid.isEmpty()))
+        m_events = allTags() ? m_source->alarmEvents({QString(), m_from, m_to})
+                             : m_source->alarmEvents({m_uid, m_from, m_to, m_station});
     grdAlarms->setRowCount(int(m_events.size()));
     for (int row = 0; row < m_events.size(); ++row) {
         const QStringList fields = fieldsOf(m_events[row]);
@@ -114,9 +133,10 @@ bool AlarmLogPage::exportTo(const QString &path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray text = QByteArray(kCsvHeader) + "\r\n";
+    QByteArray text =
+        QByteArray(kCsvHeader) + (m_withStation ? QByteArray(",") + kStationHeader : QByteArray()) + "\r\n";
     for (const AlarmEvent &event : m_events)
-        text += alarmCsvLine(event).toUtf8() + "\r\n";
+        text += csvLine(fieldsOf(event)).toUtf8() + "\r\n";
     file.write(text);
     return file.commit();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlarmJournal.h"
+#include "ViewerSource.h"
 
 #include <QWidget>
 
@@ -10,20 +10,26 @@ class QTableWidget;
 
 namespace plova {
 
-// The "Alarms" page of the data log viewer: the journal's events of the
-// selected tag, or of all tags, in the viewer's range, newest first, and
-// their export to a CSV file.
+// The "Alarms" page of the data log viewer: the events of the selected tag,
+// or of all tags, in the viewer's range, newest first, from the viewer's
+// source (with their stations when it holds several), and their export to a
+// CSV file.
 class AlarmLogPage : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr const char *kCsvHeader = "No,Time,UID,Name,Event,Quantity,Bound,Value,Limit,Operator,Detail";
+    // Added at the end of each line when the events come from several stations.
+    static constexpr const char *kStationHeader = "Station";
 
-    explicit AlarmLogPage(QString dataLogPath, QWidget *parent = nullptr);
+    explicit AlarmLogPage(QWidget *parent = nullptr);
 
-    // What to list: the tag (empty for none) and the range; the check box
-    // decides between that tag and all of them.
-    void setRange(const QString &uid, const QDateTime &from, const QDateTime &to);
+    // Where the events come from (kept by the caller, set before refresh())
+    // and whether they carry their station.
+    void setSource(ViewerSource *source, bool withStation);
+    // What to list: the tag (empty for none) with its station and the range;
+    // the check box decides between that tag and all of them.
+    void setRange(const QString &uid, const QString &station, const QDateTime &from, const QDateTime &to);
     void setAllTags(bool all);
     bool allTags() const;
     const QList<AlarmEvent> &events() const { return m_events; }
@@ -36,8 +42,12 @@ public slots:
     void btnExportClick();
 
 private:
-    QString m_dataLogPath;
+    QStringList fieldsOf(const AlarmEvent &event) const;
+
+    ViewerSource *m_source = nullptr;
+    bool m_withStation = false;
     QString m_uid;
+    QString m_station;
     QDateTime m_from;
     QDateTime m_to;
     QList<AlarmEvent> m_events;
@@ -45,9 +55,5 @@ private:
     QPushButton *btnExport = nullptr;
     QTableWidget *grdAlarms = nullptr;
 };
-
-// One CSV line of an event (fields quoted where they need it), without the
-// line end.
-QString alarmCsvLine(const AlarmEvent &event);
 
 } // namespace plova

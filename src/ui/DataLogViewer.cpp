@@ -286,7 +286,8 @@ void DataLogViewer::buildLayout()
     m_humidity.sheet->setObjectName(QStringLiteral("tsHumidity"));
     pcMain->addTab(m_temperature.sheet, QStringLiteral("Temperature"));
     pcMain->addTab(m_humidity.sheet, QStringLiteral("Humidity"));
-    m_alarms = new AlarmLogPage(m_context.paths.dataLogFile);
+    m_alarms = new AlarmLogPage;
+    m_alarms->setSource(m_source.get(), false);
     pcMain->addTab(m_alarms, QStringLiteral("Alarms"));
     pcMain->setCurrentWidget(tsLog);
     connect(m_temperature.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint1Click);
@@ -436,10 +437,10 @@ void DataLogViewer::cbSourceChange()
     }
     const bool central = source() == CentralSource;
     grdUID->setColumnHidden(kStationColumn, !central);
-    // The alarm journal is this station's own.
-    pcMain->setTabEnabled(pcMain->indexOf(m_alarms), !central);
+    m_alarms->setSource(m_source.get(), central);
     clearView();
     loadUidList();
+    listAlarms(); // none of the other source's events stay listed
     if (!failure.isEmpty())
         sbMain->showMessage(failure);
 }
@@ -549,8 +550,10 @@ void DataLogViewer::listAlarms()
     const QDateTime from = dtStart->date().startOfDay().addSecs(std::max(startSecond, 0));
     const QDateTime to =
         endSecond < 0 ? dtEnd->date().endOfDay() : dtEnd->date().startOfDay().addSecs(endSecond).addMSecs(59999);
-    m_alarms->setRange(tagCell(kUidColumn), from, to);
+    m_alarms->setRange(tagCell(kUidColumn), tagCell(kStationColumn), from, to);
     m_alarms->refresh();
+    if (!m_source->problem().isEmpty())
+        sbMain->showMessage(m_source->problem());
 }
 
 void DataLogViewer::showAlarmsFor(const QDate &day)

@@ -5,6 +5,7 @@
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "IniFile.h"
+#include "LocalLogSource.h"
 #include "MainWindow.h"
 #include "Startup.h"
 #include "TestEnv.h"
@@ -109,8 +110,10 @@ TEST_F(AlarmLogPageTest, AlarmLogOpensTodayForAllTagsNewestFirstAndATagNarrowsIt
 
 TEST_F(AlarmLogPageTest, ExportWritesWhatIsListedAsCsv)
 {
-    AlarmLogPage page(context.paths.dataLogFile);
-    page.setRange(QString(), at(today, 9, 15), at(today, 10, 30));
+    LocalLogSource source(context.paths.dataLogFile);
+    AlarmLogPage page;
+    page.setSource(&source, false);
+    page.setRange(QString(), QString(), at(today, 9, 15), at(today, 10, 30));
     page.setAllTags(true);
     page.refresh();
     ASSERT_EQ(page.events().size(), 2);

@@ -2,8 +2,10 @@
 // of the test's own, filled from two stations' data logs by CentralBatch as
 // the forwarder sends them: the tags with their stations, exactly the rows
 // of a range, the server's sort, the charts, the CSV export and the report
-// as the same viewer shows them over one station's own log; a server that
-// cannot be reached leaves this station's log working.
+// as the same viewer shows them over one station's own log, the alarm
+// events of every station with their stations; a server that cannot be
+// reached leaves this station's log working.
+#include "AlarmLogPage.h"
 #include "AppContext.h"
 #include "CentralBatch.h"
 #include "CentralSchema.h"
@@ -20,6 +22,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -80,7 +83,26 @@ struct Station
         writer.exec(QStringLiteral("COMMIT"));
     }
 
-    // Sends every reading to the central database as the forwarder does.
+    void addEvent(AlarmKind kind, const QString &uid, const QString &tagName, const QDateTime &time,
+                  const QString &detail = QString())
+    {
+        AlarmEvent e;
+        e.time = time;
+        e.uid = uid;
+        e.name = tagName;
+        e.kind = kind;
+        e.quantity = uid.isEmpty() ? AlarmQuantity::None : AlarmQuantity::Temperature;
+        e.bound = uid.isEmpty() ? AlarmBound::None : AlarmBound::High;
+        if (!uid.isEmpty())
+            e.value = 31.25;
+        e.limit = 30;
+        e.operatorName = QStringLiteral("anna");
+        e.detail = detail;
+        EXPECT_TRUE(AlarmJournal(context.paths.dataLogFile).record(e));
+    }
+
+    // Sends every reading and alarm event to the central database as the
+    // forwarder does.
     QString forward(PgConnection &server)
     {
         LocalOutbox outbox(context.paths.dataLogFile);
@@ -88,17 +110,19 @@ struct Station
         QString reason = schema.ensure();
         if (!reason.isEmpty() || !outbox.open(&reason))
             return reason;
-        for (;;) {
-            const auto rows = outbox.after(LocalOutbox::Table::Readings, 5000);
-            if (!rows)
-                return outbox.lastError();
-            if (rows->isEmpty())
-                return QString();
-            const CentralBatch batch(LocalOutbox::Table::Readings, name, outbox.logId(), *rows);
-            if (!batch.send(server, schema, &reason))
-                return reason;
-            outbox.advance(LocalOutbox::Table::Readings, batch.lastRowNumber());
-        }
+        for (const LocalOutbox::Table table : {LocalOutbox::Table::Readings, LocalOutbox::Table::Events})
+            for (;;) {
+                const auto rows = outbox.after(table, 5000);
+                if (!rows)
+                    return outbox.lastError();
+                if (rows->isEmpty())
+                    break;
+                const CentralBatch batch(table, name, outbox.logId(), *rows);
+                if (!batch.send(server, schema, &reason))
+                    return reason;
+                outbox.advance(table, batch.lastRowNumber());
+            }
+        return QString();
     }
 
     // The readings of one tag within a range, as "date|time|no1|no2" lines
@@ -249,6 +273,16 @@ protected:
                                QStringLiteral("-0.5e1")};
         b->add(kUid1, QStringLiteral("Freezer"), 3 * 1440, 60,
                [&](int i) { return i % 500 < 5 ? odd[i % 500] : DataLog::numberText(-18 + i % 23 * 0.5); });
+        // Alarm events of both stations, three of them at the same moment.
+        const auto at = [](QDate day, int hour, int minute) { return QDateTime(day, QTime(hour, minute)); };
+        a->addEvent(AlarmKind::Raised, kUid1, QStringLiteral("Tank1"), at(kDay1, 10, 0));
+        a->addEvent(AlarmKind::LinkLost, QString(), QStringLiteral("Bench"), at(kDay1, 10, 0));
+        a->addEvent(AlarmKind::Cleared, kUid1, QStringLiteral("Tank1"), at(kDay1, 11, 0));
+        a->addEvent(AlarmKind::Raised, kUid2, QStringLiteral("Tank \"2\", east"), at(kDay1, 12, 0));
+        b->addEvent(AlarmKind::Raised, kUid1, QStringLiteral("Freezer"), at(kDay1, 10, 0));
+        b->addEvent(AlarmKind::Acknowledged, kUid1, QStringLiteral("Freezer"), at(kDay1, 10, 30));
+        b->addEvent(AlarmKind::CommandFailed, kUid1, QStringLiteral("Freezer"), at(kDay3, 8, 0),
+                    QStringLiteral("exit status 1, \"no mail\""));
 
         QString failure;
         const std::unique_ptr<PgConnection> connection = PgConnection::open(central, &failure);
@@ -264,6 +298,7 @@ protected:
         prepareDataFolder(context.paths);
         IniFile(context.paths.settingsFile).writeString("MAIN", "READER", "NAME001,Bench,1,127.0.0.1,4001,0,0,0");
         DataLog(context.paths.dataLogFile).createIfMissing();
+        AlarmJournal::createTableIfMissing(context.paths.dataLogFile);
         context.central = central;
         context.central.station = station;
         return context;
@@ -289,9 +324,6 @@ TEST_F(DataLogViewerCentralTest, ListsEveryStationsTagsAndViewsExactlyTheRowsOfA
 {
     const auto viewer = centralViewer();
     EXPECT_FALSE(viewer->tags()->isColumnHidden(3));
-    // The alarm journal is this station's own.
-    auto *pages = viewer->child<QTabWidget>("pcMain");
-    EXPECT_FALSE(pages->isTabEnabled(pages->count() - 1));
     EXPECT_EQ(viewer->tagList(), (QStringList{QStringLiteral("Tank1|E004010000001111|Cold room 1"),
                                               QStringLiteral("Tank2|E004010000002222|Cold room 1"),
                                               QStringLiteral("Freezer|E004010000001111|O'Brien's room")}));
@@ -425,6 +457,77 @@ TEST_F(DataLogViewerCentralTest, SortChartsExportAndReportMatchTheStationsOwnLog
     EXPECT_EQ(viewer->points("Chart1").size(), size_t(240));
     EXPECT_TRUE(samePoints(viewer->points("Chart1"), local.points("Chart1")));
     EXPECT_TRUE(samePoints(viewer->points("Chart2"), local.points("Chart2")));
+}
+
+// Each event as "station|number|event|time" for a readable comparison.
+QStringList eventLines(const AlarmLogPage &page)
+{
+    QStringList lines;
+    for (const AlarmEvent &e : page.events())
+        lines << e.station + u'|' + QString::number(e.number) + u'|' + alarmKindText(e.kind) + u'|'
+                     + e.time.toString(QStringLiteral("MM-dd hh:mm"));
+    return lines;
+}
+
+QStringList exported(AlarmLogPage &page, const QString &path)
+{
+    EXPECT_TRUE(page.exportTo(path));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+}
+
+TEST_F(DataLogViewerCentralTest, AlarmsPageListsEveryStationsEventsNewestFirstAndExportsThem)
+{
+    const auto viewer = centralViewer();
+    auto *pages = viewer->child<QTabWidget>("pcMain");
+    AlarmLogPage &page = viewer->window.alarms();
+    EXPECT_TRUE(pages->isTabEnabled(pages->indexOf(&page)));
+    auto *grid = page.findChild<QTableWidget *>("grdAlarms");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(grid->isColumnHidden(11));
+
+    page.setAllTags(true);
+    viewer->view(kUid1, kStationB, kDay1, "00:00", kDay1, "23:59");
+    // Events of one moment: station by station, each station's newest first.
+    EXPECT_EQ(eventLines(page),
+              (QStringList{"Cold room 1|4|raised|03-05 12:00", "Cold room 1|3|cleared|03-05 11:00",
+                           "O'Brien's room|2|acknowledged|03-05 10:30", "Cold room 1|2|link lost|03-05 10:00",
+                           "Cold room 1|1|raised|03-05 10:00", "O'Brien's room|1|raised|03-05 10:00"}));
+    ASSERT_EQ(grid->rowCount(), 6);
+    EXPECT_EQ(grid->item(0, 3)->text(), "Tank \"2\", east");
+    EXPECT_EQ(grid->item(2, 11)->text(), kStationB);
+
+    // One tag of one station: the same UID at the other station stays out.
+    page.setAllTags(false);
+    viewer->view(kUid1, kStationB, kDay1, "00:00", kDay3, "23:59");
+    EXPECT_EQ(eventLines(page),
+              (QStringList{"O'Brien's room|3|command failed|03-07 08:00", "O'Brien's room|2|acknowledged|03-05 10:30",
+                           "O'Brien's room|1|raised|03-05 10:00"}));
+
+    // The export is the station's own, each line with its station.
+    Viewer local(b->context);
+    local.view(kUid1, QString(), kDay1, "00:00", kDay3, "23:59");
+    EXPECT_TRUE(local.window.alarms().findChild<QTableWidget *>("grdAlarms")->isColumnHidden(11));
+    const QString folder = test::freshFolder(QStringLiteral("alarms")) + u'/';
+    const QStringList localLines = exported(local.window.alarms(), folder + QStringLiteral("local.csv"));
+    ASSERT_EQ(localLines.size(), 5); // the header, three events and the end of the last line
+    QStringList expected{localLines[0] + QStringLiteral(",Station")};
+    for (qsizetype i = 1; i < 4; ++i)
+        expected << localLines[i] + u',' + kStationB;
+    expected << QString();
+    EXPECT_EQ(exported(page, folder + QStringLiteral("central.csv")), expected);
+    EXPECT_TRUE(localLines[1].endsWith(QStringLiteral(",anna,\"exit status 1, \"\"no mail\"\"\"")))
+        << qPrintable(localLines[1]);
+
+    // A table that cannot be read: nothing listed, and the status bar says why.
+    ASSERT_FALSE(psql(QStringLiteral("DROP TABLE alarmevent")).isNull());
+    viewer->window.view();
+    EXPECT_TRUE(page.events().isEmpty());
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_TRUE(
+        viewer->status().startsWith(QStringLiteral("Could not read the alarm events from the central database:")))
+        << qPrintable(viewer->status());
 }
 
 TEST_F(DataLogViewerCentralTest, UnreachableServerSaysSoAndThisStationsLogStillWorks)
