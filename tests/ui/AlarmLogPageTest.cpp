@@ -5,6 +5,7 @@
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "IniFile.h"
+#include "JournalEvents.h"
 #include "LocalLogSource.h"
 #include "MainWindow.h"
 #include "Startup.h"
@@ -40,18 +41,7 @@ protected:
 
         AlarmJournal journal(context.paths.dataLogFile);
         const auto add = [&](AlarmKind kind, const QString &uid, const QString &name, const QDateTime &time) {
-            AlarmEvent e;
-            e.time = time;
-            e.uid = uid;
-            e.name = name;
-            e.kind = kind;
-            e.quantity = uid.isEmpty() ? AlarmQuantity::None : AlarmQuantity::Temperature;
-            e.bound = uid.isEmpty() ? AlarmBound::None : AlarmBound::High;
-            if (!uid.isEmpty())
-                e.value = 31.5;
-            e.limit = 30;
-            e.operatorName = QStringLiteral("anna");
-            ASSERT_TRUE(journal.record(e));
+            ASSERT_TRUE(journal.record(test::journalEvent(kind, uid, name, time)));
         };
         add(AlarmKind::Raised, kFreezer, "Freezer", at(today.addDays(-1), 23, 0));
         add(AlarmKind::Raised, kFreezer, "Freezer", at(today, 9, 0));

@@ -12,6 +12,7 @@
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "IniFile.h"
+#include "JournalEvents.h"
 #include "LocalOutbox.h"
 #include "PgConnection.h"
 #include "PgSuite.h"
@@ -86,19 +87,8 @@ struct Station
     void addEvent(AlarmKind kind, const QString &uid, const QString &tagName, const QDateTime &time,
                   const QString &detail = QString())
     {
-        AlarmEvent e;
-        e.time = time;
-        e.uid = uid;
-        e.name = tagName;
-        e.kind = kind;
-        e.quantity = uid.isEmpty() ? AlarmQuantity::None : AlarmQuantity::Temperature;
-        e.bound = uid.isEmpty() ? AlarmBound::None : AlarmBound::High;
-        if (!uid.isEmpty())
-            e.value = 31.25;
-        e.limit = 30;
-        e.operatorName = QStringLiteral("anna");
-        e.detail = detail;
-        EXPECT_TRUE(AlarmJournal(context.paths.dataLogFile).record(e));
+        EXPECT_TRUE(
+            AlarmJournal(context.paths.dataLogFile).record(test::journalEvent(kind, uid, tagName, time, detail)));
     }
 
     // Sends every reading and alarm event to the central database as the
