@@ -15,6 +15,7 @@ namespace plova {
 
 namespace {
 
+// The station comes after the columns of kCsvHeader.
 constexpr int kStationColumn = 11;
 
 QString optionalNumber(const std::optional<double> &value) { return value ? QString::number(*value) : QString(); }
