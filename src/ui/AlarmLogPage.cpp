@@ -73,6 +73,8 @@ AlarmLogPage::AlarmLogPage(QWidget *parent)
     grdAlarms->setWordWrap(false);
     grdAlarms->horizontalHeader()->setStretchLastSection(true);
     grdAlarms->setColumnHidden(kStationColumn, true);
+    // Shown beside the time rather than off to the right; the CSV keeps it last.
+    grdAlarms->horizontalHeader()->moveSection(kStationColumn, 2);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(chkAllTags);
