@@ -3,9 +3,17 @@
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QTableView>
+#include <QtGlobal>
 #include <algorithm>
 
 namespace plova {
+
+namespace {
+
+// Beyond this many cells a full refit costs little more than measuring them.
+constexpr int kCellsMeasuredAlone = 64;
+
+} // namespace
 
 ColumnFit::ColumnFit(QTableView *table, std::vector<int> minimumWidths)
     : QObject(table),
@@ -26,13 +34,40 @@ void ColumnFit::watchModel()
     if (!model)
         return;
     const auto later = [this] { m_pending.start(); };
-    connect(model, &QAbstractItemModel::dataChanged, this, later);
-    connect(model, &QAbstractItemModel::rowsInserted, this, later);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                checkCells(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
+            });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this, model](const QModelIndex &, int first, int last) {
+        checkCells(first, last, 0, model->columnCount() - 1);
+    });
     connect(model, &QAbstractItemModel::rowsRemoved, this, later);
     connect(model, &QAbstractItemModel::modelReset, this, later);
     connect(model, &QAbstractItemModel::layoutChanged, this, later);
     connect(model, &QAbstractItemModel::headerDataChanged, this, later);
     connect(model, &QAbstractItemModel::columnsInserted, this, later);
+}
+
+void ColumnFit::checkCells(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    if (m_pending.isActive())
+        return;
+    const qint64 cells = qint64(lastRow - firstRow + 1) * (lastColumn - firstColumn + 1);
+    if (cells > kCellsMeasuredAlone) {
+        m_pending.start();
+        return;
+    }
+    const QAbstractItemModel *model = m_table->model();
+    const QHeaderView *header = m_table->horizontalHeader();
+    // What sizeHintForColumn adds to a cell's own hint.
+    const int gridLine = m_table->showGrid() ? 1 : 0;
+    const QAbstractItemView *view = m_table;
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            if (view->sizeHintForIndex(model->index(row, column)).width() + gridLine > header->sectionSize(column)) {
+                m_pending.start();
+                return;
+            }
 }
 
 void ColumnFit::fit()

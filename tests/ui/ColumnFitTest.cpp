@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace plova {
 namespace {
 
-int textWidth(const QTableWidget &table, const QString &text)
+int textWidth(const QTableView &table, const QString &text)
 {
     return QFontMetrics(table.font()).horizontalAdvance(text);
 }
@@ -46,6 +49,47 @@ TEST(ColumnFit, ColumnsFitTheirContentsKeepTheirMinimumsAndTheLastOneStretches)
     table.item(0, 0)->setText(QStringLiteral("1234567890"));
     QApplication::processEvents();
     EXPECT_GT(header->sectionSize(0), textWidth(table, QStringLiteral("1234567890")));
+}
+
+// Remembers which rows were asked for their text.
+class WatchedModel : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            rowsRead.insert(index.row());
+        return QStandardItemModel::data(index, role);
+    }
+    mutable QSet<int> rowsRead;
+};
+
+// A grid of a thousand tags changes a row at every reading: measuring every
+// row's text each time would cost far more than the reading itself.
+TEST(ColumnFit, AChangedCellIsMeasuredAloneAndWidensItsColumnOnlyWhenItNoLongerFits)
+{
+    WatchedModel model(1000, 3);
+    for (int row = 0; row < model.rowCount(); ++row)
+        for (int column = 0; column < 3; ++column)
+            model.setItem(row, column, new QStandardItem(QStringLiteral("25.00")));
+    QTableView table;
+    table.setModel(&model);
+    new ColumnFit(&table, {30, 30, 30});
+    QApplication::processEvents();
+    QHeaderView *header = table.horizontalHeader();
+    const int before = header->sectionSize(1);
+
+    model.rowsRead.clear();
+    model.item(500, 1)->setText(QStringLiteral("26.50"));
+    QApplication::processEvents();
+    EXPECT_EQ(model.rowsRead, QSet<int>{500});
+    EXPECT_EQ(header->sectionSize(1), before);
+
+    const QString wide = QStringLiteral("a value far wider than any before");
+    model.item(500, 1)->setText(wide);
+    QApplication::processEvents();
+    EXPECT_GT(header->sectionSize(1), textWidth(table, wide));
 }
 
 } // namespace
