@@ -173,7 +173,10 @@ TEST_F(DataLogTest, ProgramsCreatingTheLogTogetherKeepEveryRow)
 {
     constexpr int kPrograms = 4;
     for (int round = 0; round < 25; ++round) {
-        QFile::remove(path);
+        // Programs closing at the same moment may each see the other and
+        // leave the -wal behind; the next round's log must not start from it.
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
         int start[2];
         ASSERT_EQ(pipe(start), 0);
         std::vector<pid_t> children;
