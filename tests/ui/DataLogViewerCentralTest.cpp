@@ -14,6 +14,7 @@
 #include "IniFile.h"
 #include "JournalEvents.h"
 #include "LocalOutbox.h"
+#include "LogRowWriter.h"
 #include "PgConnection.h"
 #include "PgSuite.h"
 #include "RangeTableModel.h"
@@ -67,21 +68,14 @@ struct Station
     void add(const QString &uid, const QString &tagName, int count, int stepSeconds,
              const std::function<QString(int)> &temperature)
     {
-        SqliteConnection writer(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
-        QSqlQuery insert(writer.database());
-        writer.exec(QStringLiteral("BEGIN"));
-        insert.prepare(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, IOStatus)"
-                                      " VALUES (?, ?, ?, ?, ?, ?, 2)"));
+        test::LogRowWriter writer(context.paths.dataLogFile);
         for (int i = 0; i < count; ++i) {
             const QDateTime when = QDateTime(kDay1, QTime(0, 0)).addSecs(qint64(i) * stepSeconds);
             const Reading r{uid, when.date().toString(Qt::ISODate), when.time().toString(QStringLiteral("hh:mm:ss")),
                             temperature(i), QString::number(40 + i % 13)};
-            for (const QString &value : {tagName, r.uid, r.date, r.time, r.no1, r.no2})
-                insert.addBindValue(value);
-            EXPECT_TRUE(insert.exec());
+            EXPECT_TRUE(writer.add({tagName, r.uid, r.date, r.time, r.no1, r.no2}));
             readings.push_back(r);
         }
-        writer.exec(QStringLiteral("COMMIT"));
     }
 
     void addEvent(AlarmKind kind, const QString &uid, const QString &tagName, const QDateTime &time,

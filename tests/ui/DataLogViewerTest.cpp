@@ -2,6 +2,7 @@
 #include "AppContext.h"
 #include "ChartText.h"
 #include "DataLog.h"
+#include "LogRowWriter.h"
 #include "ModalDriver.h"
 #include "RangeTableModel.h"
 #include "SqliteConnection.h"
@@ -58,21 +59,11 @@ protected:
     void addRows(const QString &uid, const QString &name, QDate date, int count, double (*temperature)(int),
                  double humidity = 0, int stepSeconds = 1)
     {
-        SqliteConnection writer(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
-        QSqlQuery insert(writer.database());
-        writer.exec(QStringLiteral("BEGIN"));
-        insert.prepare(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, IOStatus)"
-                                      " VALUES (?, ?, ?, ?, ?, ?, 2)"));
-        for (int i = 0; i < count; ++i) {
-            insert.addBindValue(name);
-            insert.addBindValue(uid);
-            insert.addBindValue(date.addDays(i * stepSeconds / 86400));
-            insert.addBindValue(QTime(0, 0).addSecs(i * stepSeconds % 86400).toString(QStringLiteral("hh:mm:ss")));
-            insert.addBindValue(DataLog::numberText(temperature(i)));
-            insert.addBindValue(DataLog::numberText(humidity));
-            insert.exec();
-        }
-        writer.exec(QStringLiteral("COMMIT"));
+        test::LogRowWriter writer(context.paths.dataLogFile);
+        for (int i = 0; i < count; ++i)
+            writer.add({name, uid, date.addDays(i * stepSeconds / 86400),
+                        QTime(0, 0).addSecs(i * stepSeconds % 86400).toString(QStringLiteral("hh:mm:ss")),
+                        DataLog::numberText(temperature(i)), DataLog::numberText(humidity)});
     }
 
     template<class T>
