@@ -20,8 +20,7 @@ struct ReadingRow
     qint64 second = 0; // the moment of date and time, in whole seconds
 };
 
-// The numbers a table keeps of one reading, 12 bytes; its texts are made
-// from them when the row is drawn. The table shows whole seconds, which 32
+// One reading as a table takes it. The table shows whole seconds, which 32
 // bits hold from 1970 to 2106 (a clock outside shows the nearest end). A
 // reading's texts are its values printed "%3.2f" (the values are what those
 // texts read back as), so a float keeps them.
@@ -33,7 +32,6 @@ struct TableReading
 
     static TableReading of(const Moment &now, double temperature, double humidity, bool hasHumidity);
 };
-static_assert(sizeof(TableReading) == 12);
 
 // A table of the latest readings, oldest first; row numbers ("NO") are the
 // positions, 1 to size().
@@ -53,6 +51,24 @@ public:
     qint64 second(std::size_t index) const { return m_readings[index].second; }
 
 private:
+    // A row as the table keeps it, 8 bytes: each value as the hundredths its
+    // text shows. A value whose text hundredths cannot give back (below
+    // -327.66 or above 327.67, "-0.00", not a number) is kept aside.
+    struct StoredReading
+    {
+        std::uint32_t second;
+        std::int16_t temperature;
+        std::int16_t humidity;
+    };
+    static_assert(sizeof(StoredReading) == 8);
+
+    struct AsideReading
+    {
+        std::uint64_t sequence; // the row's place counted from the table's start
+        float temperature;
+        float humidity;
+    };
+
     // The UID texts, each for a run of consecutive rows (a tag's rows carry
     // one spelling, so there is mostly one run: a vector, since a deque would
     // take half a kilobyte for it).
@@ -62,7 +78,11 @@ private:
         std::size_t rows;
     };
 
-    std::deque<TableReading> m_readings;
+    const AsideReading &aside(std::size_t index) const;
+
+    std::deque<StoredReading> m_readings;
+    std::uint64_t m_firstSequence = 0; // rows dropped since the table started
+    std::vector<AsideReading> m_aside; // oldest first, mostly empty
     std::vector<UidRun> m_uids;
 };
 

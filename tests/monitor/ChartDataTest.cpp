@@ -71,6 +71,68 @@ TEST(ReadingTableTest, RowsShowTheirReadingsFromNumbers)
     EXPECT_EQ(table.row(0).uid, "e004a");
 }
 
+// A value's text as a table showed it when it kept each value as a float.
+QString floatText(double value) { return QString::asprintf("%3.2f", double(float(value))); }
+
+// Rows keep their values in less room than a float, yet every text stays as
+// it was: halves, values just below them, "-0.00", values a reader may send
+// far outside the usual range, and ones that are no number at all.
+TEST(ReadingTableTest, ShowsEveryValueAsBefore)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double value;
+        const char *text;
+    } cases[] = {
+        {25.125, "25.13"},      {-25.125, "-25.13"},
+        {0.125, "0.13"},        {-0.005, "-0.00"},
+        {0.005, "0.00"},        {0, "0.00"},
+        {-0.0, "0.00"},         {-0.001, "-0.00"},
+        {99.995, "100.00"},     {1.005, "1.00"},
+        {-40, "-40.00"},        {327.66, "327.66"},
+        {327.67, "327.67"},     {327.675, "327.67"},
+        {327.68, "327.68"},     {-327.66, "-327.66"},
+        {-327.67, "-327.67"},   {-327.68, "-327.68"},
+        {500.25, "500.25"},     {-400, "-400.00"},
+        {-9375.25, "-9375.25"}, {2.5e10, "24999999488.00"},
+        {inf, "inf"},           {-inf, "-inf"},
+        {nan, "nan"},
+    };
+    ReadingTable table;
+    const Moment now = Moment::of(QDateTime(QDate(2026, 5, 4), QTime(12, 0)));
+    for (const auto &c : cases)
+        table.appendRolling("A", TableReading::of(now, c.value, c.value, true), 100);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ReadingRow row = table.row(i);
+        EXPECT_EQ(row.temperatureText, cases[i].text) << cases[i].value;
+        EXPECT_EQ(row.temperatureText, floatText(cases[i].value)) << cases[i].value;
+        const QString humidity = std::isnan(cases[i].value) ? QString() : QString(cases[i].text) + "%";
+        EXPECT_EQ(row.humidityText, humidity) << cases[i].value;
+    }
+
+    // Hundredths and the halves between them across and past the range a row
+    // keeps within itself, the two columns apart, while the oldest rows go:
+    // each row, new or about to go, still shows its own values.
+    constexpr int kRows = 5;
+    std::vector<double> values;
+    for (int i = -33000; i <= 33000; i += 1)
+        values.push_back(i / 100.0);
+    for (int i = -33005; i <= 33005; i += 10)
+        values.push_back(i / 1000.0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double humidity = values[values.size() - 1 - i];
+        table.appendRolling("A", TableReading::of(now, values[i], humidity, i % 7 != 0), kRows);
+        const ReadingRow newest = table.row(kRows - 1);
+        ASSERT_EQ(newest.temperatureText, floatText(values[i])) << values[i];
+        ASSERT_EQ(newest.humidityText, i % 7 != 0 ? floatText(humidity) + "%" : QString()) << humidity;
+        if (i >= kRows - 1) {
+            ASSERT_EQ(table.row(0).temperatureText, floatText(values[i + 1 - kRows])) << i;
+        }
+    }
+}
+
 TEST(PointSeriesTest, CapacityDropsTheOldestPoints)
 {
     PointSeries series("s", 3);
