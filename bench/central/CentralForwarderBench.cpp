@@ -117,14 +117,14 @@ bool exportCopyFile(Setup &setup, QString *error)
     LocalOutbox outbox(setup.logPath);
     if (!outbox.open(error))
         return false;
-    const std::optional<QList<QStringList>> rows = outbox.after(LocalOutbox::Table::Readings, kRows);
+    const std::optional<QList<QByteArrayList>> rows = outbox.after(LocalOutbox::Table::Readings, kRows);
     outbox.close();
     if (!rows || rows->size() != kRows) {
         *error = QStringLiteral("the data log does not give its rows back: %1").arg(outbox.lastError());
         return false;
     }
-    for (const QStringList &row : *rows)
-        setup.days.insert(plova::CentralSchema::partitionDay(row[3]));
+    for (const QByteArrayList &row : *rows)
+        setup.days.insert(plova::CentralSchema::partitionDay(QString::fromUtf8(row[3])));
     const plova::CentralBatch batch(LocalOutbox::Table::Readings, kStation, outbox.logId(), *rows);
     setup.copyPath = setup.copyFolder.path() + QStringLiteral("/rfidiodata.copy");
     QFile file(setup.copyPath);

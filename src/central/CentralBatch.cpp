@@ -28,30 +28,30 @@ const QLatin1String kUniqueViolation("23505");
 
 // A column the central table types strictly: a text another program left
 // that is no number goes as null rather than stopping every later batch.
-QString wholeOrNull(const QString &text)
+QByteArray wholeOrNull(const QByteArray &text)
 {
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok);
-    return ok ? QString::number(value) : QString();
+    return ok ? QByteArray::number(value) : QByteArray();
 }
 
-QString smallOrNull(const QString &text)
+QByteArray smallOrNull(const QByteArray &text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    return ok && value >= -32768 && value <= 32767 ? QString::number(value) : QString();
+    return ok && value >= -32768 && value <= 32767 ? QByteArray::number(value) : QByteArray();
 }
 
-QString numberOrNull(const QString &text)
+QByteArray numberOrNull(const QByteArray &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok && qIsFinite(value) ? QString::number(value, 'g', 17) : QString();
+    return ok && qIsFinite(value) ? QByteArray::number(value, 'g', 17) : QByteArray();
 }
 
-QDate eventDay(const QString &time, const QString &ms)
+QDate eventDay(const QByteArray &time, const QByteArray &ms)
 {
-    const QDateTime parsed = QDateTime::fromString(time, Qt::ISODate);
+    const QDateTime parsed = QDateTime::fromString(QString::fromUtf8(time), Qt::ISODate);
     if (parsed.isValid())
         return CentralSchema::partitionDay(parsed.date().toString(Qt::ISODate));
     bool ok = false;
@@ -60,25 +60,40 @@ QDate eventDay(const QString &time, const QString &ms)
               : CentralSchema::kUndated;
 }
 
-void appendCopyLine(QByteArray &text, const QStringList &fields)
+// Appends one line of COPY text field by field.
+class CopyLine
 {
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            text += '\t';
-        appendCopyField(text, fields[i]);
+public:
+    explicit CopyLine(QByteArray &text)
+        : m_text(text)
+    {
     }
-    text += '\n';
-}
+    ~CopyLine() { m_text += '\n'; }
+    CopyLine(const CopyLine &) = delete;
+    CopyLine &operator=(const CopyLine &) = delete;
+
+    CopyLine &operator<<(const QByteArray &field)
+    {
+        if (!m_first)
+            m_text += '\t';
+        m_first = false;
+        appendCopyField(m_text, field);
+        return *this;
+    }
+
+private:
+    QByteArray &m_text;
+    bool m_first = true;
+};
 
 } // namespace
 
-void appendCopyField(QByteArray &line, const QString &value)
+void appendCopyField(QByteArray &line, const QByteArray &text)
 {
-    if (value.isNull()) {
+    if (text.isNull()) {
         line += "\\N";
         return;
     }
-    const QByteArray text = value.toUtf8();
     // Most fields need no escape: append them whole.
     const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
     if (std::none_of(text.begin(), text.end(), special)) {
@@ -106,41 +121,50 @@ void appendCopyField(QByteArray &line, const QString &value)
 }
 
 CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
-                           const QList<QStringList> &rows)
+                           const QList<QByteArrayList> &rows)
     : m_table(table)
 {
+    const QByteArray stationText = station.toUtf8();
+    const QByteArray logIdText = logId.toUtf8();
     // Each tag's name and day as of its latest row, for the viewer's tag list.
-    QMap<QString, QStringList> tags;
+    QMap<QByteArray, QByteArrayList> tags;
     // Rows in order mostly share the day of the row before.
-    QString dateText;
+    QByteArray dateText;
     QDate day;
-    QString dayText;
+    QByteArray dayText;
     m_copyText.reserve(rows.size() * 120);
-    for (const QStringList &row : rows) {
-        QStringList fields{station, logId, row[0]};
+    for (const QByteArrayList &row : rows) {
+        CopyLine line(m_copyText);
+        line << stationText << logIdText << row[0];
         if (table == LocalOutbox::Table::Readings) {
             // RFIDName .. No4 as they are, IOStatus as a number.
-            fields << row.mid(1, 8) << smallOrNull(row[9]);
+            for (int field = 1; field <= 8; ++field)
+                line << row[field];
+            line << smallOrNull(row[9]);
             if (dayText.isNull() || row[3] != dateText) {
                 dateText = row[3];
-                day = CentralSchema::partitionDay(dateText);
-                dayText = day.toString(Qt::ISODate);
+                day = CentralSchema::partitionDay(QString::fromUtf8(dateText));
+                dayText = day.toString(Qt::ISODate).toLatin1();
             }
             if (!row[2].isNull())
-                tags.insert(row[2], {station, row[2], row[1], dayText});
+                tags.insert(row[2], {stationText, row[2], row[1], dayText});
         } else {
-            fields << row[1] << wholeOrNull(row[2]) << row.mid(3, 5) << numberOrNull(row[8]) << numberOrNull(row[9])
-                   << row[10] << row[11];
+            line << row[1] << wholeOrNull(row[2]);
+            for (int field = 3; field <= 7; ++field)
+                line << row[field];
+            line << numberOrNull(row[8]) << numberOrNull(row[9]) << row[10] << row[11];
             day = eventDay(row[1], row[2]);
-            dayText = day.toString(Qt::ISODate);
+            dayText = day.toString(Qt::ISODate).toLatin1();
         }
-        fields << dayText;
-        appendCopyLine(m_copyText, fields);
+        line << dayText;
         m_days.insert(day);
         m_lastRowNumber = std::max(m_lastRowNumber, row[0].toLongLong());
     }
-    for (const QStringList &tag : std::as_const(tags))
-        appendCopyLine(m_tagCopyText, tag);
+    for (const QByteArrayList &tag : std::as_const(tags)) {
+        CopyLine line(m_tagCopyText);
+        for (const QByteArray &field : tag)
+            line << field;
+    }
 }
 
 QLatin1String CentralBatch::columns(LocalOutbox::Table table) { return QLatin1String(kTables[int(table)].columns); }

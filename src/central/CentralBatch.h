@@ -3,6 +3,7 @@
 #include "LocalOutbox.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDate>
 #include <QSet>
 
@@ -19,7 +20,7 @@ class CentralBatch
 {
 public:
     CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
-                 const QList<QStringList> &rows);
+                 const QList<QByteArrayList> &rows);
 
     bool send(PgConnection &server, CentralSchema &schema, QString *reason) const;
     // The central table's columns that the COPY text fills, in its order.
@@ -40,8 +41,8 @@ private:
     qint64 m_lastRowNumber = 0;
 };
 
-// A value as a field of COPY's text format: \N for null, with backslash,
-// tab, newline and carriage return escaped.
-void appendCopyField(QByteArray &line, const QString &value);
+// A value in UTF-8 as a field of COPY's text format: \N for null, with
+// backslash, tab, newline and carriage return escaped.
+void appendCopyField(QByteArray &line, const QByteArray &value);
 
 } // namespace plova

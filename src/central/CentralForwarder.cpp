@@ -73,7 +73,7 @@ struct CentralForwarder::Run
     {
         int sent = 0;
         for (LocalOutbox::Table table : {LocalOutbox::Table::Readings, LocalOutbox::Table::Events}) {
-            const std::optional<QList<QStringList>> rows = outbox.after(table, kBatchRows);
+            const std::optional<QList<QByteArrayList>> rows = outbox.after(table, kBatchRows);
             if (!rows) {
                 *reason = QStringLiteral("The data log cannot be read: %1").arg(outbox.lastError());
                 return std::nullopt;
@@ -113,13 +113,15 @@ struct CentralForwarder::Run
             return owner.sleepFor(kPollMs);
         }
         QString reason;
-        if (!outbox.open(&reason)) {
+        // Kept open from one full batch to the next.
+        if (!outbox.isOpen() && !outbox.open(&reason)) {
             fail(reason, 0);
             return retryLater();
         }
         const std::optional<int> sent = pass(&reason);
         const qint64 waiting = outbox.waiting(LocalOutbox::Table::Readings);
-        outbox.close();
+        if (!sent || *sent < kBatchRows)
+            outbox.close();
         if (!sent) {
             if (server->isBroken()) {
                 reason = QStringLiteral("The connection to the central database was lost.");

@@ -29,21 +29,21 @@ const TableQueries kQueries[LocalOutbox::kTables] = {
      " Detail FROM AlarmEvent"},
 };
 
-// A value as Qt SQL gives it as text: null stays null, numbers in their
-// shortest form.
-QString valueText(const SqliteStatement &query, int column)
+// A value as Qt SQL gives it as text, in UTF-8: null stays null, numbers in
+// their shortest form.
+QByteArray valueText(const SqliteStatement &query, int column)
 {
     switch (query.type(column)) {
     case SQLITE_NULL:
-        return QString();
+        return QByteArray();
     case SQLITE_INTEGER:
-        return QString::number(query.integer(column));
+        return QByteArray::number(query.integer(column));
     case SQLITE_FLOAT:
-        return QString::number(query.real(column), 'g', QLocale::FloatingPointShortest);
+        return QByteArray::number(query.real(column), 'g', QLocale::FloatingPointShortest);
     default: {
         // An empty text is not a null.
         const QByteArrayView text = query.text(column);
-        return text.isEmpty() ? QStringLiteral("") : QString::fromUtf8(text.data(), text.size());
+        return text.isEmpty() ? QByteArray("") : text.toByteArray();
     }
     }
 }
@@ -115,11 +115,11 @@ bool LocalOutbox::hasTable(const QString &name)
     return query.exec() && query.next();
 }
 
-std::optional<QList<QStringList>> LocalOutbox::after(Table table, int limit)
+std::optional<QList<QByteArrayList>> LocalOutbox::after(Table table, int limit)
 {
     const TableQueries &queries = kQueries[int(table)];
     if (!hasTable(QString::fromLatin1(queries.name)))
-        return QList<QStringList>();
+        return QList<QByteArrayList>();
     // A plain statement: Qt SQL would wrap every value in a QVariant first.
     SqliteStatement query(m_connection->handle(), QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
                                                       .arg(QLatin1String(queries.select), QLatin1String(queries.key))
@@ -131,11 +131,12 @@ std::optional<QList<QStringList>> LocalOutbox::after(Table table, int limit)
     }
     query.bind(1, m_position[int(table)]);
     query.bind(2, qint64(limit));
-    QList<QStringList> rows;
+    QList<QByteArrayList> rows;
+    rows.reserve(limit);
     const int columns = sqlite3_column_count(query.get());
     int result = SQLITE_ROW;
     while ((result = query.step()) == SQLITE_ROW) {
-        QStringList row;
+        QByteArrayList row;
         row.reserve(columns);
         for (int column = 0; column < columns; ++column)
             row << valueText(query, column);
@@ -153,11 +154,13 @@ qint64 LocalOutbox::waiting(Table table)
     const TableQueries &queries = kQueries[int(table)];
     if (!hasTable(QString::fromLatin1(queries.name)))
         return 0;
-    QSqlQuery query(m_connection->database());
-    query.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 > ?")
-                      .arg(QLatin1String(queries.name), QLatin1String(queries.key)));
-    query.addBindValue(m_position[int(table)]);
-    return query.exec() && query.next() ? query.value(0).toLongLong() : 0;
+    // Counting the rows would read every one of them, at every batch.
+    SqliteStatement last(m_connection->handle(), QStringLiteral("SELECT ifnull(max(%1), 0) FROM %2")
+                                                     .arg(QLatin1String(queries.key), QLatin1String(queries.name))
+                                                     .toUtf8()
+                                                     .constData());
+    return last.isValid() && last.step() == SQLITE_ROW ? std::max<qint64>(last.integer(0) - m_position[int(table)], 0)
+                                                       : 0;
 }
 
 bool LocalOutbox::advance(Table table, qint64 lastRowNumber)

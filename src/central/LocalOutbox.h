@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -27,17 +27,19 @@ public:
     // false, with *reason, when the file cannot be used.
     bool open(QString *reason);
     void close();
+    bool isOpen() const { return m_connection != nullptr; }
 
     const QString &logId() const { return m_logId; }
     qint64 position(Table table) const { return m_position[int(table)]; }
 
     // Up to limit rows after the position, oldest first, each starting with
-    // its row number. Readings: DataNo, RFIDName, RFIDUid, IODate, IOTime,
+    // its row number; fields in UTF-8, null for a null. Readings: DataNo, RFIDName, RFIDUid, IODate, IOTime,
     // No1..No4, IOStatus. Events: EventNo, EventTime, EventMs, RFIDUid,
     // RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator, Detail.
     // Nothing when the read fails; empty when the table is missing.
-    std::optional<QList<QStringList>> after(Table table, int limit);
-    // Rows after the position.
+    std::optional<QList<QByteArrayList>> after(Table table, int limit);
+    // Rows after the position. Counted from the row numbers, which the data
+    // log never reuses and from which it removes only every row at once.
     qint64 waiting(Table table);
     // Moves the position past the rows just forwarded.
     bool advance(Table table, qint64 lastRowNumber);
