@@ -117,7 +117,7 @@ bool exportCopyFile(Setup &setup, QString *error)
     LocalOutbox outbox(setup.logPath);
     if (!outbox.open(error))
         return false;
-    const std::optional<QList<QByteArrayList>> rows = outbox.after(LocalOutbox::Table::Readings, kRows);
+    const std::optional<QList<QByteArrayList>> rows = outbox.after(LocalOutbox::Table::Readings, 0, kRows);
     outbox.close();
     if (!rows || rows->size() != kRows) {
         *error = QStringLiteral("the data log does not give its rows back: %1").arg(outbox.lastError());

@@ -122,7 +122,8 @@ void appendCopyField(QByteArray &line, const QByteArray &text)
 
 CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
                            const QList<QByteArrayList> &rows)
-    : m_table(table)
+    : m_table(table),
+      m_rowCount(int(rows.size()))
 {
     const QByteArray stationText = station.toUtf8();
     const QByteArray logIdText = logId.toUtf8();

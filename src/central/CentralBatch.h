@@ -26,6 +26,7 @@ public:
     // The central table's columns that the COPY text fills, in its order.
     static QLatin1String columns(LocalOutbox::Table table);
     qint64 lastRowNumber() const { return m_lastRowNumber; }
+    int rowCount() const { return m_rowCount; }
     const QByteArray &copyText() const { return m_copyText; }
 
 private:
@@ -39,6 +40,7 @@ private:
     QByteArray m_tagCopyText;
     QSet<QDate> m_days;
     qint64 m_lastRowNumber = 0;
+    int m_rowCount = 0;
 };
 
 // A value in UTF-8 as a field of COPY's text format: \N for null, with

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <future>
+
 namespace plova {
 
 namespace {
@@ -67,30 +69,65 @@ struct CentralForwarder::Run
         server.reset();
     }
 
-    // One batch of each table; how many rows went, or nothing on a failure
-    // (with *reason).
-    std::optional<int> pass(QString *reason)
+    // The batch of rows after rowNumber; nothing when the data log cannot be read.
+    std::optional<CentralBatch> readBatch(LocalOutbox::Table table, qint64 rowNumber)
+    {
+        const std::optional<QList<QByteArrayList>> rows = outbox.after(table, rowNumber, kBatchRows);
+        if (!rows)
+            return std::nullopt;
+        return CentralBatch(table, owner.m_settings.station, outbox.logId(), *rows);
+    }
+
+    // Sends every waiting row of a table, batch after batch until a batch is
+    // not full or the forwarder stops; how many rows went, or nothing on a
+    // failure (with *reason).
+    std::optional<int> forward(LocalOutbox::Table table, QString *reason)
     {
         int sent = 0;
-        for (LocalOutbox::Table table : {LocalOutbox::Table::Readings, LocalOutbox::Table::Events}) {
-            const std::optional<QList<QByteArrayList>> rows = outbox.after(table, kBatchRows);
-            if (!rows) {
-                *reason = QStringLiteral("The data log cannot be read: %1").arg(outbox.lastError());
-                return std::nullopt;
-            }
-            if (rows->isEmpty())
-                continue;
-            const CentralBatch batch(table, owner.m_settings.station, outbox.logId(), *rows);
-            if (!batch.send(*server, *schema, reason))
+        std::optional<CentralBatch> batch = readBatch(table, outbox.position(table));
+        while (batch && batch->rowCount() > 0) {
+            // The next batch is read while the server takes this one; the data
+            // log is touched here again only once it is read.
+            const bool full = batch->rowCount() >= kBatchRows;
+            std::future<std::optional<CentralBatch>> next;
+            if (full)
+                next = std::async(std::launch::async,
+                                  [this, table, last = batch->lastRowNumber()] { return readBatch(table, last); });
+            const bool delivered = batch->send(*server, *schema, reason);
+            std::optional<CentralBatch> following = full ? next.get() : std::nullopt;
+            if (!delivered)
                 return std::nullopt;
             // Lost here, the batch is sent again and ignored by the server.
-            if (!outbox.advance(table, batch.lastRowNumber())) {
+            if (!outbox.advance(table, batch->lastRowNumber())) {
                 *reason = QStringLiteral("The forwarding position cannot be kept: %1").arg(outbox.lastError());
                 return std::nullopt;
             }
-            sent += int(rows->size());
+            sent += batch->rowCount();
+            if (!full || owner.isStopping())
+                return sent;
+            tellWaiting(outbox.waiting(LocalOutbox::Table::Readings));
+            batch = std::move(following);
+        }
+        if (!batch) {
+            *reason = QStringLiteral("The data log cannot be read: %1").arg(outbox.lastError());
+            return std::nullopt;
         }
         return sent;
+    }
+
+    void tellWaiting(qint64 waiting)
+    {
+        tell(waiting > 0 ? ForwarderState{ForwarderState::Kind::Waiting, waiting, QString()}
+                         : ForwarderState{ForwarderState::Kind::UpToDate, 0, QString()});
+    }
+
+    // Every waiting row of each table; false on a failure (with *reason).
+    bool pass(QString *reason)
+    {
+        for (LocalOutbox::Table table : {LocalOutbox::Table::Readings, LocalOutbox::Table::Events})
+            if (!forward(table, reason))
+                return false;
+        return true;
     }
 
     // Sleeps as long as the next step needs; false when stopping.
@@ -113,16 +150,14 @@ struct CentralForwarder::Run
             return owner.sleepFor(kPollMs);
         }
         QString reason;
-        // Kept open from one full batch to the next.
-        if (!outbox.isOpen() && !outbox.open(&reason)) {
+        if (!outbox.open(&reason)) {
             fail(reason, 0);
             return retryLater();
         }
-        const std::optional<int> sent = pass(&reason);
+        const bool passed = pass(&reason);
         const qint64 waiting = outbox.waiting(LocalOutbox::Table::Readings);
-        if (!sent || *sent < kBatchRows)
-            outbox.close();
-        if (!sent) {
+        outbox.close();
+        if (!passed) {
             if (server->isBroken()) {
                 reason = QStringLiteral("The connection to the central database was lost.");
                 disconnect();
@@ -131,10 +166,8 @@ struct CentralForwarder::Run
             return retryLater();
         }
         retryMs = kFirstRetryMs;
-        tell(waiting > 0 ? ForwarderState{ForwarderState::Kind::Waiting, waiting, QString()}
-                         : ForwarderState{ForwarderState::Kind::UpToDate, 0, QString()});
-        // A full batch: more are waiting, go on at once.
-        return *sent >= kBatchRows ? true : owner.sleepFor(kPollMs);
+        tellWaiting(waiting);
+        return owner.sleepFor(kPollMs);
     }
 
     // For a state without a connection: what the data log holds unsent.
@@ -201,6 +234,12 @@ void CentralForwarder::wake()
         m_woken = true;
     }
     m_wakeUp.notify_all();
+}
+
+bool CentralForwarder::isStopping()
+{
+    std::lock_guard guard(m_mutex);
+    return m_stopping;
 }
 
 bool CentralForwarder::sleepFor(int ms)

@@ -43,6 +43,7 @@ private:
     struct Run;
     void run();
     bool sleepFor(int ms); // false when stopping
+    bool isStopping();
 
     QString m_dataFolder;
     QString m_dataLogPath;

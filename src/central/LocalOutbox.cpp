@@ -75,10 +75,15 @@ bool LocalOutbox::open(QString *reason)
         close();
         return false;
     }
+    m_handle = m_connection->handle();
     return true;
 }
 
-void LocalOutbox::close() { m_connection.reset(); }
+void LocalOutbox::close()
+{
+    m_handle = nullptr;
+    m_connection.reset();
+}
 
 bool LocalOutbox::readPosition()
 {
@@ -107,29 +112,28 @@ bool LocalOutbox::readPosition()
     return true;
 }
 
-bool LocalOutbox::hasTable(const QString &name)
+bool LocalOutbox::hasTable(const char *name)
 {
-    QSqlQuery query(m_connection->database());
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    query.addBindValue(name);
-    return query.exec() && query.next();
+    SqliteStatement query(m_handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.bind(1, QByteArrayView(name));
+    return query.step() == SQLITE_ROW;
 }
 
-std::optional<QList<QByteArrayList>> LocalOutbox::after(Table table, int limit)
+std::optional<QList<QByteArrayList>> LocalOutbox::after(Table table, qint64 rowNumber, int limit)
 {
     const TableQueries &queries = kQueries[int(table)];
-    if (!hasTable(QString::fromLatin1(queries.name)))
+    if (!hasTable(queries.name))
         return QList<QByteArrayList>();
     // A plain statement: Qt SQL would wrap every value in a QVariant first.
-    SqliteStatement query(m_connection->handle(), QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
-                                                      .arg(QLatin1String(queries.select), QLatin1String(queries.key))
-                                                      .toUtf8()
-                                                      .constData());
+    SqliteStatement query(m_handle, QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
+                                        .arg(QLatin1String(queries.select), QLatin1String(queries.key))
+                                        .toUtf8()
+                                        .constData());
     if (!query.isValid()) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_connection->handle()));
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_handle));
         return std::nullopt;
     }
-    query.bind(1, m_position[int(table)]);
+    query.bind(1, rowNumber);
     query.bind(2, qint64(limit));
     QList<QByteArrayList> rows;
     rows.reserve(limit);
@@ -143,7 +147,7 @@ std::optional<QList<QByteArrayList>> LocalOutbox::after(Table table, int limit)
         rows << row;
     }
     if (result != SQLITE_DONE) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_connection->handle()));
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_handle));
         return std::nullopt;
     }
     return rows;
@@ -152,13 +156,13 @@ std::optional<QList<QByteArrayList>> LocalOutbox::after(Table table, int limit)
 qint64 LocalOutbox::waiting(Table table)
 {
     const TableQueries &queries = kQueries[int(table)];
-    if (!hasTable(QString::fromLatin1(queries.name)))
+    if (!hasTable(queries.name))
         return 0;
     // Counting the rows would read every one of them, at every batch.
-    SqliteStatement last(m_connection->handle(), QStringLiteral("SELECT ifnull(max(%1), 0) FROM %2")
-                                                     .arg(QLatin1String(queries.key), QLatin1String(queries.name))
-                                                     .toUtf8()
-                                                     .constData());
+    SqliteStatement last(m_handle, QStringLiteral("SELECT ifnull(max(%1), 0) FROM %2")
+                                       .arg(QLatin1String(queries.key), QLatin1String(queries.name))
+                                       .toUtf8()
+                                       .constData());
     return last.isValid() && last.step() == SQLITE_ROW ? std::max<qint64>(last.integer(0) - m_position[int(table)], 0)
                                                        : 0;
 }

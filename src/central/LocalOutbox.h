@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+struct sqlite3;
+
 namespace plova {
 
 class SqliteConnection;
@@ -27,17 +29,17 @@ public:
     // false, with *reason, when the file cannot be used.
     bool open(QString *reason);
     void close();
-    bool isOpen() const { return m_connection != nullptr; }
 
     const QString &logId() const { return m_logId; }
     qint64 position(Table table) const { return m_position[int(table)]; }
 
-    // Up to limit rows after the position, oldest first, each starting with
-    // its row number; fields in UTF-8, null for a null. Readings: DataNo, RFIDName, RFIDUid, IODate, IOTime,
-    // No1..No4, IOStatus. Events: EventNo, EventTime, EventMs, RFIDUid,
-    // RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator, Detail.
-    // Nothing when the read fails; empty when the table is missing.
-    std::optional<QList<QByteArrayList>> after(Table table, int limit);
+    // Up to limit rows after rowNumber (the position, or a batch read
+    // ahead), oldest first, each starting with its row number; fields in
+    // UTF-8, null for a null. Readings: DataNo, RFIDName, RFIDUid, IODate,
+    // IOTime, No1..No4, IOStatus. Events: EventNo, EventTime, EventMs,
+    // RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,
+    // Detail. Nothing when the read fails; empty when the table is missing.
+    std::optional<QList<QByteArrayList>> after(Table table, qint64 rowNumber, int limit);
     // Rows after the position. Counted from the row numbers, which the data
     // log never reuses and from which it removes only every row at once.
     qint64 waiting(Table table);
@@ -48,10 +50,13 @@ public:
 
 private:
     bool readPosition();
-    bool hasTable(const QString &name);
+    bool hasTable(const char *name);
 
     QString m_path;
     std::unique_ptr<SqliteConnection> m_connection;
+    // Taken once: Qt SQL gives the connection only to the thread that opened
+    // it, and a batch is read ahead on another.
+    sqlite3 *m_handle = nullptr;
     QString m_logId;
     qint64 m_position[kTables] = {0, 0};
     QString m_lastError;

@@ -96,7 +96,7 @@ struct Station
             return reason;
         for (const LocalOutbox::Table table : {LocalOutbox::Table::Readings, LocalOutbox::Table::Events})
             for (;;) {
-                const auto rows = outbox.after(table, 5000);
+                const auto rows = outbox.after(table, outbox.position(table), 5000);
                 if (!rows)
                     return outbox.lastError();
                 if (rows->isEmpty())
