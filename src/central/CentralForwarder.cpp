@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <future>
+#include <memory>
 
 namespace plova {
 
@@ -200,7 +201,7 @@ CentralForwarder::~CentralForwarder() { stop(); }
 
 void CentralForwarder::start()
 {
-    if (m_thread)
+    if (m_thread.joinable())
         return;
     if (!m_settings.isOn()) {
         m_sink(ForwarderState{});
@@ -210,21 +211,19 @@ void CentralForwarder::start()
         std::lock_guard guard(m_mutex);
         m_stopping = false;
     }
-    m_thread.reset(QThread::create([this] { run(); }));
-    m_thread->start();
+    m_thread = std::thread([this] { run(); });
 }
 
 void CentralForwarder::stop()
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return;
     {
         std::lock_guard guard(m_mutex);
         m_stopping = true;
     }
     m_wakeUp.notify_all();
-    m_thread->wait();
-    m_thread.reset();
+    m_thread.join();
 }
 
 void CentralForwarder::wake()

@@ -3,11 +3,10 @@
 #include "CentralSettings.h"
 #include "ForwarderState.h"
 
-#include <QThread>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace plova {
 
@@ -34,7 +33,8 @@ public:
     CentralForwarder &operator=(const CentralForwarder &) = delete;
 
     void start();
-    // Ends the batch in flight and joins the thread.
+    // Ends the batch in flight and joins the thread: once this returns, the
+    // thread has ended entirely, its libraries' per-thread state freed.
     void stop();
     // Looks at the data log now rather than at the next poll.
     void wake();
@@ -49,7 +49,10 @@ private:
     QString m_dataLogPath;
     CentralSettings m_settings;
     StateSink m_sink;
-    std::unique_ptr<QThread> m_thread;
+    // Not a QThread: its wait() returns before the thread has run its
+    // thread-local destructors, where OpenSSL frees the random generators
+    // libpq's login made for it; a program ending just then loses them.
+    std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wakeUp;
     bool m_stopping = false;

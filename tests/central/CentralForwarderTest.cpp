@@ -292,5 +292,22 @@ TEST_F(CentralForwarderTest, AFailureSaysWhatFailedAndTheReadingsWait)
     EXPECT_EQ(count.value(0).toInt(), 30);
 }
 
+// Once stop() returns the thread has ended entirely, what libpq's libraries
+// keep for it freed, so a program that ends at once loses nothing.
+TEST_F(CentralForwarderTest, StopReturnsOnceItsThreadHasEnded)
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    appendReadings(3);
+    const qsizetype before = threads();
+    for (int round = 0; round < 5; ++round) {
+        startForwarder();
+        ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+        forwarder->stop();
+        EXPECT_EQ(threads(), before) << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace plova
