@@ -15,7 +15,7 @@ enum YForm : std::uint64_t {
     RawY = 2,        // the float's four bytes
 };
 
-using ByteIterator = std::deque<std::uint8_t>::const_iterator;
+using ByteIterator = Ring<std::uint8_t>::const_iterator;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -36,12 +36,12 @@ qint64 hundredthsOf(float y)
 
 float fromHundredths(qint64 hundredths) { return float(double(hundredths) / 100); }
 
-void writeVarint(std::deque<std::uint8_t> &bytes, std::uint64_t value)
+void writeVarint(Ring<std::uint8_t> &bytes, std::uint64_t value)
 {
     do {
         const std::uint8_t low = value & 0x7F;
         value >>= 7;
-        bytes.push_back(value ? low | 0x80 : low);
+        bytes.pushBack(value ? low | 0x80 : low);
     } while (value);
 }
 
@@ -89,7 +89,8 @@ void PointSeries::encode(Position point)
     } else if (form == RawY) {
         std::uint8_t raw[sizeof(float)];
         std::memcpy(raw, &point.y, sizeof raw);
-        m_bytes.insert(m_bytes.end(), std::begin(raw), std::end(raw));
+        for (const std::uint8_t byte : raw)
+            m_bytes.pushBack(byte);
     }
     m_last = point;
 }
@@ -152,7 +153,7 @@ void PointSeries::removeFirst()
     } else {
         auto at = m_bytes.cbegin();
         m_origin = decodeNext(at, m_origin);
-        m_bytes.erase(m_bytes.cbegin(), at);
+        m_bytes.popFront(at.index());
     }
     --m_size;
     ++m_revision;
@@ -162,7 +163,7 @@ void PointSeries::clear()
 {
     if (m_size == 0)
         return;
-    m_bytes = {};
+    m_bytes.clear();
     m_runs = {};
     m_origin = m_last = Position();
     m_size = 0;

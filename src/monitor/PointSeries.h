@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Ring.h"
+
 #include <QPointF>
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <vector>
 
@@ -66,7 +67,7 @@ private:
         std::uint32_t count;
     };
 
-    static Position decodeNext(std::deque<std::uint8_t>::const_iterator &at, Position before);
+    static Position decodeNext(Ring<std::uint8_t>::const_iterator &at, Position before);
     void encode(Position point);
 
     QString m_name;
@@ -76,7 +77,7 @@ private:
     // A follower's points, mostly a single run: a vector, since a deque would
     // take half a kilobyte for it.
     std::vector<YRun> m_runs;
-    std::deque<std::uint8_t> m_bytes;
+    Ring<std::uint8_t> m_bytes;
     Position m_origin; // what the first record is relative to
     Position m_last;
     std::size_t m_size = 0;
@@ -109,7 +110,7 @@ public:
 
     private:
         friend class Points;
-        std::deque<std::uint8_t>::const_iterator m_next;
+        Ring<std::uint8_t>::const_iterator m_next;
         Position m_point;
         std::size_t m_left = 0; // points from this one to the end
         bool m_follows = false;

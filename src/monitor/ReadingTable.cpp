@@ -52,7 +52,7 @@ int ReadingTable::appendRolling(const QString &uid, const TableReading &reading,
                             std::isnan(reading.humidity) ? kNoHumidity : stored(reading.humidity)};
     if (row.temperature == kAside || row.humidity == kAside)
         m_aside.push_back(AsideReading{m_firstSequence + m_readings.size(), reading.temperature, reading.humidity});
-    m_readings.push_back(row);
+    m_readings.pushBack(row);
     if (m_uids.empty() || m_uids.back().uid != uid)
         m_uids.push_back(UidRun{uid, 0});
     ++m_uids.back().rows;
@@ -62,7 +62,7 @@ int ReadingTable::appendRolling(const QString &uid, const TableReading &reading,
 void ReadingTable::dropFirst(std::size_t count)
 {
     count = std::min(count, m_readings.size());
-    m_readings.erase(m_readings.begin(), m_readings.begin() + std::ptrdiff_t(count));
+    m_readings.popFront(count);
     m_firstSequence += count;
     m_aside.erase(m_aside.begin(), std::find_if(m_aside.begin(), m_aside.end(), [this](const AsideReading &aside) {
                       return aside.sequence >= m_firstSequence;
@@ -79,7 +79,7 @@ void ReadingTable::dropFirst(std::size_t count)
 
 void ReadingTable::clear()
 {
-    m_readings = {};
+    m_readings.clear();
     m_firstSequence = 0;
     m_aside.clear();
     m_uids.clear();

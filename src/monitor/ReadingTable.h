@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ChartText.h"
+#include "Ring.h"
 
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace plova {
@@ -80,7 +80,7 @@ private:
 
     const AsideReading &aside(std::size_t index) const;
 
-    std::deque<StoredReading> m_readings;
+    Ring<StoredReading> m_readings;
     std::uint64_t m_firstSequence = 0; // rows dropped since the table started
     std::vector<AsideReading> m_aside; // oldest first, mostly empty
     std::vector<UidRun> m_uids;

@@ -2,10 +2,12 @@
 #include "Decimate.h"
 #include "PointSeries.h"
 #include "ReadingTable.h"
+#include "Ring.h"
 
 #include "QtPrinters.h"
 
 #include <cmath>
+#include <deque>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -203,6 +205,75 @@ TEST(PointSeriesTest, GivesBackEveryPointAsAppendedWhileTheOldestGo)
     EXPECT_TRUE(series.isEmpty());
     series.append(now, 20);
     EXPECT_EQ(pointsOf(series), (QList<QPointF>{{now, 20}}));
+}
+
+TEST(PointSeriesTest, ACappedSeriesKeepsItsLatestPointsAsTheirSizesChange)
+{
+    // Steady values (a byte a point) until the cap, then changes of every
+    // size, so the stored bytes wrap around and outgrow their block.
+    const double now = 1.7e12;
+    std::vector<QPointF> points;
+    for (int i = 0; i < 400; ++i)
+        points.push_back({now + 5000.0 * i, i < 60 ? 20.0 : (i % 3 == 0 ? i * 0.001 : (i % 7) * 113.37 - 40)});
+    const qsizetype cap = 40;
+    PointSeries series("s", cap);
+    const QList<QPointF> expected = kept(points);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        series.append(points[size_t(i)].x(), points[size_t(i)].y());
+        const qsizetype first = std::max<qsizetype>(0, i + 1 - cap);
+        ASSERT_EQ(pointsOf(series), expected.mid(first, i + 1 - first)) << i;
+    }
+}
+
+TEST(RingTest, KeepsItsOrderAndItsBlockWhileItSlides)
+{
+    Ring<int> ring;
+    std::deque<int> model;
+    const auto same = [&] {
+        if (ring.size() != model.size())
+            return false;
+        for (size_t i = 0; i < model.size(); ++i)
+            if (ring[i] != model[i])
+                return false;
+        return true;
+    };
+    int next = 0;
+    const auto push = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            ring.pushBack(next);
+            model.push_back(next);
+        }
+    };
+    const auto pop = [&](size_t count) {
+        ring.popFront(count);
+        model.erase(model.begin(), model.begin() + std::ptrdiff_t(std::min(count, model.size())));
+    };
+    push(1000);
+    const size_t settled = ring.capacity();
+    EXPECT_LE(settled, 1000u + 1000u / 8) << "little left unused";
+    for (int i = 0; i < 10'000; ++i) {
+        pop(1);
+        push(1);
+    }
+    EXPECT_TRUE(same());
+    EXPECT_EQ(ring.capacity(), settled) << "a queue at its length takes no new block";
+
+    // Grown while wrapped around: the order holds.
+    pop(30);
+    push(300);
+    EXPECT_TRUE(same());
+    EXPECT_GT(ring.capacity(), settled);
+    auto at = ring.cbegin();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(*at++, model[size_t(i)]);
+    EXPECT_EQ(at.index(), 5u);
+
+    pop(2000);
+    EXPECT_TRUE(ring.empty());
+    push(3);
+    EXPECT_TRUE(same());
+    ring.clear();
+    EXPECT_EQ(ring.capacity(), 0u);
 }
 
 TEST(PointSeriesTest, AFollowerShowsItsYAtItsLeadersX)
