@@ -22,16 +22,18 @@ QString hundredthsText(int hundredths)
     return QString::asprintf("%s%d.%02d", hundredths < 0 ? "-" : "", size / 100, size % 100);
 }
 
-// The value as the hundredths its text shows, or kAside when they would not
-// give back that very text (the formatting's own rounding of halves and of
-// values just below them decides, so the text is compared, not computed).
+// The value as the hundredths its text shows, read from that very text (the
+// formatting's own rounding of halves decides), or kAside when hundredths
+// cannot give it back.
 std::int16_t stored(float value)
 {
-    // A float times 100 is exact in a double, so only the text's rounding counts.
-    const double hundredths = std::round(double(value) * 100);
-    if (!(hundredths > kAside && hundredths <= std::numeric_limits<std::int16_t>::max()))
-        return kAside;
-    return hundredthsText(int(hundredths)) == valueText(value) ? std::int16_t(hundredths) : kAside;
+    const QString text = valueText(value);
+    bool ok = false;
+    const int hundredths = QString(text).remove(QLatin1Char('.')).toInt(&ok);
+    const bool negativeZero = hundredths == 0 && text.startsWith(QLatin1Char('-'));
+    return ok && !negativeZero && hundredths > kAside && hundredths <= std::numeric_limits<std::int16_t>::max()
+               ? std::int16_t(hundredths)
+               : kAside;
 }
 
 } // namespace
