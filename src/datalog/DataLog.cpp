@@ -24,7 +24,7 @@ namespace {
 // With synchronous=NORMAL a commit reaches the log file but is synced only by
 // a checkpoint; checkpointing every second bounds what a power cut can take.
 constexpr int kCheckpointIntervalMs = 1000;
-constexpr int kPageCacheKiB = 1024;
+constexpr int kPageCacheKiB = 256;
 
 void removeDatabaseFiles(const QString &path)
 {
@@ -120,8 +120,10 @@ struct DataLog::Cursor
     }
 
     bool setBusyWait(int ms) { return connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms)); }
-    // An append touches a few pages and the system's file cache serves the
-    // rest, so the appender keeps half SQLite's default of 2 MiB.
+    // An append touches the table's last page and its tag's place in the
+    // index. With many tags those places outnumber any small cache, and the
+    // system's file cache serves them as fast (no slower in the thousand-tag
+    // loop's figures), so the appender keeps an eighth of SQLite's 2 MiB.
     bool limitPageCache() { return connection.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB)); }
 
     // Writes the first count records in one transaction (a single one on its
