@@ -13,14 +13,6 @@ ChartModel::ChartModel(std::size_t capacity)
     m_limitHigh.setTitle(QStringLiteral("Max"));
 }
 
-void ChartModel::setTitle(const QString &title)
-{
-    if (title == m_title)
-        return;
-    m_title = title;
-    ++m_revision;
-}
-
 void ChartModel::setAxisRange(double min, double max)
 {
     if (min == m_axisMin && max == m_axisMax)

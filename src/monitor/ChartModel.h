@@ -16,8 +16,9 @@ public:
     // capacity bounds every line of this chart (0: unbounded).
     explicit ChartModel(std::size_t capacity = 0);
 
-    const QString &title() const { return m_title; }
-    void setTitle(const QString &title);
+    QString title() const { return m_title.text(); }
+    void setTitle(const QString &title) { retitle(title); }
+    void setTitle(const ReadingTitle &title) { retitle(title); }
 
     double axisMin() const { return m_axisMin; }
     double axisMax() const { return m_axisMax; }
@@ -42,8 +43,15 @@ public:
     quint64 layoutRevision() const { return m_layoutRevision; }
 
 private:
+    template <typename Title>
+    void retitle(const Title &title)
+    {
+        if (m_title.set(title))
+            ++m_revision;
+    }
+
     std::size_t m_capacity;
-    QString m_title;
+    LazyTitle<ReadingTitle> m_title;
     double m_axisMin = 0;
     double m_axisMax = 1;
     PointSeries m_limitLow;

@@ -30,6 +30,7 @@ struct Moment
     qint64 second() const { return msecs / 1000; }
     // The x value of a chart point.
     double x() const { return double(msecs); }
+    bool operator==(const Moment &) const = default;
 };
 
 } // namespace plova

@@ -14,6 +14,7 @@ struct Extremes
     bool seen = false;
 
     void reset() { *this = Extremes(); }
+    bool operator==(const Extremes &) const = default;
     void include(double value)
     {
         if (!seen) {

@@ -143,8 +143,7 @@ void LiveCharts::appendReading(Quantity quantity, TagSlot &tag, double value, co
     s.chart.limitHigh().append(x, limits.high);
     Extremes &extremes = tag.extremes(quantity);
     extremes.include(value);
-    track->series->setTitle(name + QStringLiteral("  Min:") + chartNumber(quantity, extremes.lowest)
-                            + QStringLiteral("  Max:") + chartNumber(quantity, extremes.highest));
+    track->series->setTitle(ExtremesTitle{name, quantity, extremes});
     track->series->append(x, value);
 }
 

@@ -64,14 +64,6 @@ PointSeries::PointSeries(QString name, std::size_t capacity)
 {
 }
 
-void PointSeries::setTitle(const QString &title)
-{
-    if (title == m_title)
-        return;
-    m_title = title;
-    ++m_revision;
-}
-
 // One record: a varint of (zig-zag change of step) * 4 + the y form, then
 // the y as that form gives it. x comes from a double, so the header fits.
 void PointSeries::encode(Position point)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadingTitles.h"
 #include "Ring.h"
 
 #include <QPointF>
@@ -30,8 +31,9 @@ public:
     explicit PointSeries(QString name = QString(), std::size_t capacity = 0);
 
     const QString &name() const { return m_name; }
-    const QString &title() const { return m_title; }
-    void setTitle(const QString &title);
+    QString title() const { return m_title.text(); }
+    void setTitle(const QString &title) { retitle(title); }
+    void setTitle(const ExtremesTitle &title) { retitle(title); }
 
     // From now on this line's points sit at the x of the leader's latest
     // points, one for each (a limit line drawn along its value line), and
@@ -67,11 +69,17 @@ private:
         std::uint32_t count;
     };
 
+    template <typename Title>
+    void retitle(const Title &title)
+    {
+        if (m_title.set(title))
+            ++m_revision;
+    }
     static Position decodeNext(Ring<std::uint8_t>::const_iterator &at, Position before);
     void encode(Position point);
 
     QString m_name;
-    QString m_title;
+    LazyTitle<ExtremesTitle> m_title;
     std::size_t m_capacity;
     const PointSeries *m_leader = nullptr;
     // A follower's points, mostly a single run: a vector, since a deque would

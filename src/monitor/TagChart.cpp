@@ -54,8 +54,10 @@ void TagChart::prepareForLoop(const MonitorSettings &settings, TagAlarmListener 
 
 bool TagChart::addReading(const TagChartReading &reading, const MonitorSettings &settings)
 {
+    // The chart's own uid, which the table's rows share, rather than the
+    // reading's copy.
     m_table.appendRolling(
-        reading.uid,
+        m_uid,
         TableReading::of(reading.now, reading.temperature, reading.humidity, !reading.humidityText.isEmpty()),
         settings.maxRecordCount);
     ++m_tableRevision;
@@ -94,19 +96,14 @@ bool TagChart::addValue(Quantity quantity, double value, const Extremes &extreme
         m_listener->limitChecked({m_uid, reading.name, quantity, LimitSide::Low, value, limits.low, lowCrossed});
         m_listener->limitChecked({m_uid, reading.name, quantity, LimitSide::High, value, limits.high, highCrossed});
     }
-    page.minText = shortestNumber(extremes.lowest);
-    page.maxText = shortestNumber(extremes.highest);
+    page.shownExtremes = extremes;
 
     const double x = reading.now.x();
     page.chart.limitLow().append(x, limits.low);
     page.chart.limitHigh().append(x, limits.high);
-    page.values->setTitle(reading.name + QStringLiteral("  Min:") + chartNumber(quantity, extremes.lowest)
-                          + QStringLiteral("  Max:") + chartNumber(quantity, extremes.highest));
+    page.values->setTitle(ExtremesTitle{reading.name, quantity, extremes});
     page.values->append(x, value);
-    page.chart.setTitle(reading.name + QLatin1Char(' ') + reading.now.date + QLatin1Char(' ') + reading.now.time
-                        + QStringLiteral("   [") + chartNumber(quantity, value) + QStringLiteral("]     [")
-                        + chartNumber(quantity, extremes.lowest) + QStringLiteral("][")
-                        + chartNumber(quantity, extremes.highest) + QLatin1Char(']'));
+    page.chart.setTitle(ReadingTitle{reading.name, reading.now, quantity, value, extremes});
     return blinkStarted;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChartModel.h"
+#include "Extremes.h"
 #include "Quantity.h"
 #include "ReadingTable.h"
 #include "TagAlarmListener.h"
@@ -29,14 +30,17 @@ struct TagChartSide
 
     ChartModel chart;
     PointSeries *values; // owned by chart
-    QString minText = QStringLiteral("0");
-    QString maxText = QStringLiteral("0");
+    // The extremes of the latest value shown, which the window shows as
+    // "0" until the first.
+    Extremes shownExtremes{0, 0, false};
     QString message;
     bool messageRed = true;
     TagLimitMark low;
     TagLimitMark high;
     bool pageSwitched = false;
 
+    QString minText() const { return shortestNumber(shownExtremes.lowest); }
+    QString maxText() const { return shortestNumber(shownExtremes.highest); }
     TagLimitMark &mark(LimitSide side) { return side == LimitSide::Low ? low : high; }
     const TagLimitMark &mark(LimitSide side) const { return side == LimitSide::Low ? low : high; }
 };

@@ -103,7 +103,8 @@ void ChartBinder::rebuildLegend()
     for (const Line &line : m_lines) {
         QPixmap swatch(14, 14);
         swatch.fill(line.drawn->color());
-        const QString text = line.points->title().isEmpty() ? line.drawn->name() : line.points->title();
+        const QString title = line.points->title();
+        const QString text = title.isEmpty() ? line.drawn->name() : title;
         auto *item = new QListWidgetItem(QIcon(swatch), text, m_parts.legend);
         item->setToolTip(text);
     }
@@ -179,10 +180,11 @@ void ChartBinder::sync()
         if (resized || line.points->revision() != line.revision) {
             line.revision = line.points->revision();
             line.drawn->replace(decimate(line.points->points(), columns));
-            const QString name = chartDisplayText(line.points->title());
+            const QString title = line.points->title();
+            const QString name = chartDisplayText(title);
             if (line.drawn->name() != name) {
                 line.drawn->setName(name);
-                renameInLegend(i, line.points->title());
+                renameInLegend(i, title);
             }
         }
         if (!line.points->isEmpty()) {

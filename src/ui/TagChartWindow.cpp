@@ -170,8 +170,8 @@ void TagChartWindow::refresh()
     for (Quantity quantity : kQuantities) {
         const TagChartSide &side = m_model.side(quantity);
         Page &p = page(quantity);
-        p.minPanel->setText(side.minText);
-        p.maxPanel->setText(side.maxText);
+        p.minPanel->setText(side.minText());
+        p.maxPanel->setText(side.maxText());
         p.message->setText(side.message);
         p.binder->sync();
     }

@@ -1,3 +1,4 @@
+#include "ChartModel.h"
 #include "ChartText.h"
 #include "Decimate.h"
 #include "PointSeries.h"
@@ -149,6 +150,46 @@ TEST(PointSeriesTest, CapacityDropsTheOldestPoints)
     series.setTitle(series.title());
     PointSeries().removeFirst();
     EXPECT_EQ(series.revision(), before) << "no change, no new revision";
+}
+
+// Windows redraw a title only on a new revision, so a title kept as numbers
+// must bump it exactly when its text would change.
+TEST(PointSeriesTest, TitlesKeptAsNumbersReviseWhenTheirTextChanges)
+{
+    PointSeries line;
+    const ExtremesTitle first{QStringLiteral("Tank1"), Quantity::Humidity, Extremes{50.45, 55, true}};
+    line.setTitle(first);
+    EXPECT_EQ(line.title(), "Tank1  Min:50.45%  Max:55.00%");
+    quint64 before = line.revision();
+    line.setTitle(first);
+    EXPECT_EQ(line.revision(), before) << "the same numbers again";
+    ExtremesTitle higher = first;
+    higher.extremes.include(56.125);
+    line.setTitle(higher);
+    EXPECT_GT(line.revision(), before);
+    EXPECT_EQ(line.title(), "Tank1  Min:50.45%  Max:56.13%");
+    before = line.revision();
+    line.setTitle(QStringLiteral("Tank1"));
+    EXPECT_GT(line.revision(), before);
+    EXPECT_EQ(line.title(), "Tank1");
+
+    ChartModel chart;
+    const ReadingTitle reading{QStringLiteral("Tank1"), Moment{0, QStringLiteral("2024/03/01"), QStringLiteral("10:00:01")},
+                               Quantity::Temperature, -5, Extremes{-5, 26, true}};
+    chart.setTitle(reading);
+    EXPECT_EQ(chart.title(), "Tank1 2024/03/01 10:00:01   [-05.00]     [-05.00][26.00]");
+    before = chart.revision();
+    chart.setTitle(reading);
+    EXPECT_EQ(chart.revision(), before) << "the same reading again";
+    ReadingTitle later = reading;
+    later.now.time = QStringLiteral("10:00:02");
+    chart.setTitle(later);
+    EXPECT_GT(chart.revision(), before);
+    EXPECT_EQ(chart.title(), "Tank1 2024/03/01 10:00:02   [-05.00]     [-05.00][26.00]");
+    before = chart.revision();
+    chart.setTitle(QString());
+    EXPECT_GT(chart.revision(), before);
+    EXPECT_TRUE(chart.title().isEmpty());
 }
 
 // Points as a series keeps them: x in whole milliseconds, y as a float.

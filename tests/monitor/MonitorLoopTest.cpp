@@ -341,8 +341,8 @@ TEST_F(MonitorLoopTest, SubZeroOptionDecidesWhetherTemperaturesAtAndBelowZeroCou
 
         const TagChartSide &page = view.windows[kTank1]->chart.side(Quantity::Temperature);
         EXPECT_EQ(page.values->size(), c.counted);
-        EXPECT_EQ(page.minText, c.tagMin);
-        EXPECT_EQ(page.maxText, c.tagMax);
+        EXPECT_EQ(page.minText(), c.tagMin);
+        EXPECT_EQ(page.maxText(), c.tagMax);
         EXPECT_EQ(page.low.alarm, c.lowAlarm);
         EXPECT_EQ(page.high.alarm, c.highAlarm);
         if (c.tagTitleTail)

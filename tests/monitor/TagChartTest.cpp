@@ -38,7 +38,7 @@ TEST_F(TagChartTest, PreparedWindowShowsTheLimitsAndTheTagName)
     EXPECT_EQ(humidity().chart.axisMin(), 39);
     EXPECT_EQ(humidity().chart.axisMax(), 61);
     EXPECT_EQ(temperature().values->title(), "Tank1");
-    EXPECT_EQ(temperature().minText, "0");
+    EXPECT_EQ(temperature().minText(), "0");
     EXPECT_EQ(chart.activePage(), TagChartPage::Data);
 }
 
@@ -70,8 +70,8 @@ TEST_F(TagChartTest, ReadingInsideTheLimitsRaisesNothing)
         EXPECT_FALSE(chart.side(quantity).low.alarm);
         EXPECT_FALSE(chart.side(quantity).high.alarm);
     }
-    EXPECT_EQ(temperature().minText, "25");
-    EXPECT_EQ(temperature().maxText, "26");
+    EXPECT_EQ(temperature().minText(), "25");
+    EXPECT_EQ(temperature().maxText(), "26");
     EXPECT_EQ(temperature().values->title(), "Tank1  Min:25.00  Max:26.00");
     EXPECT_EQ(temperature().chart.title(), "Tank1 2024/03/01 10:00:01   [26.00]     [25.00][26.00]");
     EXPECT_EQ(humidity().chart.title(), "Tank1 2024/03/01 10:00:01   [55.00%]     [50.45%][55.00%]");
@@ -91,7 +91,7 @@ TEST_F(TagChartTest, LowAlarmBlinksOnItsPageUntilConfirmed)
     // A later, lower reading keeps the first message while unconfirmed.
     EXPECT_FALSE(feed(14.25, 0, 5));
     EXPECT_EQ(temperature().message, "Min :15.5 2024/03/01 10:00:00");
-    EXPECT_EQ(temperature().minText, "14.25");
+    EXPECT_EQ(temperature().minText(), "14.25");
     EXPECT_EQ(temperature().chart.axisMin(), 13);
 
     ASSERT_TRUE(chart.blinkTick());
@@ -112,7 +112,7 @@ TEST_F(TagChartTest, LowAlarmBlinksOnItsPageUntilConfirmed)
     EXPECT_FALSE(feed(12, 0, 9));
     EXPECT_TRUE(temperature().low.alarm);
     EXPECT_EQ(temperature().message, "Min :12 2024/03/01 10:00:09");
-    EXPECT_EQ(temperature().minText, "12");
+    EXPECT_EQ(temperature().minText(), "12");
     chart.setActivePage(TagChartPage::Data);
     EXPECT_FALSE(chart.blinkTick());
     EXPECT_FALSE(temperature().low.valueHidden);
@@ -160,7 +160,7 @@ TEST_F(TagChartTest, NegativeTemperatureAddsOnlyATableRow)
     EXPECT_EQ(chart.table().row(1).temperatureText, "-5.00");
     EXPECT_EQ(temperature().values->size(), 1u);
     EXPECT_EQ(temperature().chart.limitLow().size(), 1u);
-    EXPECT_EQ(temperature().minText, "25");
+    EXPECT_EQ(temperature().minText(), "25");
     EXPECT_FALSE(temperature().low.alarm);
     EXPECT_FALSE(chart.blinkTimerOn());
 }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Extremes.h"
+#include "Quantity.h"
+
+#include <QString>
+#include <variant>
+
+namespace plova {
+
+// Titles that name a tag's latest values. A thousand tags retitle their
+// lines and charts with every reading, so the models keep these numbers and
+// make the texts only when a window draws them.
+
+// A value line's: "name  Min:25.00  Max:26.00".
+struct ExtremesTitle
+{
+    QString name;
+    Quantity quantity = Quantity::Temperature;
+    Extremes extremes;
+
+    QString text() const;
+    bool operator==(const ExtremesTitle &) const = default;
+};
+
+// A tag chart's: "name yyyy/mm/dd hh:nn:ss   [value]     [lowest][highest]".
+struct ReadingTitle
+{
+    QString name;
+    Moment now;
+    Quantity quantity = Quantity::Temperature;
+    double value = 0;
+    Extremes extremes;
+
+    QString text() const;
+    bool operator==(const ReadingTitle &) const = default;
+};
+
+// A title that is a plain text or one of the above, made into text when it
+// is read.
+template <typename Numbers>
+class LazyTitle
+{
+public:
+    QString text() const
+    {
+        const auto *plain = std::get_if<QString>(&m_title);
+        return plain ? *plain : std::get<Numbers>(m_title).text();
+    }
+
+    // False when the title already was this one.
+    template <typename Title>
+    bool set(const Title &title)
+    {
+        if (const auto *same = std::get_if<Title>(&m_title); same && *same == title)
+            return false;
+        m_title = title;
+        return true;
+    }
+
+private:
+    std::variant<QString, Numbers> m_title;
+};
+
+} // namespace plova
