@@ -13,6 +13,9 @@
 // most 32 bytes a reading; at 20 tags past every tag chart's 10,000-point
 // cap, no growth once the caps are reached. tagChartsAtCap fills 1000 tag
 // chart models to their caps (ten million readings) and reports their heap.
+// malloc's per-thread cache keeps a few kilobytes of freed blocks that its
+// statistics count as in use; GLIBC_TUNABLES=glibc.malloc.tcache_count=0
+// turns it off for exact heap figures.
 #include "AppContext.h"
 #include "FakePump.h"
 #include "FakeReaderLine.h"
