@@ -43,7 +43,7 @@ public:
     quint64 layoutRevision() const { return m_layoutRevision; }
 
 private:
-    template <typename Title>
+    template<typename Title>
     void retitle(const Title &title)
     {
         if (m_title.set(title))

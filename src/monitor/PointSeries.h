@@ -69,7 +69,7 @@ private:
         std::uint32_t count;
     };
 
-    template <typename Title>
+    template<typename Title>
     void retitle(const Title &title)
     {
         if (m_title.set(title))

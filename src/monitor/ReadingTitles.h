@@ -38,7 +38,7 @@ struct ReadingTitle
 
 // A title that is a plain text or one of the above, made into text when it
 // is read.
-template <typename Numbers>
+template<typename Numbers>
 class LazyTitle
 {
 public:
@@ -49,7 +49,7 @@ public:
     }
 
     // False when the title already was this one.
-    template <typename Title>
+    template<typename Title>
     bool set(const Title &title)
     {
         if (const auto *same = std::get_if<Title>(&m_title); same && *same == title)

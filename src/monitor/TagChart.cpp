@@ -57,8 +57,7 @@ bool TagChart::addReading(const TagChartReading &reading, const MonitorSettings 
     // The chart's own uid, which the table's rows share, rather than the
     // reading's copy.
     m_table.appendRolling(
-        m_uid,
-        TableReading::of(reading.now, reading.temperature, reading.humidity, !reading.humidityText.isEmpty()),
+        m_uid, TableReading::of(reading.now, reading.temperature, reading.humidity, !reading.humidityText.isEmpty()),
         settings.maxRecordCount);
     ++m_tableRevision;
 

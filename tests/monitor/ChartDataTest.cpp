@@ -174,7 +174,8 @@ TEST(PointSeriesTest, TitlesKeptAsNumbersReviseWhenTheirTextChanges)
     EXPECT_EQ(line.title(), "Tank1");
 
     ChartModel chart;
-    const ReadingTitle reading{QStringLiteral("Tank1"), Moment{0, QStringLiteral("2024/03/01"), QStringLiteral("10:00:01")},
+    const ReadingTitle reading{QStringLiteral("Tank1"),
+                               Moment{0, QStringLiteral("2024/03/01"), QStringLiteral("10:00:01")},
                                Quantity::Temperature, -5, Extremes{-5, 26, true}};
     chart.setTitle(reading);
     EXPECT_EQ(chart.title(), "Tank1 2024/03/01 10:00:01   [-05.00]     [-05.00][26.00]");
