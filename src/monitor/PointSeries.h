@@ -75,6 +75,7 @@ private:
         if (m_title.set(title))
             ++m_revision;
     }
+
     static Position decodeNext(Ring<std::uint8_t>::const_iterator &at, Position before);
     void encode(Position point);
 

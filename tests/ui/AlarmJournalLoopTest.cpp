@@ -128,10 +128,12 @@ TEST_F(AlarmJournalLoopTest, RaiseAcknowledgeClearAndHoverAreJournaledAsTheyHapp
         }
         EXPECT_EQ(e.quantity, AlarmQuantity::Temperature);
         EXPECT_EQ(e.limit, 30);
-        if (e.kind == AlarmKind::Raised)
+        if (e.kind == AlarmKind::Raised) {
             EXPECT_GT(*e.value, 30);
-        if (e.kind == AlarmKind::Cleared)
+        }
+        if (e.kind == AlarmKind::Cleared) {
             EXPECT_LE(*e.value, 29.5);
+        }
     }
     EXPECT_TRUE(sim.stop());
 }
