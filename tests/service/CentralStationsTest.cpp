@@ -25,6 +25,12 @@ using test::ReaderSimProcess;
 
 struct Station
 {
+    Station(QString stationName, QString tagUid)
+        : name(std::move(stationName)),
+          uid(std::move(tagUid))
+    {
+    }
+
     QString name;
     QString uid;
     QString home;

@@ -18,8 +18,9 @@ void PgSuite::SetUp()
         s_ready = s_server->setUp();
     }
     ASSERT_TRUE(s_ready) << qPrintable(s_server->error());
-    if (!s_server->isRunning())
+    if (!s_server->isRunning()) {
         ASSERT_TRUE(s_server->start()) << qPrintable(s_server->error());
+    }
     qputenv("PGPASSWORD", PgServer::kPassword);
     static int databases = 0;
     m_database = QStringLiteral("test_%1").arg(++databases);
