@@ -66,12 +66,13 @@ public:
         if (!m_server.waitForStarted(10000))
             return {};
         QString number;
-        QTest::qWaitFor(
+        // A display number that never came shows as an empty one.
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 number += QString::fromLatin1(m_server.readAllStandardOutput());
                 return number.contains(QLatin1Char('\n')) || m_server.state() == QProcess::NotRunning;
             },
-            20000);
+            20000));
         number = number.trimmed();
         return number.isEmpty() ? QString() : QLatin1Char(':') + number;
     }
@@ -108,12 +109,13 @@ TEST(WindowTitles, TheWindowSystemGetsTheCaptionsExactly)
     ASSERT_TRUE(program.waitForStarted(10000));
 
     QStringList titles;
-    QTest::qWaitFor(
+    // The titles are checked below, with what they were when the wait ended.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             titles = windowTitles(display);
             return titles.contains(QStringLiteral("Reader List")) || program.state() == QProcess::NotRunning;
         },
-        30000);
+        30000));
     program.kill();
     program.waitForFinished(5000);
 

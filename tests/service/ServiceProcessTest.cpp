@@ -34,6 +34,12 @@ struct SimTag
 // A reader and its tags, and the simulator that plays it.
 struct SimReader
 {
+    SimReader(const char *readerKey, QList<SimTag> readerTags)
+        : key(readerKey),
+          tags(std::move(readerTags))
+    {
+    }
+
     const char *key;
     QList<SimTag> tags;
     ReaderSimProcess sim;
@@ -296,8 +302,9 @@ TEST_F(ServiceProcessTest, BadInputEndsAtOnceWithAClearMessageAndItsOwnStatus)
         if (c.log == Log::Folder)
             QDir().mkpath(paths.dataLogFile);
         QFile log(paths.dataLogFile);
-        if (c.log == Log::NotADatabase)
+        if (c.log == Log::NotADatabase) {
             ASSERT_TRUE(log.open(QIODevice::WriteOnly) && log.write(notADatabase) > 0 && log.flush());
+        }
         log.close();
 
         MonitorProcess service;
