@@ -17,8 +17,8 @@ public:
     explicit ChartModel(std::size_t capacity = 0);
 
     QString title() const { return m_title.text(); }
-    void setTitle(const QString &title) { retitle(title); }
-    void setTitle(const ReadingTitle &title) { retitle(title); }
+    void setTitle(const QString &title) { m_title.set(title, m_revision); }
+    void setTitle(const ReadingTitle &title) { m_title.set(title, m_revision); }
 
     double axisMin() const { return m_axisMin; }
     double axisMax() const { return m_axisMax; }
@@ -43,13 +43,6 @@ public:
     quint64 layoutRevision() const { return m_layoutRevision; }
 
 private:
-    template<typename Title>
-    void retitle(const Title &title)
-    {
-        if (m_title.set(title))
-            ++m_revision;
-    }
-
     std::size_t m_capacity;
     LazyTitle<ReadingTitle> m_title;
     double m_axisMin = 0;

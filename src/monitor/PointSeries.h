@@ -32,8 +32,8 @@ public:
 
     const QString &name() const { return m_name; }
     QString title() const { return m_title.text(); }
-    void setTitle(const QString &title) { retitle(title); }
-    void setTitle(const ExtremesTitle &title) { retitle(title); }
+    void setTitle(const QString &title) { m_title.set(title, m_revision); }
+    void setTitle(const ExtremesTitle &title) { m_title.set(title, m_revision); }
 
     // From now on this line's points sit at the x of the leader's latest
     // points, one for each (a limit line drawn along its value line), and
@@ -68,13 +68,6 @@ private:
         float y;
         std::uint32_t count;
     };
-
-    template<typename Title>
-    void retitle(const Title &title)
-    {
-        if (m_title.set(title))
-            ++m_revision;
-    }
 
     static Position decodeNext(Ring<std::uint8_t>::const_iterator &at, Position before);
     void encode(Position point);

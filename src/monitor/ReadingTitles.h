@@ -48,14 +48,14 @@ public:
         return plain ? *plain : std::get<Numbers>(m_title).text();
     }
 
-    // False when the title already was this one.
+    // Bumps revision when the title changes.
     template<typename Title>
-    bool set(const Title &title)
+    void set(const Title &title, quint64 &revision)
     {
         if (const auto *same = std::get_if<Title>(&m_title); same && *same == title)
-            return false;
+            return;
         m_title = title;
-        return true;
+        ++revision;
     }
 
 private:
