@@ -73,4 +73,16 @@ QString readerBusyText(const QString &readerKey, const QString &holder)
         .arg(readerKey, who);
 }
 
+std::unique_ptr<ReaderLock> takeReaderLock(const QString &dataFolder, const QString &readerKey,
+                                           const QString &holderProgram, QString *refusal)
+{
+    auto lock = std::make_unique<ReaderLock>(dataFolder, readerKey);
+    if (lock->tryTake(holderProgram) == ReaderLock::Result::HeldElsewhere) {
+        if (refusal)
+            *refusal = readerBusyText(readerKey, lock->holder());
+        return nullptr;
+    }
+    return lock;
+}
+
 } // namespace plova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace plova {
 
@@ -44,5 +45,10 @@ private:
 
 // The message shown when the reader is polled by another program.
 QString readerBusyText(const QString &readerKey, const QString &holder);
+
+// The reader's lock for a run of holderProgram; nullptr, with the message
+// that says who polls the reader, when another program holds it.
+std::unique_ptr<ReaderLock> takeReaderLock(const QString &dataFolder, const QString &readerKey,
+                                           const QString &holderProgram, QString *refusal);
 
 } // namespace plova

@@ -42,7 +42,7 @@ ReaderLink::~ReaderLink() { close(); }
 bool ReaderLink::open(const ActiveReader &reader)
 {
     close();
-    m_reader = &reader;
+    m_reader = reader;
     switch (reader.linkMode) {
     case SerialMode:
         return openSerial();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActiveReader.h"
 #include "CommSettings.h"
 #include "FrameCodec.h"
 #include "LinkPorts.h"
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace plova {
-
-struct ActiveReader;
 
 // One window's link to the reader in use: sends a command as a request frame
 // and waits, letting events run, for one checked reply, over a serial port or
@@ -35,10 +34,8 @@ public:
     ReaderLink &operator=(const ReaderLink &) = delete;
 
     // Closes what was open, then opens the reader's serial port or starts the
-    // TCP connection. The reader is read again at every Exchange (its link
-    // mode chooses the path) and must outlive the link's use of it.
+    // TCP connection; the link keeps its own copy of the reader.
     bool open(const ActiveReader &reader);
-    bool open(const ActiveReader &&reader) = delete;
     // True when a valid reply frame arrived within the time limit; the reply
     // then holds it. False at once without an open link of the reader's mode.
     bool exchange(const QByteArray &command);
@@ -64,7 +61,7 @@ private:
 
     Pump &m_pump;
     LinkPorts m_ports;
-    const ActiveReader *m_reader = nullptr;
+    std::optional<ActiveReader> m_reader;
     std::unique_ptr<SerialPortIo> m_serial;
     std::unique_ptr<TcpClientIo> m_tcp;
     QString m_portName;

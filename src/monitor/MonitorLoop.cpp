@@ -1,5 +1,6 @@
 #include "MonitorLoop.h"
 
+#include "ReaderPolling.h"
 #include "ReadingRule.h"
 #include "TagReport.h"
 #include "Tone.h"
@@ -8,12 +9,6 @@ namespace plova {
 
 namespace {
 
-constexpr int kStartCommands = 5;
-constexpr int kStartCommandPause = 10;
-constexpr int kStopPauses = 10;
-constexpr int kStopPause = 10;
-constexpr int kPassPause = 1;
-constexpr int kEndPause = 50;
 constexpr int kShortestReply = 22;
 constexpr int kUidStart = 2;
 constexpr int kUidLength = 16;
@@ -44,44 +39,53 @@ QString dataLogStateText(const LogBacklog &backlog)
     return text;
 }
 
-MonitorLoop::MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, LinkPorts ports, Clock clock)
+MonitorLoop::MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, LinkPorts ports, Clock clock,
+                         LoopHost *host)
     : m_context(context),
       m_view(view),
       m_pump(pump),
       m_clock(std::move(clock)),
-      m_link(pump, std::move(ports)),
+      m_ports(std::move(ports)),
+      m_inPlace(pump),
+      m_host(host ? *host : m_inPlace),
       m_alarmDispatcher(context.alarm, [&view](const QString &text) { view.showStatusNote(text); }),
       m_alarmTracker(context.monitor, context.alarm, m_alarmDispatcher, [this] { return m_clock(); }),
       m_charts(context.monitor, view)
 {
 }
 
-MonitorLoop::~MonitorLoop() = default;
+MonitorLoop::~MonitorLoop()
+{
+    m_stopRequested = true;
+    m_host.waitForSide();
+}
 
 void MonitorLoop::startOrStop()
 {
     if (m_running)
         requestStop();
-    else
+    else if (!m_active)
         start();
 }
 
 void MonitorLoop::requestStop()
 {
     m_running = false;
-    for (int i = 0; i < kStopPauses; ++i) {
-        m_pump.sleep(kStopPause);
-        m_pump.runPending();
-    }
-    playTone(kToneHz, kToneMs);
-    cleanUp();
+    m_stopRequested = true;
+    m_stopping = true;
+    m_host.pause(ReaderPolling::kStopPause, [this] {
+        m_stopping = false;
+        playTone(kToneHz, kToneMs);
+        cleanUp();
+        if (m_endedWhileStopping)
+            finish();
+    });
 }
 
 void MonitorLoop::start()
 {
     m_view.centreOnScreen();
     m_pump.runPending();
-    m_log = std::make_unique<DataLog>(m_context.paths.dataLogFile);
     m_view.showStatusNote(QString());
     m_alarmDispatcher.useJournal(m_context.paths.dataLogFile);
     m_alarmTracker.startLoop();
@@ -91,81 +95,180 @@ void MonitorLoop::start()
         cleanUp();
         return;
     }
-    if (!m_link.open(m_context.reader)) {
-        playTone(kNoLinkToneHz, kToneMs);
+    m_active = true;
+    m_running = true;
+    m_stopRequested = false;
+    m_endedWhileStopping = false;
+    m_plan = planRun();
+    m_host.start([this](Pump &pump) { read(pump); });
+}
+
+MonitorLoop::RunPlan MonitorLoop::planRun() const
+{
+    RunPlan plan{m_context.reader, m_context.paths.dataLogFile, {}, {}};
+    for (int slot = 0; slot < m_tags.size(); ++slot) {
+        plan.slotOf.insert(m_tags.at(slot).uid.toUpper(), slot);
+        plan.names.append(m_tags.at(slot).name);
+    }
+    return plan;
+}
+
+// --- The reading side --------------------------------------------------------
+
+void MonitorLoop::read(Pump &pump)
+{
+    ReaderPolling reader(pump, m_ports);
+    if (!reader.open(m_plan.reader)) {
+        m_host.post([this] {
+            m_running = false;
+            playTone(kNoLinkToneHz, kToneMs);
+            finish();
+        });
         return;
     }
-    m_running = true;
-    if (!openLog()) {
+    m_log = std::make_unique<DataLog>(m_plan.dataLogFile);
+    DataLog &log = *m_log;
+    if (!openLog(log)) {
         // Nothing can be logged, so nothing is read: the link goes too.
-        m_link.close();
-        cleanUp();
+        reader.close();
+        m_log.reset();
+        m_host.post([this] {
+            cleanUp();
+            finish();
+        });
         return;
     }
 
+    m_host.post([this] { running(); });
+    reader.sendStartCommands(m_stopRequested);
+    m_host.post([this, now = pump.now()] { polling(now); });
+
+    while (!m_stopRequested) {
+        reader.pause();
+        log.writeWaiting();
+        postLogState(log);
+        const bool answered = reader.poll();
+        const qint64 now = pump.now();
+        const QDateTime answeredAt = answered ? m_clock() : QDateTime();
+        std::optional<Reading> reading;
+        if (answered)
+            reading = logReading(reader.reply().text(), reader.reply().length(), answeredAt);
+        m_host.post([this, answered, now, answeredAt, reading = std::move(reading)] {
+            exchanged(answered, now, answeredAt);
+            if (reading)
+                accept(*reading, now);
+        });
+        if (reading)
+            postLogState(log);
+    }
+    m_host.post([this, now = pump.now()] { endWatches(now); });
+
+    reader.end();
+    log.closeAppend();
+    postLogState(log); // readings the end could not write are counted now
+    m_log.reset();
+    m_host.post([this] { readingEnded(); });
+}
+
+bool MonitorLoop::openLog(DataLog &log)
+{
+    if (!log.exists())
+        log.createIfMissing();
+    // Reading goes on without a journal; the operator is told.
+    if (!AlarmJournal::createTableIfMissing(log.path()))
+        m_host.post([this] { m_view.showStatusNote(QString::fromLatin1(AlarmDispatcher::kJournalProblem)); });
+    QString reason;
+    if (log.openAppend(&reason)) {
+        postLogState(log);
+        return true;
+    }
+    m_host.post([this, text = dataLogUnwritableText(log.path(), reason)] { m_view.showMessage(text); });
+    return false;
+}
+
+void MonitorLoop::postLogState(const DataLog &log)
+{
+    QString text = dataLogStateText(log.backlog());
+    if (text == m_postedLogState)
+        return;
+    m_postedLogState = text;
+    m_host.post([this, text = std::move(text)] { m_view.showDataLogState(text); });
+}
+
+std::optional<MonitorLoop::Reading> MonitorLoop::logReading(const QByteArray &text, int length,
+                                                            const QDateTime &dateTime)
+{
+    const RunPlan &plan = m_plan;
+    if (length < kShortestReply || !isReadingLength(length) || text.size() < length)
+        return std::nullopt;
+    const QString uid = QString::fromLatin1(text.constData() + kUidStart, kUidLength);
+    const auto slot = plan.slotOf.constFind(uid.toUpper());
+    if (slot == plan.slotOf.cend())
+        return std::nullopt;
+    // A report whose fields are not hexadecimal is skipped like any other
+    // report without a reading.
+    std::optional<TagReport> report = decodeTagReport(text, length);
+    if (!report || report->Kind < 1 || report->Kind > 3)
+        return std::nullopt;
+    Reading reading{std::move(*report), Moment::of(dateTime), *slot};
+    const TagReport &r = reading.report;
+    if (m_log)
+        m_log->append(LogRecord{plan.names[*slot], r.Uid, dateTime.date(), reading.moment.time, r.Temperature,
+                                r.Humidity, r.Kind});
+    return reading;
+}
+
+// --- The owner's side --------------------------------------------------------
+
+void MonitorLoop::running()
+{
     m_view.setCommandsEnabled(false);
     m_view.showRunning(true);
     playTone(kToneHz, kToneMs);
-    for (int i = 0; i < kStartCommands; ++i) {
-        m_link.exchange(kStartCommand);
-        m_pump.sleep(kStartCommandPause);
-        m_pump.runPending();
-    }
+}
+
+void MonitorLoop::polling(qint64 now)
+{
     m_view.setLimitBarsEnabled(false);
     m_view.resetAlarms();
     m_view.spreadLimitBars();
     m_charts.startLoop();
-    m_pump.runPending();
+    m_silence.start(m_tags.size(), now);
+    m_linkWatch.start(now);
+    // Until the reader's first answer, it has not answered since the start.
+    m_lastAnswer = m_clock();
+}
 
-    m_silence.start(m_tags.size(), m_pump.now());
-    m_linkWatch.start(m_pump.now());
-    m_polling = true;
-    while (m_running)
-        poll();
-    m_polling = false;
-    endWatches();
-
-    m_pump.sleep(kEndPause);
-    m_link.close();
+void MonitorLoop::readingEnded()
+{
     m_view.showRunning(false);
-    cleanUp();
-    showLogState(); // readings the end could not write are counted now
-}
-
-bool MonitorLoop::openLog()
-{
-    if (!m_log->exists())
-        m_log->createIfMissing();
-    // Reading goes on without a journal; the operator is told.
-    if (!AlarmJournal::createTableIfMissing(m_log->path()))
-        m_view.showStatusNote(QString::fromLatin1(AlarmDispatcher::kJournalProblem));
-    QString reason;
-    if (m_log->openAppend(&reason)) {
-        showLogState();
-        return true;
-    }
-    m_view.showMessage(dataLogUnwritableText(m_log->path(), reason));
-    return false;
-}
-
-void MonitorLoop::showLogState()
-{
-    const QString text = dataLogStateText(m_log->backlog());
-    if (text == m_logState)
+    m_running = false;
+    if (m_stopping) {
+        // The stop's tone and clean-up come first, then the end.
+        m_endedWhileStopping = true;
         return;
-    m_logState = text;
-    m_view.showDataLogState(text);
+    }
+    cleanUp();
+    finish();
+}
+
+// Last of a run: the owner may close everything from here.
+void MonitorLoop::finish()
+{
+    m_alarmDispatcher.closeJournal();
+    ended();
+}
+
+void MonitorLoop::ended()
+{
+    m_active = false;
+    if (m_onEnded)
+        m_onEnded();
 }
 
 void MonitorLoop::cleanUp()
 {
     m_running = false;
-    // A stop request arrives inside a pass; the reading that pass accepts
-    // is still logged, and the loop's end closes the cursor.
-    if (m_log && !m_polling) {
-        m_log->closeAppend();
-        m_alarmDispatcher.closeJournal();
-    }
     m_view.setLimitBarsEnabled(true);
     m_view.clearAlarms();
     m_view.setCommandsEnabled(true);
@@ -209,45 +312,32 @@ bool MonitorLoop::refused()
     return true;
 }
 
-void MonitorLoop::poll()
-{
-    m_pump.sleep(kPassPause);
-    m_pump.runPending();
-    m_log->writeWaiting();
-    showLogState();
-    const bool answered = m_link.exchange(kPollCommand);
-    watch(answered);
-    if (!answered)
-        return;
-    m_pump.runPending();
-    // Everything is read afresh after the pump: a stop and a new start may
-    // have run inside it.
-    handleReply(m_link.reply().text(), m_link.reply().length());
-}
-
+// In place, inside a run's waits, as a pass does it.
 void MonitorLoop::handleReply(const QByteArray &text, int length)
 {
-    if (length < kShortestReply || !isReadingLength(length) || text.size() < length)
-        return;
-    const QString uid = QString::fromLatin1(text.constData() + kUidStart, kUidLength);
-    if (m_tags.find(uid) < 0)
-        return;
-    // A report whose fields are not hexadecimal is skipped like any other
-    // report without a reading.
-    const std::optional<TagReport> report = decodeTagReport(text, length);
-    if (!report || report->Kind < 1 || report->Kind > 3)
-        return;
-    accept(*report);
+    if (const std::optional<Reading> reading = logReading(text, length, m_clock())) {
+        if (m_log)
+            postLogState(*m_log);
+        accept(*reading, m_pump.now());
+    }
 }
 
-void MonitorLoop::accept(const TagReport &report)
+void MonitorLoop::exchanged(bool answered, qint64 now, const QDateTime &answeredAt)
 {
-    const QDateTime dateTime = m_clock();
-    const Moment now = Moment::of(dateTime);
-    const int slot = m_tags.find(report.Uid);
-    TagSlot &tag = m_tags.at(slot);
+    if (answered)
+        m_lastAnswer = answeredAt;
+    watch(answered, now);
+}
+
+void MonitorLoop::accept(const Reading &reading, qint64 now)
+{
+    const TagReport &report = reading.report;
+    if (reading.slot >= m_tags.size())
+        return;
+    const Moment &moment = reading.moment;
+    TagSlot &tag = m_tags.at(reading.slot);
     const QString name = tag.name;
-    if (m_silence.heard(slot, m_pump.now())) {
+    if (m_silence.heard(reading.slot, now)) {
         publishAlarm(AlarmKind::ReadingAgain, tag.uid, name, m_context.alarm.silenceSeconds);
         m_view.markTagSilent(tag.uid, false);
     }
@@ -256,30 +346,27 @@ void MonitorLoop::accept(const TagReport &report)
 
     m_charts.countReading(temperature, humidity);
     playTone(kToneHz, kReadingToneMs);
-    m_charts.update(temperature, humidity, name, now);
-    m_view.writeGridRow(report.Uid, now, report.TemperatureText, report.HumidityText);
-    m_log->append(LogRecord{name, report.Uid, dateTime.date(), now.time, temperature, humidity, report.Kind});
-    showLogState();
+    m_charts.update(temperature, humidity, name, moment);
+    m_view.writeGridRow(report.Uid, moment, report.TemperatureText, report.HumidityText);
     m_charts.record(m_tags, report.Uid, name, temperature, humidity,
-                    TableReading::of(now, temperature, humidity, !report.HumidityText.isEmpty()), now);
+                    TableReading::of(moment, temperature, humidity, !report.HumidityText.isEmpty()), moment);
 
     TagChartView *window = m_tags.window(report.Uid);
     if (!window)
         return;
-    TagChartReading reading{
+    TagChartReading chartReading{
         report.Uid,   temperature, humidity, report.TemperatureText, report.HumidityText, std::nullopt,
-        std::nullopt, name,        now};
+        std::nullopt, name,        moment};
     if (countsAsReading(m_context.monitor, Quantity::Temperature, temperature) && tag.temperature)
-        reading.temperatureExtremes = tag.temperatureExtremes;
+        chartReading.temperatureExtremes = tag.temperatureExtremes;
     if (countsAsReading(m_context.monitor, Quantity::Humidity, humidity) && tag.humidity)
-        reading.humidityExtremes = tag.humidityExtremes;
-    if (window->addReading(reading, m_context.monitor))
+        chartReading.humidityExtremes = tag.humidityExtremes;
+    if (window->addReading(chartReading, m_context.monitor))
         m_view.showTagChartWindow(report.Uid);
 }
 
-void MonitorLoop::watch(bool exchanged)
+void MonitorLoop::watch(bool exchanged, qint64 now)
 {
-    const qint64 now = m_pump.now();
     const AlarmSettings &settings = m_context.alarm;
     const std::vector<LinkWatch::Change> &changes =
         m_linkWatch.exchanged(exchanged, now, {kSilenceBeforeLost, qint64(settings.linkLossSeconds) * 1000});
@@ -287,7 +374,7 @@ void MonitorLoop::watch(bool exchanged)
     const LinkWatch::Change alarmChange = changes[kLinkLossWait];
     // The view hears of every change, the first answer included.
     if (readerChange != LinkWatch::Change::None)
-        m_view.readerAnswering(readerChange != LinkWatch::Change::Lost);
+        m_view.readerAnswering(readerChange != LinkWatch::Change::Lost, m_lastAnswer);
     switch (alarmChange) {
     case LinkWatch::Change::Lost:
         publishAlarm(AlarmKind::LinkLost, QString(), m_context.reader.name, settings.linkLossSeconds);
@@ -300,7 +387,6 @@ void MonitorLoop::watch(bool exchanged)
         break;
     }
     for (int slot : m_silence.newlySilent(now, qint64(settings.silenceSeconds) * 1000)) {
-        // A start inside the exchange may have rebuilt the tags.
         if (slot >= m_tags.size())
             continue;
         const TagSlot &tag = m_tags.at(slot);
@@ -309,13 +395,13 @@ void MonitorLoop::watch(bool exchanged)
     }
 }
 
-void MonitorLoop::endWatches()
+void MonitorLoop::endWatches(qint64 now)
 {
     // The marks speak of this run only.
     for (int slot : m_silence.silentSlots())
         if (slot < m_tags.size())
             m_view.markTagSilent(m_tags.at(slot).uid, false);
-    m_silence.start(0, m_pump.now());
+    m_silence.start(0, now);
 }
 
 void MonitorLoop::publishAlarm(AlarmKind kind, const QString &uid, const QString &name, int limit)

@@ -7,26 +7,29 @@
 #include "LinkPorts.h"
 #include "LinkWatch.h"
 #include "LiveCharts.h"
+#include "LoopHost.h"
 #include "MonitorView.h"
 #include "Pump.h"
-#include "ReaderLink.h"
 #include "SilenceWatch.h"
+#include "TagReport.h"
 #include "TagSlots.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace plova {
 
-struct TagReport;
-
 // The monitoring loop behind "Read TAG": polls the reader without pause and
-// feeds every reading of a selected tag to the grid, the data log, the live
-// charts and the tag's chart window. It runs inside the button's handler and
-// lets events run while it waits; a second click, arriving in such a wait,
-// asks it to stop.
+// feeds every reading of a selected tag to the data log, the grid, the live
+// charts and the tag's chart window. Its reading side (the link and the data
+// log's appends) runs where its host puts it: on a thread of its own for the
+// windows, so that nothing they open or draw can pause it, or in the
+// caller's waits. Everything else runs on the owner's side, in the order the
+// reading side found it; a second click asks the run to stop.
 class MonitorLoop
 {
 public:
@@ -42,18 +45,24 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
+    // The reading side runs in pump's waits unless a host is given.
     MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, LinkPorts ports = qtLinkPorts(),
-                Clock clock = &QDateTime::currentDateTime);
+                Clock clock = &QDateTime::currentDateTime, LoopHost *host = nullptr);
     ~MonitorLoop();
     MonitorLoop(const MonitorLoop &) = delete;
     MonitorLoop &operator=(const MonitorLoop &) = delete;
 
-    // Starts a run, which returns only when it has ended; while one runs,
-    // asks it to stop.
+    // Starts a run; while one runs, asks it to stop. In place, a start
+    // returns when its run has ended.
     void startOrStop();
     bool isRunning() const { return m_running; }
-    // What a pass does with a checked reply: a report of a selected tag with
-    // a reading goes to the grid, the data log, the charts and its window.
+    // From a start until the run has ended entirely, its stop included.
+    bool isActive() const { return m_active; }
+    // Called on the owner's side when a run has ended entirely.
+    void setOnEnded(std::function<void()> onEnded) { m_onEnded = std::move(onEnded); }
+    // What a pass does with a checked reply, on the owner's side: a report
+    // of a selected tag with a reading goes to the data log, the grid, the
+    // charts and its window.
     void handleReply(const QByteArray &text, int length);
 
     // The chart window the last start made for the UID, or nullptr.
@@ -75,21 +84,49 @@ public:
     const TagSlots &tags() const { return m_tags; }
 
 private:
+    // What the reading side of a run works from, copied at its start.
+    struct RunPlan
+    {
+        ActiveReader reader;
+        QString dataLogFile;
+        QHash<QString, int> slotOf; // upper-case UID -> slot
+        QStringList names;          // by slot
+    };
+    // A reading the reading side logged, for the owner's side.
+    struct Reading
+    {
+        TagReport report;
+        Moment moment;
+        int slot = 0;
+    };
+
     void start();
-    bool openLog();
-    void showLogState();
     void requestStop();
     void cleanUp();
     void resetTags();
     void selectTags();
     bool refused();
-    void poll();
-    void accept(const TagReport &report);
+    RunPlan planRun() const;
+
+    // The reading side, where the host runs it.
+    void read(Pump &pump);
+    bool openLog(DataLog &log);
+    std::optional<Reading> logReading(const QByteArray &text, int length, const QDateTime &dateTime);
+    void postLogState(const DataLog &log);
+
+    // The owner's side.
+    void running();
+    void polling(qint64 now);
+    void exchanged(bool answered, qint64 now, const QDateTime &answeredAt);
+    void accept(const Reading &reading, qint64 now);
+    void readingEnded();
+    void ended();
+    void finish();
     // After each exchange: whether the reader answers (for the view, after
     // kSilenceBeforeLost, and for the link-loss alarm, after its set time)
     // and the tags gone silent.
-    void watch(bool exchanged);
-    void endWatches();
+    void watch(bool exchanged, qint64 now);
+    void endWatches(qint64 now);
     void publishAlarm(AlarmKind kind, const QString &uid, const QString &name, int limit);
     void playTone(int frequencyHz, int durationMs);
 
@@ -97,9 +134,9 @@ private:
     MonitorView &m_view;
     Pump &m_pump;
     Clock m_clock;
-    ReaderLink m_link;
-    // Made at each start for the data log file of the moment.
-    std::unique_ptr<DataLog> m_log;
+    LinkPorts m_ports;
+    InPlaceHost m_inPlace;
+    LoopHost &m_host;
     // Before the tags: their chart windows report to the tracker.
     AlarmDispatcher m_alarmDispatcher;
     AlarmTracker m_alarmTracker;
@@ -108,11 +145,22 @@ private:
     // Its waits, in this order: the view's, the link-loss alarm's.
     enum LinkWait { kReaderLostWait, kLinkLossWait };
     LinkWatch m_linkWatch;
+    QDateTime m_lastAnswer;
     LiveCharts m_charts;
     bool m_alarmEventsOn = true;
     bool m_running = false;
-    bool m_polling = false;
-    QString m_logState;
+    bool m_active = false;
+    // The stop's pause is under way; the run's end waits for it.
+    bool m_stopping = false;
+    bool m_endedWhileStopping = false;
+    std::atomic<bool> m_stopRequested = false;
+    // Set at a start, read by the reading side while it runs.
+    RunPlan m_plan;
+    // The reading side's data log while it runs.
+    std::unique_ptr<DataLog> m_log;
+    // The reading side's last word on the data log, and the owner's.
+    QString m_postedLogState;
+    std::function<void()> m_onEnded;
 };
 
 // The message of a loop that does not start because its data log cannot be

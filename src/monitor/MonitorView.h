@@ -56,8 +56,9 @@ public:
 
     // The reader answers a poll after none had answered yet or after a
     // silence (true), or has not answered one for MonitorLoop::kSilenceBeforeLost
-    // (false). Only changes are told; the windows show nothing for them.
-    virtual void readerAnswering(bool /*answering*/) {}
+    // (false). Only changes are told; lastAnswer is when it last answered,
+    // or the run's start when it has not yet.
+    virtual void readerAnswering(bool answering, const QDateTime &lastAnswer) = 0;
 
     // The UID's grid row shows that the tag has not been heard for the set
     // time, or no longer.

@@ -63,6 +63,8 @@ public:
     const TagSlot &at(int slot) const { return m_slots[std::size_t(slot)]; }
     auto begin() { return m_slots.begin(); }
     auto end() { return m_slots.end(); }
+    auto begin() const { return m_slots.begin(); }
+    auto end() const { return m_slots.end(); }
 
     // Slot of the UID when it has a line of that quantity, else -1.
     int trackSlot(const QString &uid, Quantity quantity) const;

@@ -45,7 +45,7 @@ void ServiceView::showRunning(bool running)
         m_onRunning();
 }
 
-void ServiceView::readerAnswering(bool answering)
+void ServiceView::readerAnswering(bool answering, const QDateTime & /*lastAnswer*/)
 {
     m_events(answering ? QStringLiteral("reader connected")
                        : QStringLiteral("reader lost: no answer for %1 s").arg(MonitorLoop::kSilenceBeforeLost / 1000));

@@ -43,7 +43,7 @@ public:
     void raiseAlarm(Quantity quantity, LimitSide side) override { m_alarms[index(quantity, side)] = true; }
     bool isAlarmed(Quantity quantity, LimitSide side) const override { return m_alarms[index(quantity, side)]; }
     void writeGridRow(const QString &, const Moment &, const QString &, const QString &) override { ++m_readings; }
-    void readerAnswering(bool answering) override;
+    void readerAnswering(bool answering, const QDateTime &lastAnswer) override;
     void markTagSilent(const QString &uid, bool silent) override;
     void showStatusNote(const QString &text) override;
     std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) override;

@@ -13,7 +13,6 @@
 #include "MessageBoxes.h"
 #include "MonitorOptions.h"
 #include "PrintChart.h"
-#include "QtPump.h"
 #include "ReaderListWindow.h"
 #include "ScreenFit.h"
 #include "TagChartPlacement.h"
@@ -715,8 +714,8 @@ void MainWindow::tmrShowTimer()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_monitor && m_monitor->isRunning()) {
-        // The loop runs further down this call stack; the window closes when
-        // the loop's handler has returned (see btnReadClick).
+        // The window closes once the loop has ended (loopEnded, or
+        // btnReadClick for a loop that runs in the handler's waits).
         m_closeRequested = true;
         m_monitor->startOrStop();
         event->ignore();
@@ -764,6 +763,12 @@ void MainWindow::btnReadClick()
         close();
 }
 
+void MainWindow::loopEnded()
+{
+    if (m_closeRequested)
+        close();
+}
+
 void MainWindow::btnDataBaseClick()
 {
     if (!QFileInfo::exists(m_context.paths.dataLogFile))
@@ -798,8 +803,7 @@ void MainWindow::btnTagClick()
     {
         // One tag window per visit, destroyed on closing; the reload below
         // shows what it registered.
-        QtPump pump;
-        TagWindow tagWindow(m_context, pump, this);
+        TagWindow tagWindow(m_context, this);
         tagWindow.exec();
     }
     bringToFront(this);

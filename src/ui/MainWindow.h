@@ -114,6 +114,8 @@ public:
     void showDataPage();
     // The text of the status bar's panel.
     QString statusText() const;
+    // The monitor's word that its run has ended entirely.
+    void loopEnded();
 
 public slots:
     // --- Handlers ---------------------------------------------------------

@@ -32,8 +32,15 @@ ChartParts partsOf(const LiveChart &live)
 
 MainWindowMonitor::MainWindowMonitor(MainWindow &window, LinkPorts ports, Pump *pump)
     : m_window(window),
-      m_loop(window.context(), *this, pump ? *pump : m_qtPump, std::move(ports))
+      m_host(pump ? std::unique_ptr<LoopHost>(std::make_unique<InPlaceHost>(*pump)) : std::make_unique<ThreadHost>()),
+      m_loop(window.context(), *this, pump ? *pump : m_qtPump, std::move(ports), &QDateTime::currentDateTime,
+             m_host.get())
 {
+    m_loop.setOnEnded([this] {
+        m_readerLock.reset();
+        syncCharts(true);
+        m_window.loopEnded();
+    });
     m_charts[0] =
         std::make_unique<ChartBinder>(m_loop.charts().chart(Quantity::Temperature), partsOf(window.temperatureChart()));
     m_charts[1] =
@@ -55,12 +62,12 @@ MainWindowMonitor::~MainWindowMonitor() = default;
 
 void MainWindowMonitor::startOrStop()
 {
-    const bool starting = !m_loop.isRunning();
+    const bool starting = !m_loop.isActive();
     if (starting && !takeReaderLock())
         return;
     m_loop.startOrStop();
-    // A start returns when its run has ended; a stop arrives inside that run.
-    if (starting)
+    // A refused start never ran.
+    if (!m_loop.isActive())
         m_readerLock.reset();
     syncCharts(true);
 }
@@ -71,13 +78,12 @@ bool MainWindowMonitor::takeReaderLock()
     // Without a reader the loop refuses to start by itself.
     if (!reader.isSet() || m_readerLock)
         return true;
-    auto lock = std::make_unique<ReaderLock>(m_window.context().paths.dataFolder, reader.key);
-    if (lock->tryTake(QStringLiteral("plova-temperature")) == ReaderLock::Result::HeldElsewhere) {
-        showMessage(readerBusyText(reader.key, lock->holder()));
-        return false;
-    }
-    m_readerLock = std::move(lock);
-    return true;
+    QString refusal;
+    m_readerLock = plova::takeReaderLock(m_window.context().paths.dataFolder, reader.key,
+                                         QStringLiteral("plova-temperature"), &refusal);
+    if (!m_readerLock)
+        showMessage(refusal);
+    return bool(m_readerLock);
 }
 
 QWidget *MainWindowMonitor::chartWindowFor(const QString &uid) const
@@ -163,8 +169,39 @@ void MainWindowMonitor::showStatusNote(const QString &text)
     m_statusNote->setVisible(!text.isEmpty());
 }
 
+void MainWindowMonitor::readerAnswering(bool answering, const QDateTime &lastAnswer)
+{
+    if (!m_readerLost) {
+        m_readerLost = new QLabel(m_window.statusBar());
+        m_readerLost->setObjectName(QStringLiteral("sbReaderLost"));
+        m_readerLost->setTextFormat(Qt::PlainText);
+        m_readerLost->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+        m_window.statusBar()->addPermanentWidget(m_readerLost);
+    }
+    m_readerLost->setText(answering ? QString()
+                                    : QStringLiteral("Reader not answering since ")
+                                          + lastAnswer.toString(QStringLiteral("hh:mm:ss")));
+    m_readerLost->setVisible(!answering);
+    showStale(!answering);
+}
+
+void MainWindowMonitor::showStale(bool stale)
+{
+    QTableWidget *grid = m_window.grid();
+    for (const TagSlot &tag : m_loop.tags()) {
+        const int row = m_window.findUidRow(tag.uid);
+        if (row < 0)
+            continue;
+        for (int column = 0; column < grid->columnCount(); ++column)
+            if (QTableWidgetItem *item = grid->item(row, column))
+                item->setForeground(stale ? QBrush(QColor(kStaleRowColour)) : QBrush());
+    }
+}
+
 void MainWindowMonitor::showRunning(bool running)
 {
+    if (!running && m_readerLost && m_readerLost->isVisible())
+        readerAnswering(true, QDateTime());
     m_window.setReadCaption(running);
     m_window.showBusyLamp(running);
     if (running)

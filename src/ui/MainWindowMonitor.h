@@ -27,17 +27,20 @@ class MainWindowMonitor : public QObject, public TagMonitor, public MonitorView
 public:
     // The background of a grid row whose tag has not been heard.
     static constexpr QRgb kSilentRowColour = 0xFFE0B0;
+    // The text of the rows of tags not heard since the reader stopped answering.
+    static constexpr QRgb kStaleRowColour = 0x909090;
 
     // Charts are redrawn at most this often while the loop runs.
     static constexpr int kChartRefreshInterval = 250;
 
-    // The loop waits through pump, or through the Qt event loop without one.
+    // The loop's reading side runs in pump's waits, or on a thread of its own
+    // without one.
     explicit MainWindowMonitor(MainWindow &window, LinkPorts ports = qtLinkPorts(), Pump *pump = nullptr);
     ~MainWindowMonitor() override;
 
     // TagMonitor
     void startOrStop() override;
-    bool isRunning() const override { return m_loop.isRunning(); }
+    bool isRunning() const override { return m_loop.isActive(); }
     QWidget *chartWindowFor(const QString &uid) const override;
     void releaseDisplays() override;
     void releaseAll() override;
@@ -63,6 +66,7 @@ public:
     void writeGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
                       const QString &humidityText) override;
     void markTagSilent(const QString &uid, bool silent) override;
+    void readerAnswering(bool answering, const QDateTime &lastAnswer) override;
     std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) override;
     void showTagChartWindow(const QString &uid) override;
 
@@ -76,10 +80,15 @@ private:
     // program (a monitoring service) polls the reader.
     bool takeReaderLock();
     int gridRowOf(const QString &uid);
+    // The run's tags' rows greyed, or back to normal.
+    void showStale(bool stale);
 
     MainWindow &m_window;
     QLabel *m_statusNote = nullptr;
+    QLabel *m_readerLost = nullptr;
     QtPump m_qtPump;
+    // Before the loop, which ends its reading side when destroyed.
+    std::unique_ptr<LoopHost> m_host;
     MonitorLoop m_loop;
     std::array<std::unique_ptr<ChartBinder>, 2> m_charts;
     QTimer *m_chartRefresh = nullptr;

@@ -7,8 +7,7 @@
 #include "LabelledInput.h"
 #include "MessageBoxes.h"
 #include "NoCommaValidator.h"
-#include "Pump.h"
-#include "ReaderLink.h"
+#include "ReaderLock.h"
 #include "ScreenFit.h"
 #include "TagDiscovery.h"
 #include "TagRegistry.h"
@@ -48,9 +47,6 @@ constexpr ColumnSpec kColumns[ColumnCount] = {
 
 const QString kNoUid = QStringLiteral("0000000000000000");
 
-constexpr int kBeepHz = 1000;
-constexpr int kStartStopBeepMs = 300;
-constexpr int kReportBeepMs = 5;
 constexpr int kErrorBeepHz = 300;
 constexpr int kErrorBeepMs = 300;
 
@@ -79,11 +75,10 @@ QPushButton *makeButton(const QString &name, const QString &caption, QWidget *pa
 
 } // namespace
 
-TagWindow::TagWindow(AppContext &context, Pump &pump, QWidget *parent)
+TagWindow::TagWindow(AppContext &context, QWidget *parent, LinkPorts ports)
     : QDialog(parent),
       m_context(context),
-      m_pump(pump),
-      m_link(std::make_unique<ReaderLink>(pump))
+      m_discovery(*this, m_host, std::move(ports))
 {
     setObjectName(QStringLiteral("frmTag"));
     buildControls();
@@ -235,10 +230,11 @@ void TagWindow::formShow()
 
 void TagWindow::done(int result)
 {
-    if (m_running) {
+    if (m_discovery.isActive()) {
         m_closeRequested = true;
         m_closeResult = result;
-        requestStop();
+        if (m_discovery.isRunning())
+            m_discovery.startOrStop(m_context.reader);
         return;
     }
     formClose();
@@ -260,62 +256,52 @@ void TagWindow::btnExitClick() { close(); }
 
 void TagWindow::btnReadClick()
 {
-    if (m_running)
-        requestStop();
-    else
+    if (m_discovery.isRunning())
+        m_discovery.startOrStop(m_context.reader);
+    else if (!m_discovery.isActive())
         discover();
 }
 
 void TagWindow::discover()
 {
-    if (!m_link->open(m_context.reader)) {
-        pnMsg->setText(QStringLiteral("Communications Error !"));
-        beep(kErrorBeepHz, kErrorBeepMs);
-        return;
+    // Another program (a monitoring service) may be polling this reader.
+    if (m_context.reader.isSet()) {
+        QString refusal;
+        m_readerLock = takeReaderLock(m_context.paths.dataFolder, m_context.reader.key,
+                                      QStringLiteral("plova-temperature"), &refusal);
+        if (!m_readerLock) {
+            showMessage(this, refusal);
+            return;
+        }
     }
-    beep(kBeepHz, kStartStopBeepMs);
-    btnRead->setText(QStringLiteral("Stop Read"));
-    btnExit->setEnabled(false);
-    showBusyLamp(true);
-    m_running = true;
-
-    for (int i = 0; i < 5; ++i) {
-        m_link->exchange(kStartCommand);
-        m_pump.sleep(10);
-    }
-    m_pump.runPending();
-
-    while (m_running) {
-        m_pump.sleep(1);
-        if (!m_link->exchange(kPollCommand))
-            continue;
-        const QByteArray reply = m_link->reply().text();
-        const int length = m_link->reply().length();
-        m_pump.runPending();
-        const std::optional<HeardTag> tag = hearTag(reply, length);
-        if (!tag)
-            continue;
-        beep(kBeepHz, kReportBeepMs);
-        const DiscoveryFilter filter{sbRSSI->value(), chxKeyFilter->isChecked()};
-        if (filter.passes(*tag))
-            takeReport(*tag);
-    }
-
-    m_pump.sleep(50);
-    m_link->close();
-    showBusyLamp(false);
-    btnRead->setText(QStringLiteral("Read T&AG"));
-    btnExit->setEnabled(true);
-    if (m_closeRequested)
-        done(m_closeResult);
+    m_discovery.startOrStop(m_context.reader);
 }
 
-void TagWindow::requestStop()
+void TagWindow::linkFailed()
 {
-    m_running = false;
-    for (int i = 0; i < 10; ++i)
-        m_pump.sleep(10);
-    beep(kBeepHz, kStartStopBeepMs);
+    pnMsg->setText(QStringLiteral("Communications Error !"));
+    beep(kErrorBeepHz, kErrorBeepMs);
+}
+
+void TagWindow::showRunning(bool running)
+{
+    btnRead->setText(running ? QStringLiteral("Stop Read") : QStringLiteral("Read T&AG"));
+    btnExit->setEnabled(!running);
+    showBusyLamp(running);
+}
+
+void TagWindow::heard(const HeardTag &tag)
+{
+    const DiscoveryFilter filter{sbRSSI->value(), chxKeyFilter->isChecked()};
+    if (filter.passes(tag))
+        takeReport(tag);
+}
+
+void TagWindow::ended()
+{
+    m_readerLock.reset();
+    if (m_closeRequested)
+        done(m_closeResult);
 }
 
 void TagWindow::takeReport(const HeardTag &tag)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "DiscoveryLoop.h"
+#include "LinkPorts.h"
+#include "LoopHost.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -16,25 +20,24 @@ class QTimer;
 namespace plova {
 
 struct AppContext;
-struct HeardTag;
 class BusyLamp;
-class Pump;
-class ReaderLink;
+class ReaderLock;
 class TagRegistry;
 
 // The tag window: discovers the tags in range of the active reader, lets the
 // operator name them, and writes its list back to the tag registry whenever it
 // closes. Opened modally, once per visit.
-class TagWindow : public QDialog
+class TagWindow : public QDialog, private DiscoveryView
 {
     Q_OBJECT
 public:
-    // pump carries every wait of the discovery loop; the tone comes from
-    // context.tone (silent when there is none).
-    TagWindow(AppContext &context, Pump &pump, QWidget *parent = nullptr);
+    // The discovery loop reads on a thread of its own through ports; the
+    // tone comes from context.tone (silent when there is none).
+    explicit TagWindow(AppContext &context, QWidget *parent = nullptr, LinkPorts ports = qtLinkPorts());
     ~TagWindow() override;
 
-    bool isDiscovering() const { return m_running; }
+    // From "Read TAG" until the loop has ended entirely.
+    bool isDiscovering() const { return m_discovery.isActive(); }
     const QString &currentUid() const { return m_currentUid; }
     const QString &currentName() const { return m_currentName; }
 
@@ -63,8 +66,14 @@ private:
     void formClose();
 
     void discover();
-    void requestStop();
     void takeReport(const HeardTag &tag);
+
+    // DiscoveryView
+    void linkFailed() override;
+    void beep(int frequencyHz, int durationMs) override;
+    void showRunning(bool running) override;
+    void heard(const HeardTag &tag) override;
+    void ended() override;
     void nameSelectedRow();
     void showBusyLamp(bool on);
 
@@ -78,13 +87,13 @@ private:
     void setCell(int row, int column, const QString &text);
     void setCaption(const QString &separator);
     TagRegistry registry();
-    void beep(int frequencyHz, int durationMs);
 
     AppContext &m_context;
-    Pump &m_pump;
-    std::unique_ptr<ReaderLink> m_link;
+    ThreadHost m_host;
+    DiscoveryLoop m_discovery;
+    // Held while the loop polls the reader.
+    std::unique_ptr<ReaderLock> m_readerLock;
 
-    bool m_running = false;
     bool m_closeRequested = false;
     int m_closeResult = Rejected;
     QString m_currentUid;

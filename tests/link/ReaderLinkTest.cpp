@@ -179,15 +179,16 @@ TEST_P(BothModes, ExchangeNeedsAnOpenLinkOfTheReadersMode)
     open();
     answerEveryPoll(0);
     const auto expectRefusedAtOnce = [this](const char *when) {
+        const qsizetype sent = line.requests().size();
         const auto [ok, took] = exchange();
         EXPECT_FALSE(ok) << when;
         EXPECT_EQ(took, 0) << when;
-        EXPECT_TRUE(line.requests().isEmpty()) << when;
+        EXPECT_EQ(line.requests().size(), sent) << when << ": nothing sent";
     };
-    reader.linkMode = serial() ? TcpMode : SerialMode; // the link reads the reader it was given
-    expectRefusedAtOnce("other mode");
-    reader.linkMode = 7;
-    expectRefusedAtOnce("unknown mode");
+    // The link keeps its own copy of the reader: a change to the caller's
+    // reader after opening reaches no link.
+    reader.linkMode = serial() ? TcpMode : SerialMode;
+    EXPECT_TRUE(exchange().first);
     reader.linkMode = GetParam();
     link.close();
     expectRefusedAtOnce("closed");

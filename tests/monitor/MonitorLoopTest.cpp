@@ -103,6 +103,10 @@ public:
         return window;
     }
     void showTagChartWindow(const QString &uid) override { shownWindows.append(uid); }
+    void readerAnswering(bool answering, const QDateTime &lastAnswer) override
+    {
+        answers.push_back({answering, lastAnswer});
+    }
     void markTagSilent(const QString &uid, bool silent) override
     {
         if (silent)
@@ -131,6 +135,7 @@ public:
     int windowsAlive = 0;
     QStringList shownWindows;
     QSet<QString> silentTags;
+    std::vector<std::pair<bool, QDateTime>> answers;
 };
 
 class MonitorLoopTest : public ::testing::Test

@@ -100,7 +100,7 @@ TEST_F(AlarmJournalLoopTest, RaiseAcknowledgeClearAndHoverAreJournaledAsTheyHapp
         }
     });
     watch.start();
-    window->btnReadClick();
+    ASSERT_TRUE(test::readUntilEnded(*window, *monitor));
     ASSERT_TRUE(done) << "the journal did not fill within 30 s";
 
     const QList<AlarmEvent> events = journal();

@@ -76,7 +76,7 @@ protected:
             window->btnReadClick();
         });
         secondClick.start();
-        window->btnReadClick();
+        ASSERT_TRUE(test::readUntilEnded(*window, *monitor));
     }
 
     int accepted() const { return tone.count(1000, 5); }
@@ -224,7 +224,7 @@ TEST_F(MonitorLoopWindowTest, ClosingTheWindowDuringARunStopsItThenCloses)
         EXPECT_TRUE(window->isVisible()) << "open until the loop has ended";
     });
     closer.start();
-    window->btnReadClick();
+    ASSERT_TRUE(test::readUntilEnded(*window, *monitor));
 
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_FALSE(window->isVisible());

@@ -10,6 +10,7 @@
 #include "MonitorProcess.h"
 #include "ReaderLock.h"
 #include "ReaderSimProcess.h"
+#include "SimMainWindow.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ TEST(ReaderLockWindowTest, ReadTagSaysSoWhileAServicePollsTheReaderAndTheService
         window.btnReadClick();
     });
     whileReading.start();
-    window.btnReadClick();
+    ASSERT_TRUE(test::readUntilEnded(window, *monitor));
 
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_GE(tone.count(1000, 5), 10);

@@ -10,6 +10,7 @@
 #include "ReaderSimProcess.h"
 
 #include <QStringList>
+#include <QTest>
 #include <memory>
 #include <span>
 
@@ -63,6 +64,14 @@ inline SimMainWindow openSimMainWindow(AppContext &context, std::span<const SimT
         if (tags[std::size_t(row)].selected)
             opened.window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
     return opened;
+}
+
+// Clicks "Read TAG" and returns once the run it starts has ended entirely
+// (the caller's timers click again); false when it has not within the bound.
+inline bool readUntilEnded(MainWindow &window, const TagMonitor &monitor, int boundMs = 90000)
+{
+    window.btnReadClick();
+    return QTest::qWaitFor([&] { return !monitor.isRunning(); }, boundMs);
 }
 
 } // namespace plova::test

@@ -1,5 +1,5 @@
 // The tag window against the simulated reader over loopback TCP, with a
-// temporary documents folder and the Qt event loop as its pump.
+// temporary documents folder.
 #include "TagWindow.h"
 #include "ActiveReader.h"
 #include "AppContext.h"
@@ -8,7 +8,6 @@
 #include "MainWindow.h"
 #include "ModalDriver.h"
 #include "NoCommaValidator.h"
-#include "QtPump.h"
 #include "ReaderSimProcess.h"
 #include "TagRegistry.h"
 #include "TestEnv.h"
@@ -141,7 +140,7 @@ protected:
 
     TagWindow &open()
     {
-        window = std::make_unique<TagWindow>(context, pump);
+        window = std::make_unique<TagWindow>(context);
         window->show();
         return *window;
     }
@@ -168,11 +167,11 @@ protected:
         });
         watch.start();
         view.button("btnRead")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isDiscovering(); }, boundMs + 10000));
         watch.stop();
         return met;
     }
 
-    QtPump pump;
     RecordingTone tone;
     AppContext context;
     ReaderSimProcess sim;
@@ -372,6 +371,7 @@ TEST_F(TagWindowTest, LinkThatCannotOpenShowsTheErrorAndStaysIdle)
     context.reader.address = test::freshFolder() + "/no-such-port";
     View view{open()};
     view.button("btnRead")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isDiscovering(); }, 10000));
     EXPECT_EQ(view.msg(), "Communications Error !");
     EXPECT_EQ(tone.played, (std::vector<std::pair<int, int>>{{300, 300}}));
     EXPECT_FALSE(window->isDiscovering());

@@ -1,0 +1,95 @@
+#include "LoopHost.h"
+
+#include "QtPump.h"
+
+#include <QThread>
+#include <QTimer>
+
+namespace plova {
+
+void InPlaceHost::start(std::function<void(Pump &)> side)
+{
+    m_busy = true;
+    side(m_pump);
+    m_busy = false;
+}
+
+void InPlaceHost::pause(int ms, std::function<void()> then)
+{
+    // In steps, as events arriving meanwhile would be served.
+    constexpr int kStep = 10;
+    for (int waited = 0; waited < ms; waited += kStep) {
+        m_pump.sleep(std::min(kStep, ms - waited));
+        m_pump.runPending();
+    }
+    then();
+}
+
+ThreadHost::ThreadHost(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ThreadHost::~ThreadHost() { waitForSide(); }
+
+void ThreadHost::waitForSide()
+{
+    if (m_thread)
+        m_thread->wait();
+    m_thread.reset();
+}
+
+void ThreadHost::start(std::function<void(Pump &)> side)
+{
+    waitForSide();
+    m_busy = true;
+    // A QThread, not a plain thread: Qt serves socket notifiers only there.
+    m_thread.reset(QThread::create([this, side = std::move(side)] {
+        {
+            // Its sockets and timers belong to this thread and are served
+            // by the local event loops of its pump.
+            QtPump pump;
+            side(pump);
+        }
+        m_busy = false;
+    }));
+    m_thread->start();
+}
+
+void ThreadHost::post(std::function<void()> job)
+{
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+    if (m_runScheduled)
+        return;
+    m_runScheduled = true;
+    QMetaObject::invokeMethod(this, &ThreadHost::runPosted, Qt::QueuedConnection);
+}
+
+// One job at a time: a job that opens a dialog runs the owner's events in the
+// dialog's loop, where the next run serves the jobs behind it.
+void ThreadHost::runPosted()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_runScheduled = false;
+    }
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+}
+
+void ThreadHost::pause(int ms, std::function<void()> then)
+{
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(then));
+}
+
+} // namespace plova

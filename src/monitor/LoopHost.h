@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Pump.h"
+
+#include <QObject>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+namespace plova {
+
+// Where a reading loop's reading side runs (the link's exchanges and the data
+// log's appends) and how what it finds reaches the loop's owner.
+class LoopHost
+{
+public:
+    virtual ~LoopHost() = default;
+
+    // Runs side, which waits through the pump it is given. Returns when side
+    // has returned, or at once when side runs elsewhere.
+    virtual void start(std::function<void(Pump &)> side) = 0;
+    // True from start() until side has returned.
+    virtual bool busy() const = 0;
+    // Returns once side has returned; the owner has asked it to end.
+    virtual void waitForSide() = 0;
+    // Runs job on the owner's side, after every job posted before it.
+    virtual void post(std::function<void()> job) = 0;
+    // The owner waits ms milliseconds, then runs then.
+    virtual void pause(int ms, std::function<void()> then) = 0;
+};
+
+// The reading side runs in the caller's own waits, on its pump: the service
+// drives its loop so, and the tests on a virtual clock.
+class InPlaceHost : public LoopHost
+{
+public:
+    explicit InPlaceHost(Pump &pump)
+        : m_pump(pump)
+    {
+    }
+
+    void start(std::function<void(Pump &)> side) override;
+    bool busy() const override { return m_busy; }
+    void waitForSide() override {}
+    void post(std::function<void()> job) override { job(); }
+    void pause(int ms, std::function<void()> then) override;
+
+private:
+    Pump &m_pump;
+    bool m_busy = false;
+};
+
+// The reading side runs on a thread of its own with a Qt event loop there,
+// so that no dialog, message box or drawing of the windows can pause it; its
+// jobs reach the owner's thread in order through its event loop, whichever
+// loop (a dialog's included) is running there.
+class ThreadHost : public QObject, public LoopHost
+{
+    Q_OBJECT
+public:
+    explicit ThreadHost(QObject *parent = nullptr);
+    // The owner stops its side first; this waits for the thread to end.
+    ~ThreadHost() override;
+
+    void start(std::function<void(Pump &)> side) override;
+    bool busy() const override { return m_busy; }
+    void waitForSide() override;
+    void post(std::function<void()> job) override;
+    void pause(int ms, std::function<void()> then) override;
+
+private:
+    void runPosted();
+
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_busy = false;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_runScheduled = false;
+};
+
+} // namespace plova
