@@ -16,6 +16,7 @@
 #include "RangeTableModel.h"
 #include "ScreenFit.h"
 #include "ValuePanel.h"
+#include "VisibleText.h"
 #include "ZoomChartView.h"
 
 #include <QChart>
@@ -388,7 +389,7 @@ void DataLogViewer::loadUidList()
     grdUID->setRowCount(int(tags.size()));
     for (int row = 0; row < tags.size(); ++row) {
         grdUID->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-        grdUID->setItem(row, kNameColumn, new QTableWidgetItem(tags[row].name));
+        grdUID->setItem(row, kNameColumn, new QTableWidgetItem(visibleText(tags[row].name)));
         grdUID->setItem(row, kUidColumn, new QTableWidgetItem(tags[row].uid));
         grdUID->setItem(row, kStationColumn, new QTableWidgetItem(tags[row].station));
     }
