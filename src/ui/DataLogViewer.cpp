@@ -7,6 +7,7 @@
 #include "ChartText.h"
 #include "ColumnFit.h"
 #include "DataLog.h"
+#include "DateBox.h"
 #include "Decimate.h"
 #include "LocalLogSource.h"
 #include "LogQueries.h"
@@ -80,7 +81,7 @@ QLineEdit *makeTimeEdit(const QString &name, const QString &text)
 
 QDateEdit *makeDateEdit(const QString &name)
 {
-    auto *edit = new QDateEdit;
+    auto *edit = new DateBox;
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -229,7 +230,10 @@ void DataLogViewer::buildLayout()
     btnExport->hide();
     btnReport = new QPushButton(QStringLiteral("Report"));
     btnReport->setObjectName(QStringLiteral("btnReport"));
-    auto *reportMenu = new QMenu(btnReport);
+    // Named like the menu bar's menus, so that screen readers list it too.
+    auto *reportMenu = new QMenu(QStringLiteral("Report"), btnReport);
+    reportMenu->setObjectName(QStringLiteral("mnuReport"));
+    reportMenu->setAccessibleName(QStringLiteral("Report"));
     reportMenu->addAction(QStringLiteral("Save as PDF..."), this, &DataLogViewer::btnReportPdfClick);
     reportMenu->addAction(QStringLiteral("Print..."), this, &DataLogViewer::btnReportPrintClick);
     btnReport->setMenu(reportMenu);

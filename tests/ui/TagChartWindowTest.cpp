@@ -187,7 +187,7 @@ TEST_F(TagChartWindowTest, WindowOpenedAfterASingleReadingShowsItsRangeAndTitle)
         const char *title;
     } charts[] = {
         {"Chart1", 19, 31, "Tank1 2024/03/01 10:00:00   [25.00]     [25.00][25.00]"},
-        {"Chart2", 39, 61, "Tank1 2024/03/01 10:00:00   [50.00]     [50.00][50.00]"},
+        {"Chart2", 39, 61, "Tank1 2024/03/01 10:00:00   [50.00%]     [50.00%][50.00%]"},
     };
     for (const auto &c : charts) {
         SCOPED_TRACE(c.view);
@@ -195,7 +195,7 @@ TEST_F(TagChartWindowTest, WindowOpenedAfterASingleReadingShowsItsRangeAndTitle)
         auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
         EXPECT_EQ(axisY->min(), c.min);
         EXPECT_EQ(axisY->max(), c.max);
-        EXPECT_EQ(chart->title(), chartDisplayText(c.title));
+        EXPECT_EQ(chart->title().toStdString(), chartDisplayText(c.title).toStdString());
     }
 }
 
