@@ -215,7 +215,10 @@ TEST_F(ServiceProcessTest, ControlCharactersInNamesKeepEachEventOnOneWholeLine)
     const IniFile settings(paths.settingsFile);
     settings.writeString("MX530", "NAME001",
                          QStringLiteral("Cold%1Store\tB,1,127.0.0.1,%2,0,0,0").arg(nul).arg(reader.sim.tcpPort()));
-    settings.writeString("Tag", "0001", QStringLiteral("NAME001,Ov\ren%1,E004015000000003").arg(nul));
+    settings.writeString("Tag", "0001",
+                         QStringLiteral("NAME001,Ov\x01"
+                                        "en%1,E004015000000003")
+                             .arg(nul));
 
     MonitorProcess service;
     ASSERT_TRUE(service.start(home, {"--reader", "NAME001"}));
@@ -225,7 +228,8 @@ TEST_F(ServiceProcessTest, ControlCharactersInNamesKeepEachEventOnOneWholeLine)
                   .arg(paths.dataLogFile))
         << qPrintable(service.errorOutput());
     EXPECT_TRUE(service.waitForLine("reader connected"));
-    EXPECT_EQ(service.waitForLine("alarm: Ov\u240Den\u2400 E004015000000003 temperature above 30:"), "35");
+    EXPECT_EQ(service.waitForLine("alarm: Ov\u2401en\u2400 E004015000000003 temperature above 30:"), "35")
+        << qPrintable(service.lines().join(u'\n'));
     stopService(service);
 }
 
