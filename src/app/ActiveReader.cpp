@@ -1,6 +1,7 @@
 #include "ActiveReader.h"
 
 #include "IniFile.h"
+#include "VisibleText.h"
 
 namespace plova {
 
@@ -15,7 +16,7 @@ bool loadActiveReader(const IniFile &settings, ActiveReader &reader)
     if (fields.size() < 8)
         return false;
     reader.key = fields.at(0);
-    reader.name = fields.at(1);
+    reader.name = visibleText(fields.at(1));
     reader.address = fields.at(3);
     if (fields.at(2) == QLatin1String("1")) {
         reader.linkMode = TcpMode;

@@ -23,6 +23,7 @@ struct ActiveReader
 
 // Clears the reader, then fills it from "MAIN"/"READER"; creates an empty
 // settings file when there is none. True when a complete entry was found.
+// The name's control characters are made visible (visibleText).
 bool loadActiveReader(const IniFile &settings, ActiveReader &reader);
 
 // Eight blanks, name, "[", address, ":", parameter, "]"; empty when no reader

@@ -1,5 +1,7 @@
 #include "ForwarderState.h"
 
+#include <cstdlib>
+
 namespace plova {
 
 QString forwarderStateText(const ForwarderState &state)
@@ -20,6 +22,13 @@ QString forwarderStateText(const ForwarderState &state)
         return QStringLiteral("forwarded by another program");
     }
     return QString();
+}
+
+bool isNewsAfter(const ForwarderState &told, const ForwarderState &next)
+{
+    if (next.kind != told.kind || next.reason != told.reason)
+        return true;
+    return next.kind == ForwarderState::Kind::Error && std::abs(next.waiting - told.waiting) * 10 > told.waiting;
 }
 
 } // namespace plova

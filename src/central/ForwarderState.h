@@ -18,4 +18,10 @@ struct ForwarderState
 // "up to date", "120 readings waiting", "error: ... (120 readings waiting)".
 QString forwarderStateText(const ForwarderState &state);
 
+// Whether next is worth a line of its own after told, the state last told:
+// its kind or reason changed, or, during an error, its count of waiting
+// readings moved by more than a tenth (an outage's backlog keeps growing, and
+// the count it began with soon says nothing).
+bool isNewsAfter(const ForwarderState &told, const ForwarderState &next);
+
 } // namespace plova

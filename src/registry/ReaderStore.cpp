@@ -1,5 +1,7 @@
 #include "ReaderStore.h"
 
+#include "VisibleText.h"
+
 #include <QRegularExpression>
 
 namespace plova {
@@ -20,7 +22,7 @@ std::optional<ReaderEntry> ReaderEntry::fromValue(const QString &value)
     if (fields.size() < 7)
         return std::nullopt;
     ReaderEntry entry;
-    entry.name = fields.at(0);
+    entry.name = visibleText(fields.at(0));
     entry.linkMode = fields.at(1) == QLatin1String("1") ? TcpMode : SerialMode;
     entry.address = fields.at(2);
     entry.parameter = entry.linkMode == TcpMode ? fields.at(3) : fields.mid(3, 4).join(u',');

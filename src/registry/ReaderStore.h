@@ -22,7 +22,8 @@ struct ReaderEntry
     QString parameter; // line settings "115200,n,8,1", or the TCP port
 
     // None when the value has fewer than seven fields. Field 1 "1" is TCP,
-    // any other text serial.
+    // any other text serial. The name comes with its control characters made
+    // visible (visibleText), as every window and service line shows it.
     static std::optional<ReaderEntry> fromValue(const QString &value);
     QString value() const;
     // "COM1:115200,n,8,1" or "192.168.1.101:5001", as the list shows it.

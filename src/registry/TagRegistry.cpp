@@ -1,5 +1,7 @@
 #include "TagRegistry.h"
 
+#include "VisibleText.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -22,7 +24,7 @@ std::optional<StoredTag> storedAt(const IniDocument &doc, int number)
     const QStringList fields = splitFields(doc.value(kSection, TagRegistry::keyFor(number)));
     if (fields.size() < 3)
         return std::nullopt;
-    return StoredTag{fields.at(0), TagEntry{fields.at(1), fields.at(2)}};
+    return StoredTag{fields.at(0), TagEntry{visibleText(fields.at(1)), fields.at(2)}};
 }
 
 // The windows never consult the reader key.

@@ -27,7 +27,8 @@ struct TagEditList
 
 // The registered tags, section "Tag" of the settings file: keys "0001" to
 // "1000", values "reader key,name,UID". Every call reads or writes the file
-// at once; nothing is kept in memory.
+// at once; nothing is kept in memory. Names are loaded with their control
+// characters made visible (visibleText).
 class TagRegistry
 {
 public:

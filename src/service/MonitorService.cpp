@@ -53,11 +53,11 @@ void MonitorService::stop(const QString &reason)
 
 void MonitorService::noteForwarderState(const ForwarderState &state)
 {
-    // A line when the kind of state changes, not for every count.
-    const bool news = state.kind != m_forwarderState.kind || state.reason != m_forwarderState.reason;
+    // A line when the state changes, not for every count.
+    if (!isNewsAfter(m_forwarderState, state))
+        return;
     m_forwarderState = state;
-    if (news)
-        m_events(QStringLiteral("central: ") + forwarderStateText(state));
+    m_events(QStringLiteral("central: ") + forwarderStateText(state));
 }
 
 void MonitorService::stopRunningLoop()

@@ -38,7 +38,7 @@ private:
     QtPump m_qtPump;
     MonitorLoop m_loop;
     CentralForwarder m_forwarder;
-    ForwarderState m_forwarderState;
+    ForwarderState m_forwarderState; // as last told
     QString m_stopReason;
 };
 

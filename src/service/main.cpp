@@ -5,6 +5,7 @@
 #include "ServiceOptions.h"
 #include "ServicePlan.h"
 #include "SignalWatcher.h"
+#include "VisibleText.h"
 
 #include <QCoreApplication>
 
@@ -28,10 +29,11 @@ int fail(plova::ExitStatus status, const QString &why)
     return finish(plova::ServiceExit{status, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), why), true});
 }
 
-// One event per line, flushed at once: standard output is the journal.
+// One event per line, flushed at once: standard output is the journal. A
+// control character in a name or a reason must neither end nor split it.
 void printEvent(const QString &line)
 {
-    std::fputs(line.toLocal8Bit().append('\n').constData(), stdout);
+    std::fputs(plova::visibleText(line).toLocal8Bit().append('\n').constData(), stdout);
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 #include "AlarmLogPage.h"
 
 #include "MessageBoxes.h"
+#include "VisibleText.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -123,9 +124,11 @@ void AlarmLogPage::refresh()
                              : m_source->alarmEvents({m_uid, m_from, m_to, m_station});
     grdAlarms->setRowCount(int(m_events.size()));
     for (int row = 0; row < m_events.size(); ++row) {
+        // Another program may have journalled names with control characters;
+        // the export keeps them as stored.
         const QStringList fields = fieldsOf(m_events[row]);
         for (int column = 0; column < fields.size(); ++column)
-            grdAlarms->setItem(row, column, new QTableWidgetItem(fields[column]));
+            grdAlarms->setItem(row, column, new QTableWidgetItem(visibleText(fields[column])));
     }
     grdAlarms->resizeColumnsToContents();
     btnExport->setEnabled(!m_events.isEmpty());

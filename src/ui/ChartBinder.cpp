@@ -80,13 +80,12 @@ ChartParts makeChartParts(QWidget *parent)
     return parts;
 }
 
-ChartBinder::ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour)
+ChartBinder::ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour, Start start)
     : m_model(model),
       m_parts(parts),
       m_valueColour(valueColour),
-      m_revision(model.revision())
+      m_revision(start == Start::KeepChart ? model.revision() : ~quint64(0))
 {
-    // The chart keeps its own title and axis until the model changes them.
     m_lines.push_back(Line{&model.limitLow(), parts.limitLow, ~quint64(0)});
     m_lines.push_back(Line{&model.limitHigh(), parts.limitHigh, ~quint64(0)});
     if (m_parts.legend) {

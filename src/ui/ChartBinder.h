@@ -45,9 +45,15 @@ ChartParts makeChartParts(QWidget *parent);
 class ChartBinder
 {
 public:
+    // Where the chart's title and value axis come from until the model next
+    // changes: the chart as its window set it up, or the model as it stands
+    // (a window built after its readings came, which may get no more).
+    enum class Start { KeepChart, FromModel };
+
     // valueColour: the colour of every value line; invalid for a colour of
     // its own per line.
-    ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour = QColor());
+    ChartBinder(const ChartModel &model, ChartParts parts, QColor valueColour = QColor(),
+                Start start = Start::KeepChart);
     ChartBinder(const ChartBinder &) = delete;
     ChartBinder &operator=(const ChartBinder &) = delete;
 

@@ -7,6 +7,7 @@
 #include "ChartText.h"
 #include "ColumnFit.h"
 #include "DataLog.h"
+#include "DateBox.h"
 #include "Decimate.h"
 #include "LocalLogSource.h"
 #include "LogQueries.h"
@@ -16,6 +17,7 @@
 #include "RangeTableModel.h"
 #include "ScreenFit.h"
 #include "ValuePanel.h"
+#include "VisibleText.h"
 #include "ZoomChartView.h"
 
 #include <QChart>
@@ -79,7 +81,7 @@ QLineEdit *makeTimeEdit(const QString &name, const QString &text)
 
 QDateEdit *makeDateEdit(const QString &name)
 {
-    auto *edit = new QDateEdit;
+    auto *edit = new DateBox;
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -228,7 +230,10 @@ void DataLogViewer::buildLayout()
     btnExport->hide();
     btnReport = new QPushButton(QStringLiteral("Report"));
     btnReport->setObjectName(QStringLiteral("btnReport"));
-    auto *reportMenu = new QMenu(btnReport);
+    // Named like the menu bar's menus, so that screen readers list it too.
+    auto *reportMenu = new QMenu(QStringLiteral("Report"), btnReport);
+    reportMenu->setObjectName(QStringLiteral("mnuReport"));
+    reportMenu->setAccessibleName(QStringLiteral("Report"));
     reportMenu->addAction(QStringLiteral("Save as PDF..."), this, &DataLogViewer::btnReportPdfClick);
     reportMenu->addAction(QStringLiteral("Print..."), this, &DataLogViewer::btnReportPrintClick);
     btnReport->setMenu(reportMenu);
@@ -388,7 +393,7 @@ void DataLogViewer::loadUidList()
     grdUID->setRowCount(int(tags.size()));
     for (int row = 0; row < tags.size(); ++row) {
         grdUID->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-        grdUID->setItem(row, kNameColumn, new QTableWidgetItem(tags[row].name));
+        grdUID->setItem(row, kNameColumn, new QTableWidgetItem(visibleText(tags[row].name)));
         grdUID->setItem(row, kUidColumn, new QTableWidgetItem(tags[row].uid));
         grdUID->setItem(row, kStationColumn, new QTableWidgetItem(tags[row].station));
     }

@@ -148,7 +148,8 @@ QWidget *TagChartWindow::buildPage(Quantity quantity)
     const QString number = temperature ? QStringLiteral("1") : QStringLiteral("2");
     parts.limitLow->setObjectName(QStringLiteral("SeriesMin") + number);
     parts.limitHigh->setObjectName(QStringLiteral("SeriesMax") + number);
-    p.binder = std::make_unique<ChartBinder>(m_model.side(quantity).chart, parts, kValueColour);
+    p.binder =
+        std::make_unique<ChartBinder>(m_model.side(quantity).chart, parts, kValueColour, ChartBinder::Start::FromModel);
 
     auto *layout = new QVBoxLayout(p.sheet);
     layout->setContentsMargins(4, 4, 4, 4);

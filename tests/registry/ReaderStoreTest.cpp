@@ -52,6 +52,7 @@ TEST(ReaderEntryTest, ReadsStoredValues)
         {"Lab reader 2,0,/dev/ttyUSB0,9600,e,8,1,extra",
          ReaderEntry{"Lab reader 2", SerialMode, "/dev/ttyUSB0", "9600,e,8,1"}, "/dev/ttyUSB0:9600,e,8,1"},
         {"R,2,COM3,9600,e,8,1", ReaderEntry{"R", SerialMode, "COM3", "9600,e,8,1"}, "COM3:9600,e,8,1"},
+        {"Cold\tRoom\x7f,1,host,5001,0,0,0", ReaderEntry{"Cold\u2409Room\u2421", TcpMode, "host", "5001"}, "host:5001"},
         {"R,1,host,5001,0,0", std::nullopt, ""},
         {"", std::nullopt, ""},
     };

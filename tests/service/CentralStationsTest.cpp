@@ -129,6 +129,10 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
             << qPrintable(station->service.lines().join(u'\n'));
     // The stations go on logging.
     ASSERT_TRUE(waitFor([&] { return a.localRows() >= atOutage + 20; }));
+    // A long outage says its growing backlog again, not only the count it
+    // began with.
+    EXPECT_TRUE(a.service.waitForLine("central: error: The host 127.0.0.1", 30000))
+        << qPrintable(a.service.lines().join(u'\n'));
     ASSERT_TRUE(server().start()) << qPrintable(server().error());
 
     // Once the readers are quiet the data logs stop growing, and the

@@ -205,6 +205,34 @@ TEST_F(ServiceProcessTest, KilledServiceLeavesTheReaderFree)
     EXPECT_EQ(lock.tryTake("test"), ReaderLock::Result::Taken);
 }
 
+// Names come from a settings file anyone can edit: a NUL or a newline in one
+// neither ends nor splits an event line.
+TEST_F(ServiceProcessTest, ControlCharactersInNamesKeepEachEventOnOneWholeLine)
+{
+    SimReader reader{"NAME001", {{"E004015000000003", "Oven", "kind=3 t=35"}}};
+    startReader(reader);
+    const QString nul(QChar(u'\0'));
+    const IniFile settings(paths.settingsFile);
+    settings.writeString("MX530", "NAME001",
+                         QStringLiteral("Cold%1Store\tB,1,127.0.0.1,%2,0,0,0").arg(nul).arg(reader.sim.tcpPort()));
+    settings.writeString("Tag", "0001",
+                         QStringLiteral("NAME001,Ov\x01"
+                                        "en%1,E004015000000003")
+                             .arg(nul));
+
+    MonitorProcess service;
+    ASSERT_TRUE(service.start(home, {"--reader", "NAME001"}));
+    EXPECT_EQ(service.waitForLine("start: reader NAME001 "),
+              QStringLiteral("Cold\u2400Store\u2409B (tcp 127.0.0.1:%1), 1 tags, data log %2")
+                  .arg(reader.sim.tcpPort())
+                  .arg(paths.dataLogFile))
+        << qPrintable(service.errorOutput());
+    EXPECT_TRUE(service.waitForLine("reader connected"));
+    EXPECT_EQ(service.waitForLine("alarm: Ov\u2401en\u2400 E004015000000003 temperature above 30:"), "35")
+        << qPrintable(service.lines().join(u'\n'));
+    stopService(service);
+}
+
 // Each bad start ends at once, before any event, with its own status and a
 // message saying what is wrong; a file that is not a data log is left as it was.
 TEST_F(ServiceProcessTest, BadInputEndsAtOnceWithAClearMessageAndItsOwnStatus)

@@ -8,6 +8,7 @@
 #include "SqliteConnection.h"
 #include "TestEnv.h"
 
+#include <QAccessible>
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -456,6 +458,48 @@ TEST_F(DataLogViewerTest, ExportWritesTheViewedRangeAsShown)
     QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
     EXPECT_TRUE(child<QPushButton>("btnExport")->isHidden());
     EXPECT_FALSE(window.exportCsv(path + QStringLiteral(".2")));
+}
+
+// A date typed as a whole over the box's text takes, year and all; a
+// separator typed after a section the box left by itself skips nothing.
+TEST_F(DataLogViewerTest, DatesTypedAsAWholeTake)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct
+    {
+        const char *box;
+        const char *typed;
+        QDate date;
+    } cases[] = {
+        {"dtStart", "2025/12/14", QDate(2025, 12, 14)},
+        {"dtEnd", "2024/1/5", QDate(2024, 1, 5)},
+        {"dtStart", "20230607", QDate(2023, 6, 7)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto *box = child<QDateEdit>(c.box);
+        box->setDate(QDate(2026, 5, 3));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->date(), c.date);
+    }
+}
+
+// Screen readers list a menu by its accessible name, as the menu bar's are.
+TEST_F(DataLogViewerTest, ReportMenuIsNamedForScreenReaders)
+{
+    QMenu *menu = child<QPushButton>("btnReport")->menu();
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Report");
+    ASSERT_EQ(accessible->childCount(), 2);
+    EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), "Save as PDF...");
+    EXPECT_EQ(accessible->child(1)->text(QAccessible::Name), "Print...");
 }
 
 TEST_F(DataLogViewerTest, ReportOfTheViewedRangeWithTheLimitsInForce)

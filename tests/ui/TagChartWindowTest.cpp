@@ -172,6 +172,33 @@ TEST_F(TagChartWindowTest, SetToComeForwardOnceItLeavesTheOperatorAloneUntilTheN
     EXPECT_TRUE(window().isVisible());
 }
 
+// The window is built when it is first shown, often after its only reading:
+// its charts start from the model, not from an axis of 0 to 1.
+TEST_F(TagChartWindowTest, WindowOpenedAfterASingleReadingShowsItsRangeAndTitle)
+{
+    handle.prepareForLoop(settings, nullptr);
+    feed(25, 50, 0);
+    window().show();
+    window().refresh();
+    const struct
+    {
+        const char *view;
+        double min, max;
+        const char *title;
+    } charts[] = {
+        {"Chart1", 19, 31, "Tank1 2024/03/01 10:00:00   [25.00]     [25.00][25.00]"},
+        {"Chart2", 39, 61, "Tank1 2024/03/01 10:00:00   [50.00%]     [50.00%][50.00%]"},
+    };
+    for (const auto &c : charts) {
+        SCOPED_TRACE(c.view);
+        QChart *chart = child<QChartView>(c.view)->chart();
+        auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
+        EXPECT_EQ(axisY->min(), c.min);
+        EXPECT_EQ(axisY->max(), c.max);
+        EXPECT_EQ(chart->title().toStdString(), chartDisplayText(c.title).toStdString());
+    }
+}
+
 TEST_F(TagChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
 {
     handle.prepareForLoop(settings, nullptr);

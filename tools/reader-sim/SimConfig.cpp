@@ -325,6 +325,10 @@ ParsedArguments parseArguments(const QStringList &arguments)
             parsed.help = true;
             continue;
         }
+        if (name == QLatin1String("version")) {
+            parsed.version = true;
+            continue;
+        }
         const bool isScenario = name == QLatin1String("scenario");
         const Option *option = findOption(name);
         if (!option && !isScenario) {
@@ -422,6 +426,7 @@ QString helpText()
     }
     add(QStringLiteral("--scenario FILE"), QStringLiteral("Apply the settings in FILE here (format below)."));
     add(QStringLiteral("--help"), QStringLiteral("Show this text and exit."));
+    add(QStringLiteral("--version"), QStringLiteral("Show the version and exit."));
     text += QStringLiteral("\n"
                            "Tags (--tag, and the scenario's tag lines): fields KEY=VALUE separated\n"
                            "by commas or blanks:\n"

@@ -58,6 +58,7 @@ struct ParsedArguments
 {
     SimConfig config;
     bool help = false;
+    bool version = false;
     QString error; // non-empty: the arguments were refused
 };
 

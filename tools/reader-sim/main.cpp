@@ -29,6 +29,10 @@ int main(int argc, char **argv)
         print(stdout, plova::sim::helpText());
         return 0;
     }
+    if (parsed.version) {
+        print(stdout, QStringLiteral("plova-reader-sim %1\n").arg(QLatin1String(PLOVA_VERSION)));
+        return 0;
+    }
     if (!parsed.error.isEmpty()) {
         print(stderr, QStringLiteral("plova-reader-sim: %1\nTry --help.\n").arg(parsed.error));
         return 2;
