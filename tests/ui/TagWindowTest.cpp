@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "ModalDriver.h"
 #include "NoCommaValidator.h"
+#include "ReaderLock.h"
 #include "ReaderSimProcess.h"
 #include "TagRegistry.h"
 #include "TestEnv.h"
@@ -364,6 +365,34 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"two temperatures", "kind=3 key=1 t=25 t2=20", {}, "25.00", "20.00"},
         // Top bits 01: 20 degrees in 1/32 steps is 0x280, marked 0x4280.
         ReplyCase{"words without a reading", "kind=0 key=1 t=20 t2=20", {}, "0x4280", "0x0280"}));
+
+// A monitoring service polls the reader: "Read TAG" says who, and reads
+// nothing; once the service has gone it reads.
+TEST_F(TagWindowTest, ReadTagTakesTheReadersLockAndSaysWhoHoldsIt)
+{
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    ASSERT_TRUE(startReader({SimTag(tagUid(1), "kind=1 key=1 t=25")}));
+    auto service = std::make_unique<ReaderLock>(context.paths.dataFolder, context.reader.key);
+    ASSERT_EQ(service->tryTake(QStringLiteral("plova-monitor")), ReaderLock::Result::Taken);
+    View view{open()};
+
+    const auto seen = test::answerMessage(QMessageBox::Ok);
+    view.button("btnRead")->click();
+    EXPECT_TRUE(seen->seen);
+    EXPECT_EQ(seen->text, readerBusyText(context.reader.key, service->holder()));
+    EXPECT_FALSE(window->isDiscovering());
+    EXPECT_EQ(view.rows(), 0);
+    EXPECT_TRUE(tone.played.empty()) << "no start beep";
+
+    service.reset();
+    ReaderLock other(context.paths.dataFolder, context.reader.key);
+    ASSERT_TRUE(discoverUntil([&] {
+        // While the window reads, nobody else can take the reader.
+        return view.rows() == 1 && other.tryTake(QStringLiteral("plova-monitor")) == ReaderLock::Result::HeldElsewhere;
+    }));
+    EXPECT_EQ(other.tryTake(QStringLiteral("plova-monitor")), ReaderLock::Result::Taken) << "released at the end";
+}
 
 TEST_F(TagWindowTest, LinkThatCannotOpenShowsTheErrorAndStaysIdle)
 {

@@ -1,0 +1,107 @@
+// The main window says when the reader stops answering: its loop in place on
+// a virtual clock against an in-memory reader.
+#include "AppContext.h"
+#include "FakePump.h"
+#include "FakeReaderLine.h"
+#include "IniFile.h"
+#include "MainWindow.h"
+#include "MainWindowMonitor.h"
+#include "TagFrames.h"
+#include "TagRegistry.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace plova {
+namespace {
+
+const QByteArray kFridge = "E004010000000001";
+const QByteArray kRoom = "E004010000000002";
+
+struct RowLook
+{
+    QString time;
+    QColor text;
+};
+
+TEST(ReaderLostTest, StatusBarAndGridSayWhenTheReaderIsNotAnsweringUntilItAnswersAgain)
+{
+    AppContext context;
+    context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
+    QDir().mkpath(context.paths.dataFolder);
+    const IniFile settings(context.paths.settingsFile);
+    const QList<TagEntry> tags{{"Fridge", QString::fromLatin1(kFridge)}, {"Room", QString::fromLatin1(kRoom)}};
+    TagRegistry(settings).save(tags, tags.first(), 0, "NAME001");
+    settings.writeString("MAIN", "READER", "NAME001,Bench,1,127.0.0.1,4001,0,0,0");
+
+    // Answers until 3 s, silent until 12 s, then answers again.
+    test::FakePump pump;
+    test::FakeReaderLine line{pump};
+    bool fridgeNext = false;
+    line.answerRequests(
+        [&](const QByteArray &command) {
+            if (command == "A0")
+                return test::kAcknowledgement;
+            if (pump.now() >= 3000 && pump.now() < 12000)
+                return QByteArray();
+            fridgeNext = !fridgeNext;
+            return test::kind1(fridgeNext ? kFridge : kRoom, 5);
+        },
+        2);
+    MainWindow window(context);
+    auto installed = std::make_unique<MainWindowMonitor>(window, line.ports(), &pump);
+    MainWindowMonitor *monitor = installed.get();
+    window.setMonitor(std::move(installed));
+    window.show();
+    for (int row = 0; row < window.tagRowCount(); ++row)
+        window.setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+
+    const auto lostLabel = [&] { return window.statusBar()->findChild<QLabel *>("sbReaderLost"); };
+    const auto look = [&](int row) {
+        const QTableWidgetItem *item = window.grid()->item(row, ColTemperature);
+        return RowLook{window.cellText(row, ColTime), item ? item->foreground().color() : QColor()};
+    };
+    const QColor normal = QBrush().color();
+    QString textWhileLost, timeBeforeLoss;
+    bool shownWhileLost = false, hiddenWhileAnswering = true;
+    std::vector<RowLook> rowsWhileLost, rowsAfter;
+    pump.at(2900, [&] {
+        timeBeforeLoss = window.cellText(0, ColTime);
+        hiddenWhileAnswering = !lostLabel() || !lostLabel()->isVisible();
+    });
+    pump.at(11000, [&] {
+        ASSERT_NE(lostLabel(), nullptr);
+        shownWhileLost = lostLabel()->isVisible();
+        textWhileLost = lostLabel()->text();
+        rowsWhileLost = {look(0), look(1)};
+    });
+    pump.at(16000, [&] { // the exchange under way at 12 s waits out its time limit
+        rowsAfter = {look(0), look(1)};
+        monitor->startOrStop();
+    });
+    monitor->startOrStop();
+
+    EXPECT_TRUE(hiddenWhileAnswering);
+    EXPECT_TRUE(shownWhileLost);
+    EXPECT_TRUE(QRegularExpression("^Reader not answering since \\d\\d:\\d\\d:\\d\\d$").match(textWhileLost).hasMatch())
+        << qPrintable(textWhileLost);
+    EXPECT_TRUE(lostLabel()->styleSheet().contains("red"));
+    ASSERT_EQ(rowsWhileLost.size(), 2u);
+    for (const RowLook &row : rowsWhileLost) {
+        EXPECT_EQ(row.text, QColor(MainWindowMonitor::kStaleRowColour)) << "greyed";
+        EXPECT_FALSE(row.time.isEmpty()) << "the last time is kept";
+    }
+    EXPECT_EQ(rowsWhileLost[0].time, timeBeforeLoss);
+    ASSERT_EQ(rowsAfter.size(), 2u);
+    for (const RowLook &row : rowsAfter)
+        EXPECT_EQ(row.text, normal) << "back to normal with the next answer";
+    EXPECT_FALSE(lostLabel()->isVisible());
+}
+
+} // namespace
+} // namespace plova
