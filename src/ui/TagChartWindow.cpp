@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,6 +52,9 @@ TagChartWindow::TagChartWindow(TagChart &model, const QWidget *mainWindow, const
       m_alarm(alarm)
 {
     setObjectName(QStringLiteral("frmChart"));
+    // An alarm brings it forward while the operator works elsewhere: the
+    // keyboard stays where it is.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(m_model.caption());
 
     pcMain = new QTabWidget(this);
@@ -225,10 +229,17 @@ void TagChartWindow::tmrShowTimer()
     if (!blinked || (m_broughtForward && !m_alarm.frontOnEveryBlink))
         return;
     m_broughtForward = true;
-    show();
-    raise();
-    activateWindow();
+    comeForward();
     followTable();
+}
+
+void TagChartWindow::comeForward()
+{
+    show();
+    // Raised under the pointer, it would catch a click meant for the window
+    // below; it comes forward at a later blink instead.
+    if (!frameGeometry().contains(QCursor::pos()))
+        raise();
 }
 
 void TagChartWindow::trmShowLogTimer() { followTable(); }

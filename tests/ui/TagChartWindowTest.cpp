@@ -5,6 +5,7 @@
 #include "TankReadings.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -170,6 +171,26 @@ TEST_F(TagChartWindowTest, SetToComeForwardOnceItLeavesTheOperatorAloneUntilTheN
     window().tmrShowTimer();
     window().tmrShowTimer();
     EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(TagChartWindowTest, ComingForwardAtEveryBlinkLeavesTheActiveWindowItsKeyboard)
+{
+    alarm.frontOnEveryBlink = true;
+    handle.prepareForLoop(settings, nullptr);
+    feed(35, 0, 0);
+    window().tmrShowTimer();
+    ASSERT_TRUE(window().isVisible());
+
+    QWidget operatorWindow;
+    operatorWindow.show();
+    operatorWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&operatorWindow));
+    for (int tick = 0; tick < 3; ++tick) {
+        window().tmrShowTimer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(timerOn("tmrShow")) << "still blinking";
+    EXPECT_EQ(QApplication::activeWindow(), &operatorWindow);
 }
 
 TEST_F(TagChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
