@@ -7,6 +7,7 @@
 #include "ScreenFit.h"
 #include "ValuePanel.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -228,18 +229,22 @@ void TagChartWindow::tmrShowTimer()
     renderAlarms();
     if (!blinked || (m_broughtForward && !m_alarm.frontOnEveryBlink))
         return;
-    m_broughtForward = true;
-    comeForward();
+    if (comeForward())
+        m_broughtForward = true;
     followTable();
 }
 
-void TagChartWindow::comeForward()
+bool TagChartWindow::comeForward()
 {
+    // It would hide the question or dialog the operator has to answer.
+    if (QApplication::activeModalWidget())
+        return false;
     show();
     // Raised under the pointer, it would catch a click meant for the window
     // below; it comes forward at a later blink instead.
     if (!frameGeometry().contains(QCursor::pos()))
         raise();
+    return true;
 }
 
 void TagChartWindow::trmShowLogTimer() { followTable(); }

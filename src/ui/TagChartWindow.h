@@ -40,8 +40,8 @@ public:
     // The model changed behind the window's back: its timers follow it.
     void modelChanged();
     // Shows the window and raises it, without the keyboard focus and never
-    // under the pointer.
-    void comeForward();
+    // under the pointer; false, doing nothing, while a modal window is open.
+    bool comeForward();
 
 public slots:
     void tmrShowTimer();
