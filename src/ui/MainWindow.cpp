@@ -16,10 +16,12 @@
 #include "ReaderListWindow.h"
 #include "ScreenFit.h"
 #include "TagChartPlacement.h"
+#include "TagChartWindow.h"
 #include "TagRegistry.h"
 #include "TagWindow.h"
 #include "ValuePanel.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -70,6 +72,7 @@ constexpr int kRecordControlsOffset = 410;
 
 const char *const kClearQuestion = "Clear ?  [ It Will Delete All Data Log!! ]  ";
 const char *const kSetupReaderFirst = "Setup Reader First !!";
+const char *const kStopAndExitQuestion = "Stop reading and exit?";
 
 constexpr ValuePanelLook kPanelLook{};
 
@@ -137,12 +140,26 @@ MainWindowState stateOf(const QWidget *window)
 }
 
 // Gives a top-level window an outer rectangle; the client size is what Qt
-// resizes, so the frame's margins come off first.
-void setOuterGeometry(QWidget *window, const QRect &outer)
+// resizes, so the frame's margins come off first. A window never shown has
+// no frame yet: it will get one like that of like.
+void setOuterGeometry(QWidget *window, const QRect &outer, const QWidget *like)
 {
-    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    QSize frame = window->frameGeometry().size() - window->geometry().size();
+    if (frame.isNull())
+        frame = like->frameGeometry().size() - like->geometry().size();
     window->resize(outer.size() - frame);
     window->move(outer.topLeft());
+}
+
+// Where the tag chart windows that are up start, so that another one goes
+// elsewhere.
+QList<QPoint> chartWindowCorners()
+{
+    QList<QPoint> corners;
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        if (qobject_cast<const TagChartWindow *>(window) && window->isVisible())
+            corners.append(window->frameGeometry().topLeft());
+    return corners;
 }
 
 } // namespace
@@ -469,7 +486,7 @@ void MainWindow::buildMenu()
     connect(clear, &QAction::triggered, this, &MainWindow::btnClearClick);
     QAction *exit = mnuMain->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
-    connect(exit, &QAction::triggered, this, &MainWindow::btnExitClick);
+    connect(exit, &QAction::triggered, this, &MainWindow::mnuExitClick);
 }
 
 void MainWindow::buildAlarmMenu(QMenuBar *bar)
@@ -657,10 +674,29 @@ void MainWindow::showTagChartWindow()
     const TagChartPlacement place = placeTagChartWindow(screen->availableGeometry(), frameGeometry(), stateOf(this));
     if (place.restoreMain)
         showNormal();
-    setOuterGeometry(this, place.main);
-    setOuterGeometry(chart, place.chart);
+    setOuterGeometry(this, place.main, this);
+    setOuterGeometry(chart, place.chart, this);
     chart->show();
     chart->raise();
+    // The operator asked for it; chart windows otherwise show without the focus.
+    chart->activateWindow();
+}
+
+void MainWindow::showAlarmedTagChartWindow(const QString &uid)
+{
+    auto *chart = m_monitor ? qobject_cast<TagChartWindow *>(m_monitor->chartWindowFor(uid)) : nullptr;
+    const QScreen *screen = this->screen();
+    if (!chart || !screen)
+        return;
+    // One that is up stays where the operator may have put it.
+    if (!chart->isVisible()) {
+        const QRect column =
+            isVisible() && !isMinimized() ? QRect(pnlFun->mapToGlobal(QPoint(0, 0)), pnlFun->size()) : QRect();
+        const QSize size(TagChartWindow::kWidth, frameGeometry().height());
+        setOuterGeometry(chart, placeAlarmedTagChart(screen->availableGeometry(), column, size, chartWindowCorners()),
+                         this);
+    }
+    chart->comeForward();
 }
 
 // --- Window events ---------------------------------------------------------
@@ -821,7 +857,7 @@ void MainWindow::btnClearClick()
         showDataPage();
         return;
     }
-    if (!askBeforeDeleting(this, QString::fromLatin1(kClearQuestion))) {
+    if (!askNoByDefault(this, QString::fromLatin1(kClearQuestion))) {
         showDataPage();
         return;
     }
@@ -836,6 +872,14 @@ void MainWindow::btnClearClick()
 }
 
 void MainWindow::btnExitClick() { close(); }
+
+void MainWindow::mnuExitClick()
+{
+    // Closing during a run stops the loop once the reading in flight is logged.
+    if (m_monitor && m_monitor->isRunning() && !askNoByDefault(this, QString::fromLatin1(kStopAndExitQuestion)))
+        return;
+    close();
+}
 
 // --- Record count and limits -------------------------------------------------
 

@@ -127,6 +127,9 @@ public slots:
     void btnTagClick();
     void btnClearClick();
     void btnExitClick();
+    // The menu's Exit, which stays reachable while reading: asks before it
+    // ends a run.
+    void mnuExitClick();
     // The "Alarm" menu: its settings dialog, and the viewer's "Alarms" page
     // for today.
     void openAlarmSettings();
@@ -158,6 +161,9 @@ public slots:
     void reload();
     void showBusyLamp(bool on);
     void showTagChartWindow();
+    // Brings up the tag's chart window for an alarm, clear of the command
+    // column and of the chart windows already up, without taking the focus.
+    void showAlarmedTagChartWindow(const QString &uid);
 
 protected:
     void showEvent(QShowEvent *event) override;

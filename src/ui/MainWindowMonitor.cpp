@@ -297,15 +297,6 @@ std::unique_ptr<TagChartView> MainWindowMonitor::createTagChartWindow(const QStr
     return std::make_unique<TagChartHandle>(name, uid, &m_window, m_window.context().alarm);
 }
 
-void MainWindowMonitor::showTagChartWindow(const QString &uid)
-{
-    // The alarming tag's row is selected first, so the double-click action
-    // shows this tag's window beside the main window.
-    const int row = m_window.findUidRow(uid);
-    if (row < 0)
-        return;
-    m_window.grid()->setCurrentCell(row, ColName);
-    m_window.showTagChartWindow();
-}
+void MainWindowMonitor::showTagChartWindow(const QString &uid) { m_window.showAlarmedTagChartWindow(uid); }
 
 } // namespace plova

@@ -39,7 +39,7 @@ WriteFailureReport writeFailureBox(QWidget *parent)
     };
 }
 
-bool askBeforeDeleting(QWidget *parent, const QString &text)
+bool askNoByDefault(QWidget *parent, const QString &text)
 {
     return runBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;

@@ -13,9 +13,9 @@ namespace plova {
 void showMessage(QWidget *parent, const QString &text);
 // Yes and No buttons; true for Yes.
 bool askYesNo(QWidget *parent, const QString &text);
-// The same for a question whose Yes deletes stored data: No is the default
-// button, so a stray Enter keeps everything.
-bool askBeforeDeleting(QWidget *parent, const QString &text);
+// The same for a question whose Yes cannot be undone (deleting stored data,
+// ending a run): No is the default button, so a stray Enter keeps everything.
+bool askNoByDefault(QWidget *parent, const QString &text);
 
 // Reports a file that could not be saved in the program's message box.
 WriteFailureReport writeFailureBox(QWidget *parent);

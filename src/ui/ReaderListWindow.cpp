@@ -196,7 +196,7 @@ void ReaderListWindow::btnDeleteClick()
     const int row = grdReader->currentRow();
     if (m_rows.isEmpty() || row < 0)
         return;
-    if (!askBeforeDeleting(this, QStringLiteral("Delete ?")))
+    if (!askNoByDefault(this, QStringLiteral("Delete ?")))
         return;
     m_store.remove(m_rows[row].key);
     loadList();

@@ -1,5 +1,7 @@
 #include "TagChartPlacement.h"
 
+#include <algorithm>
+
 namespace plova {
 
 namespace {
@@ -36,6 +38,34 @@ TagChartPlacement placeTagChartWindow(const QRect &screen, const QRect &main, Ma
     p.main = main;
     p.chart = QRect(QPoint(origin.x() + w - main.width() - 10, main.top() + 10), chartSize);
     return p;
+}
+
+QRect placeAlarmedTagChart(const QRect &screen, const QRect &keepClear, const QSize &size, const QList<QPoint> &taken)
+{
+    QRect free = screen;
+    bool fromRight = false;
+    if (keepClear.intersects(screen)) {
+        const int leftWidth = keepClear.left() - screen.left();
+        const int rightWidth = screen.right() - keepClear.right();
+        fromRight = rightWidth > leftWidth;
+        if (fromRight)
+            free.setLeft(keepClear.right() + 1);
+        else
+            free.setRight(keepClear.left() - 1);
+    }
+    const QSize fitted = size.boundedTo(free.size());
+    const int room = std::max(0, std::min(free.width() - fitted.width(), free.height() - fitted.height()));
+    const int steps = room / kAlarmCascadeStep + 1;
+
+    const auto at = [&](int step) {
+        const int offset = step * kAlarmCascadeStep;
+        const int left = fromRight ? free.right() + 1 - fitted.width() - offset : free.left() + offset;
+        return QRect(QPoint(left, free.top() + offset), fitted);
+    };
+    for (int step = 0; step < steps; ++step)
+        if (!taken.contains(at(step).topLeft()))
+            return at(step);
+    return at(int(taken.size()) % steps);
 }
 
 } // namespace plova

@@ -7,9 +7,11 @@
 #include "ScreenFit.h"
 #include "ValuePanel.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,6 +53,9 @@ TagChartWindow::TagChartWindow(TagChart &model, const QWidget *mainWindow, const
       m_alarm(alarm)
 {
     setObjectName(QStringLiteral("frmChart"));
+    // An alarm brings it forward while the operator works elsewhere: the
+    // keyboard stays where it is.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(m_model.caption());
 
     pcMain = new QTabWidget(this);
@@ -225,11 +230,22 @@ void TagChartWindow::tmrShowTimer()
     renderAlarms();
     if (!blinked || (m_broughtForward && !m_alarm.frontOnEveryBlink))
         return;
-    m_broughtForward = true;
-    show();
-    raise();
-    activateWindow();
+    if (comeForward())
+        m_broughtForward = true;
     followTable();
+}
+
+bool TagChartWindow::comeForward()
+{
+    // It would hide the question or dialog the operator has to answer.
+    if (QApplication::activeModalWidget())
+        return false;
+    show();
+    // Raised under the pointer, it would catch a click meant for the window
+    // below; it comes forward at a later blink instead.
+    if (!frameGeometry().contains(QCursor::pos()))
+        raise();
+    return true;
 }
 
 void TagChartWindow::trmShowLogTimer() { followTable(); }

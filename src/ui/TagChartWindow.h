@@ -20,8 +20,8 @@ class ReadingTableModel;
 
 // A tag's own chart window: the latest readings as a table, a temperature and
 // a humidity page with the limits, the tag's extremes and a blinking alarm
-// that brings the window to the front until the operator confirms it. It
-// draws a TagChart that outlives it.
+// that brings the window to the front until the operator confirms it, never
+// taking the keyboard focus. It draws a TagChart that outlives it.
 class TagChartWindow : public QWidget
 {
     Q_OBJECT
@@ -39,6 +39,9 @@ public:
 
     // The model changed behind the window's back: its timers follow it.
     void modelChanged();
+    // Shows the window and raises it, without the keyboard focus and never
+    // under the pointer; false, doing nothing, while a modal window is open.
+    bool comeForward();
 
 public slots:
     void tmrShowTimer();

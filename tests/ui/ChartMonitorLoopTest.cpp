@@ -5,11 +5,13 @@
 #include "IniFile.h"
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
+#include "ModalDriver.h"
 #include "ReaderSimProcess.h"
 #include "SimMainWindow.h"
 #include "TagChartWindow.h"
 #include "TestEnv.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -229,6 +231,47 @@ TEST_F(MonitorLoopWindowTest, ClosingTheWindowDuringARunStopsItThenCloses)
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(monitor->chartWindowFor("E004015000000002"), nullptr) << "released on closing";
+    expectLogMatchesDeliveries();
+}
+
+TEST_F(MonitorLoopWindowTest, MenuExitDuringARunAsksAndYesEndsItAfterTheReadingInFlight)
+{
+    open({});
+    QAction *exit = window->findChild<QAction *>(QStringLiteral("mnuExit"));
+    ASSERT_NE(exit, nullptr);
+    std::shared_ptr<test::SeenMessage> no, yes;
+    int acceptedAtNo = -1;
+    bool runningAfterNo = false;
+    bool openAfterYes = false;
+    QTimer menu;
+    menu.setInterval(20);
+    const qint64 begin = clock.now();
+    QObject::connect(&menu, &QTimer::timeout, [&] {
+        if (clock.now() - begin > 30000) {
+            menu.stop();
+            window->btnReadClick();
+        } else if (!no && accepted() >= 20) {
+            acceptedAtNo = accepted();
+            no = test::answerMessage(QMessageBox::No);
+            exit->trigger();
+            runningAfterNo = monitor->isRunning() && window->isVisible();
+        } else if (no && !yes && accepted() >= acceptedAtNo + 20) {
+            menu.stop();
+            yes = test::answerMessage(QMessageBox::Yes);
+            exit->trigger();
+            openAfterYes = window->isVisible();
+        }
+    });
+    menu.start();
+    window->btnReadClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 30000));
+
+    ASSERT_TRUE(no && no->seen);
+    EXPECT_EQ(no->text, "Stop reading and exit?");
+    EXPECT_TRUE(runningAfterNo);
+    ASSERT_TRUE(yes && yes->seen) << "reading went on after No";
+    EXPECT_TRUE(openAfterYes) << "open until the loop has ended";
+    EXPECT_FALSE(monitor->isRunning());
     expectLogMatchesDeliveries();
 }
 

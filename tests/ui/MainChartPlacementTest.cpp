@@ -82,4 +82,78 @@ INSTANTIATE_TEST_SUITE_P(Screens, TagChartPlacementTest,
                              return std::string(info.param.name);
                          });
 
+struct CascadeCase
+{
+    const char *name;
+    QRect screen;
+    QRect keepClear;
+    QSize size;
+    QList<QPoint> taken;
+    QRect expected;
+};
+
+class AlarmedTagChartPlacementTest : public ::testing::TestWithParam<CascadeCase>
+{};
+
+TEST_P(AlarmedTagChartPlacementTest, CascadesBesideTheCommandColumn)
+{
+    const CascadeCase &c = GetParam();
+    const QRect placed = placeAlarmedTagChart(c.screen, c.keepClear, c.size, c.taken);
+    EXPECT_EQ(placed, c.expected);
+    EXPECT_FALSE(placed.intersects(c.keepClear));
+    EXPECT_TRUE(c.screen.contains(placed));
+}
+
+// The command column of a 760 by 600 main window centred on 1024 by 768.
+const QRect kColumn1024(780, 120, 110, 540);
+constexpr int kStep = kAlarmCascadeStep;
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, AlarmedTagChartPlacementTest,
+    ::testing::Values(
+        CascadeCase{"FirstAtTheFreeTopLeftCorner", {0, 0, 1024, 768}, kColumn1024, {620, 600}, {}, {0, 0, 620, 600}},
+        CascadeCase{"FourthOneStepFurtherThanTheThird",
+                    {0, 0, 1024, 768},
+                    kColumn1024,
+                    {620, 600},
+                    {{0, 0}, {kStep, kStep}, {2 * kStep, 2 * kStep}},
+                    {3 * kStep, 3 * kStep, 620, 600}},
+        // A window closed in the middle of the cascade leaves its step to
+        // the next one.
+        CascadeCase{"FillsAFreedStepFirst",
+                    {0, 0, 1024, 768},
+                    kColumn1024,
+                    {620, 600},
+                    {{0, 0}, {2 * kStep, 2 * kStep}},
+                    {kStep, kStep, 620, 600}},
+        // 160 pixels of room hold six steps; a seventh window starts over.
+        CascadeCase{"StartsOverWhenEveryStepIsTaken",
+                    {0, 0, 1024, 768},
+                    kColumn1024,
+                    {620, 600},
+                    {{0, 0},
+                     {kStep, kStep},
+                     {2 * kStep, 2 * kStep},
+                     {3 * kStep, 3 * kStep},
+                     {4 * kStep, 4 * kStep},
+                     {5 * kStep, 5 * kStep}},
+                    {0, 0, 620, 600}},
+        // A main window at the left leaves the wider part on the right: the
+        // cascade starts at the top right corner and steps left.
+        CascadeCase{"RightCornerWhenTheRightIsWider",
+                    {0, 0, 1920, 1080},
+                    {650, 30, 110, 540},
+                    {620, 600},
+                    {{1300, 0}},
+                    {1300 - kStep, kStep, 620, 600}},
+        CascadeCase{
+            "NarrowRoomNarrowsTheWindow", {0, 0, 800, 600}, {500, 0, 110, 600}, {620, 580}, {}, {0, 0, 500, 580}},
+        CascadeCase{"MinimisedMainWindowLeavesTheWholeScreen",
+                    {1920, 0, 1280, 1024},
+                    {},
+                    {620, 600},
+                    {{1920, 0}},
+                    {1920 + kStep, kStep, 620, 600}}),
+    [](const ::testing::TestParamInfo<CascadeCase> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -663,6 +664,63 @@ TEST_F(MainWindowTest, ClosingDuringALoopWaitsForItToEnd)
     EXPECT_EQ(monitor->stopRequests, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(monitor->releaseAllCalls, 1);
+}
+
+TEST_F(MainWindowTest, MenuExitWhileReadingAsksAndOnlyYesStopsTheRunThenCloses)
+{
+    storeReader();
+    auto window = shownWindow();
+    auto *monitor = new FakeMonitor;
+    window->setMonitor(std::unique_ptr<TagMonitor>(monitor));
+    QAction *exit = window->findChild<QAction *>(QStringLiteral("mnuExit"));
+    ASSERT_NE(exit, nullptr);
+    std::shared_ptr<SeenMessage> enter, no, yes;
+    bool readingAfterNo = false;
+    int stopsBeforeYes = -1;
+    bool openAfterYes = false;
+    monitor->duringRun = [&] {
+        enter = pressEnterInMessage();
+        exit->trigger();
+        no = answerMessage(QMessageBox::No);
+        exit->trigger();
+        readingAfterNo = monitor->running && window->isVisible();
+        stopsBeforeYes = monitor->stopRequests;
+        yes = answerMessage(QMessageBox::Yes);
+        exit->trigger();
+        openAfterYes = window->isVisible();
+    };
+
+    window->btnReadClick();
+
+    for (const auto &seen : {enter, no, yes}) {
+        ASSERT_TRUE(seen && seen->seen);
+        EXPECT_EQ(seen->caption, QStringLiteral("Message"));
+        EXPECT_EQ(seen->text, QStringLiteral("Stop reading and exit?"));
+    }
+    EXPECT_TRUE(readingAfterNo) << "a stray Enter and No keep reading";
+    EXPECT_EQ(stopsBeforeYes, 0);
+    EXPECT_EQ(monitor->stopRequests, 1);
+    EXPECT_TRUE(openAfterYes) << "open until the loop has ended";
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(monitor->releaseAllCalls, 1);
+}
+
+TEST_F(MainWindowTest, MenuExitWhileIdleClosesWithoutAsking)
+{
+    storeReader();
+    auto window = shownWindow();
+    window->setMonitor(std::make_unique<FakeMonitor>());
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            asked = true;
+            box->close();
+        }
+    });
+    window->findChild<QAction *>(QStringLiteral("mnuExit"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, LoopStateControlsFollowTheLoop)

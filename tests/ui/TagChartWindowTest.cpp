@@ -1,14 +1,17 @@
 #include "TagChartWindow.h"
 #include "ChartBinder.h"
 #include "ChartText.h"
+#include "ModalDriver.h"
 #include "TagChartHandle.h"
 #include "TankReadings.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -196,6 +199,53 @@ TEST_F(TagChartWindowTest, WindowOpenedAfterASingleReadingShowsItsRangeAndTitle)
         EXPECT_EQ(axisY->min(), c.min);
         EXPECT_EQ(axisY->max(), c.max);
         EXPECT_EQ(chart->title().toStdString(), chartDisplayText(c.title).toStdString());
+    }
+}
+
+TEST_F(TagChartWindowTest, ComingForwardAtEveryBlinkLeavesTheActiveWindowItsKeyboard)
+{
+    alarm.frontOnEveryBlink = true;
+    handle.prepareForLoop(settings, nullptr);
+    feed(35, 0, 0);
+    window().tmrShowTimer();
+    ASSERT_TRUE(window().isVisible());
+
+    QWidget operatorWindow;
+    operatorWindow.show();
+    operatorWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&operatorWindow));
+    for (int tick = 0; tick < 3; ++tick) {
+        window().tmrShowTimer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(timerOn("tmrShow")) << "still blinking";
+    EXPECT_EQ(QApplication::activeWindow(), &operatorWindow);
+}
+
+// A window coming up over a message box would hide the question the
+// operator has to answer; it comes at the first blink after the answer, also
+// when it comes forward only once.
+TEST_F(TagChartWindowTest, AnAlarmWaitsBehindAnOpenQuestionUntilItIsAnswered)
+{
+    for (const bool everyBlink : {true, false}) {
+        AlarmSettings front;
+        front.frontOnEveryBlink = everyBlink;
+        TagChartHandle tank1("Tank1", "E00401000000AB01", nullptr, front);
+        tank1.prepareForLoop(settings, nullptr);
+        ASSERT_TRUE(tank1.addReading(tank.at(35, 0, 0), settings));
+
+        bool shownOverTheQuestion = true;
+        test::whenModal<QMessageBox>([&](QMessageBox *box) {
+            tank1.window().tmrShowTimer();
+            shownOverTheQuestion = tank1.window().isVisible();
+            box->button(QMessageBox::No)->click();
+        });
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Message"), QStringLiteral("Stop reading and exit?"),
+                             QMessageBox::Yes | QMessageBox::No);
+        question.exec();
+        EXPECT_FALSE(shownOverTheQuestion) << everyBlink;
+        tank1.window().tmrShowTimer();
+        EXPECT_TRUE(tank1.window().isVisible()) << everyBlink;
     }
 }
 
