@@ -55,6 +55,22 @@ void syncFolder(const QByteArray &folder)
     ::close(fd);
 }
 
+// The file a symbolic link ends at, so a settings file kept elsewhere gets
+// the change instead of losing its link; the path itself when it is none.
+QString linkTarget(const QString &path)
+{
+    // As many hops as the system follows before it calls it a loop.
+    constexpr int kMaxHops = 40;
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            return target;
+        target = info.symLinkTarget();
+    }
+    return target;
+}
+
 } // namespace
 
 QString writeFailureText(const QString &path, const QString &reason)
@@ -64,7 +80,12 @@ QString writeFailureText(const QString &path, const QString &reason)
 
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QString targetPath = linkTarget(path);
+    const QByteArray target = QFile::encodeName(targetPath);
+    if (QFileInfo(targetPath).isSymLink()) {
+        errno = ELOOP;
+        return fail(reason, systemError("cannot follow the link"));
+    }
     const QByteArray temporary = target + ".new";
     struct stat old;
     const bool replacing = ::stat(target.constData(), &old) == 0;
@@ -89,7 +110,7 @@ bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason)
         ::unlink(temporary.constData());
         return fail(reason, error);
     }
-    syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    syncFolder(QFile::encodeName(QFileInfo(targetPath).absolutePath()));
     return true;
 }
 

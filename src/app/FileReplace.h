@@ -11,7 +11,8 @@ namespace plova {
 // it, which is written, synced and only then renamed over the old one, each
 // step checked. On any failure the old file is left byte for byte as it was,
 // the new one is removed, and reason (when given) says what went wrong.
-// A new file takes the old one's permissions.
+// A new file takes the old one's permissions. A symbolic link is written
+// through: the file it ends at is replaced, in that file's own folder.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
 // Called with a file that could not be written and the reason.

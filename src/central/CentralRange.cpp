@@ -80,9 +80,8 @@ std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint6
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (const QStringList &row : *found)
             range.append(row[0].toUtf8(), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(), now);
-        chart.when = range.when();
-        chart.temperatures = range.temperatures();
-        chart.humidities = range.humidities();
+        chart = chartOf(range);
+        chart.detail = detail;
         if (extremes)
             *extremes = range.extremes();
         return chart;
@@ -118,6 +117,7 @@ std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint6
         }
         chart.addBucket(m_clock, row[0].toUtf8(), row[1].toUtf8(), level, temperature, humidity);
     }
+    chart.sortByTime();
     return chart;
 }
 
@@ -170,7 +170,8 @@ std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
         return rows;
     rows.reserve(size_t(fetched->size()));
     for (const QStringList &row : *fetched)
-        rows.push_back({LogRange::storedDate(row[0].toUtf8()), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8()});
+        rows.push_back({LogRange::storedDate(row[0].toUtf8()), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(),
+                        row[0].toUtf8()});
     return rows;
 }
 

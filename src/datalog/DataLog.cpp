@@ -315,22 +315,87 @@ void DataLog::closeAppend()
 
 bool DataLog::isAppendOpen() const { return m_cursor != nullptr; }
 
-void DataLog::deleteAll()
+DataLog::Deletion::Deletion(const QString &path)
 {
-    if (!exists())
+    if (QFileInfo::exists(path))
+        begin(path);
+}
+
+DataLog::Deletion::~Deletion()
+{
+    if (m_pending)
+        m_connection->exec(QStringLiteral("ROLLBACK"));
+}
+
+void DataLog::Deletion::begin(const QString &path)
+{
+    m_connection = std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::ReadWrite);
+    if (!m_connection->isOpen()) {
+        fail(m_connection->database().lastError());
         return;
-    SqliteConnection connection(m_path, SqliteConnection::Mode::ReadWrite);
-    QSqlQuery remove(connection.database());
-    if (!remove.prepare(QStringLiteral("DELETE FROM RFIDIOData")) || !connection.applyWriterSettings())
+    }
+    // Prepared before anything is set, so a file without the table is left
+    // byte for byte as it was.
+    QSqlQuery remove(m_connection->database());
+    if (!remove.prepare(QStringLiteral("DELETE FROM RFIDIOData"))) {
+        fail(remove.lastError());
         return;
+    }
+    if (!m_connection->applyWriterSettings()) {
+        fail(m_connection->database().lastError());
+        return;
+    }
+    QSqlQuery query(m_connection->database());
+    // Another program's write transaction may be about to end; a held lock
+    // is not worth freezing the window for longer.
+    query.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kCloseWaitMs));
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        fail(query.lastError());
+        return;
+    }
+    m_pending = true;
     // Without the summaries' triggers the delete empties the table at once
     // instead of running a trigger per row; the next view rebuilds them.
-    if (!connection.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return;
-    if (LogSummary::drop(connection.handle()) && remove.exec())
-        connection.exec(QStringLiteral("COMMIT"));
-    else
-        connection.exec(QStringLiteral("ROLLBACK"));
+    if (!LogSummary::drop(m_connection->handle()))
+        m_failure = QStringLiteral("the summary tables cannot be dropped");
+    else if (!remove.exec())
+        fail(remove.lastError());
+}
+
+void DataLog::Deletion::fail(const QSqlError &error)
+{
+    m_busy = isLockError(error);
+    m_failure = error.text().isEmpty() ? QStringLiteral("unknown error") : error.text();
+}
+
+bool DataLog::Deletion::commit()
+{
+    if (!m_failure.isEmpty())
+        return false;
+    if (!m_pending)
+        return true; // no data log, nothing to delete
+    QSqlQuery query(m_connection->database());
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        fail(query.lastError());
+        return false;
+    }
+    m_pending = false;
+    return true;
+}
+
+std::unique_ptr<DataLog::Deletion> DataLog::beginDeleteAll() const
+{
+    return std::unique_ptr<Deletion>(new Deletion(m_path));
+}
+
+bool DataLog::deleteAll(QString *reason)
+{
+    const std::unique_ptr<Deletion> deletion = beginDeleteAll();
+    if (deletion->commit())
+        return true;
+    if (reason)
+        *reason = deletion->failure();
+    return false;
 }
 
 QString DataLog::numberText(double value)

@@ -5,7 +5,11 @@
 #include <deque>
 #include <memory>
 
+class QSqlError;
+
 namespace plova {
+
+class SqliteConnection;
 
 // One row of RFIDIOData as the monitoring loop appends it.
 struct LogRecord
@@ -31,8 +35,8 @@ struct LogBacklog
 };
 
 // The data log file: SQLite, table RFIDIOData. Every operation swallows its
-// own failures except openAppend, which reports them, and append, which
-// keeps what it could not write.
+// own failures except openAppend and the deletion, which report them, and
+// append, which keeps what it could not write.
 //
 // Appending never waits for a lock: a reading that cannot be written at once
 // (another program holds a write transaction, the disk is full) waits, in
@@ -72,7 +76,40 @@ public:
     void writeWaiting();
     LogBacklog backlog() const { return m_backlog; }
     void closeAppend();
-    void deleteAll();
+
+    // Every reading deleted in one transaction that stays open until the
+    // caller's own part of the same change is done: commit() makes it last;
+    // destroyed without it, the data log stays as it was. Started at once;
+    // a log that cannot be changed (another program holds the write lock,
+    // waited for up to kCloseWaitMs) fails it, and commit() then gives false.
+    class Deletion
+    {
+    public:
+        ~Deletion();
+        Deletion(const Deletion &) = delete;
+        Deletion &operator=(const Deletion &) = delete;
+
+        // True once the deletion is written, or when there was no data log.
+        bool commit();
+        // Why it failed; empty while it has not.
+        const QString &failure() const { return m_failure; }
+        // It failed because another connection holds the write lock.
+        bool busy() const { return m_busy; }
+
+    private:
+        friend class DataLog;
+        explicit Deletion(const QString &path);
+        void begin(const QString &path);
+        void fail(const QSqlError &error);
+
+        std::unique_ptr<SqliteConnection> m_connection;
+        bool m_pending = false; // a transaction is open
+        bool m_busy = false;
+        QString m_failure;
+    };
+    std::unique_ptr<Deletion> beginDeleteAll() const;
+    // beginDeleteAll() and commit() at once; reason says why when it fails.
+    bool deleteAll(QString *reason = nullptr);
     bool isAppendOpen() const;
 
     // Shortest decimal text with up to 15 significant digits, point separator.

@@ -111,7 +111,9 @@ void LogRange::append(QByteArrayView date, QByteArrayView time, QByteArrayView n
     m_no1.append(no1);
     m_no2.append(no2);
     const int seconds = secondsOfDay(time);
-    m_when.push_back(double(day.isValid() && seconds >= 0 ? m_clock.msecsAt(day, seconds) : nowMs));
+    const bool timed = day.isValid() && seconds >= 0;
+    m_timed.push_back(timed);
+    m_when.push_back(double(timed ? m_clock.msecsAt(day, seconds) : nowMs));
     const double temperature = readingValue(no1), humidity = readingValue(no2);
     m_temperatures.push_back(temperature);
     m_humidities.push_back(humidity);

@@ -81,6 +81,9 @@ public:
 
     // Milliseconds since the epoch of each row, and its readings as numbers
     // (0 for a text that is not a number), for charts and sorting.
+    // Whether the row's date and time could be read: the time point of one
+    // that could not is only a stand-in, and no chart shows it.
+    bool isTimed(qsizetype row) const { return m_timed[size_t(row)]; }
     const std::vector<double> &when() const { return m_when; }
     const std::vector<double> &temperatures() const { return m_temperatures; }
     const std::vector<double> &humidities() const { return m_humidities; }
@@ -97,6 +100,7 @@ private:
     std::vector<qint32> m_days; // Julian day, 0 when IODate is not a date
     TextColumn m_times, m_no1, m_no2;
     std::vector<double> m_when, m_temperatures, m_humidities;
+    std::vector<bool> m_timed;
     RangeExtremes m_extremes;
     LocalClock m_clock;
 };

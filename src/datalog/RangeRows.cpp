@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <tuple>
 
 namespace plova {
@@ -42,6 +43,41 @@ void RangeChart::add(double whenMs, double temperature, double humidity)
     when.push_back(whenMs);
     temperatures.push_back(temperature);
     humidities.push_back(humidity);
+}
+
+void RangeChart::addTimed(const LogRange &range)
+{
+    for (qsizetype row = 0; row < range.size(); ++row) {
+        if (range.isTimed(row))
+            add(range.when()[size_t(row)], range.temperatures()[size_t(row)], range.humidities()[size_t(row)]);
+    }
+}
+
+void RangeChart::sortByTime()
+{
+    if (std::is_sorted(when.begin(), when.end()))
+        return;
+    std::vector<size_t> order(when.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return when[a] < when[b]; });
+    const auto reorder = [&order](std::vector<double> &values) {
+        std::vector<double> sorted;
+        sorted.reserve(values.size());
+        for (size_t i : order)
+            sorted.push_back(values[i]);
+        values = std::move(sorted);
+    };
+    reorder(when);
+    reorder(temperatures);
+    reorder(humidities);
+}
+
+RangeChart chartOf(const LogRange &range)
+{
+    RangeChart chart;
+    chart.addTimed(range);
+    chart.sortByTime();
+    return chart;
 }
 
 void RangeChart::addBucket(LocalClock &clock, QByteArrayView day, QByteArrayView slot, SummaryLevel level,

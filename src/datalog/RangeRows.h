@@ -16,8 +16,9 @@ namespace plova {
 // One row of a range as stored.
 struct RangeRow
 {
-    QDate date;
+    QDate date; // invalid when storedDate is not a date
     QByteArray time, no1, no2;
+    QByteArray storedDate; // IODate as stored
 };
 
 // Points for the two charts of a range, in time order.
@@ -31,7 +32,16 @@ struct RangeChart
     // bucket; nothing when the day or slot is no time.
     void addBucket(LocalClock &clock, QByteArrayView day, QByteArrayView slot, SummaryLevel level,
                    const QuantitySummary &temperature, const QuantitySummary &humidity);
+    // The rows of `range` whose date and time can be read.
+    void addTimed(const LogRange &range);
+    // Puts the points in time order, which a line needs. Rows and buckets
+    // come in the order of their stored texts, and texts that carry more
+    // than a plain date (a time behind it) sort apart from that order.
+    void sortByTime();
 };
+
+// The chart of every row of `range` with a time, in time order.
+RangeChart chartOf(const LogRange &range);
 
 // How finely a chart of `rows` rows over `spanMs` is read for
 // `chartColumns` pixel columns: every row while they are few or even minutes

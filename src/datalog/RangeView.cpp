@@ -187,7 +187,7 @@ bool RangeView::readRowByRow()
     const LogRange range = readRows(m_texts, m_upTo);
     m_rowCount = range.size();
     m_extremes = range.extremes();
-    m_chart = {range.when(), range.temperatures(), range.humidities()};
+    m_chart = chartOf(range);
     if (m_rowCount)
         m_segments.push_back({{}, {}, SummaryLevel::Day, m_rowCount});
     return true;
@@ -212,10 +212,9 @@ void RangeView::readEndDay(Scan &scan, const QByteArray &day, bool fromStart, bo
             chart.addBucket(m_clock, day, slot, SummaryLevel::Minute, bucket.temperature, bucket.humidity);
         } else if (fit == Fit::Part) {
             const LogRange rows = readRows(scan.texts, scan.upTo, day, slot);
-            for (qsizetype i = 0; i < rows.size(); ++i) {
+            for (qsizetype i = 0; i < rows.size(); ++i)
                 scan.extremes.add(rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);
-                chart.add(rows.when()[size_t(i)], rows.temperatures()[size_t(i)], rows.humidities()[size_t(i)]);
-            }
+            chart.addTimed(rows);
             if (!rows.isEmpty())
                 scan.segments.push_back({day, slot, SummaryLevel::Minute, rows.size()});
         }
@@ -286,7 +285,7 @@ void RangeView::scanSummarized(Scan &scan, qint64 spanMs, int chartColumns)
     const ChartDetail detail = chartDetailFor(rows, spanMs, chartColumns);
     if (detail == ChartDetail::Rows) {
         const LogRange all = readRows(texts, scan.upTo);
-        scan.chart = {all.when(), all.temperatures(), all.humidities(), ChartDetail::Rows};
+        scan.chart = chartOf(all);
         return;
     }
     const SummaryLevel level = summaryLevelOf(detail);
@@ -297,6 +296,7 @@ void RangeView::scanSummarized(Scan &scan, qint64 spanMs, int chartColumns)
         for (size_t i = 0; i < last.when.size(); ++i)
             scan.chart.add(last.when[i], last.temperatures[i], last.humidities[i]);
     }
+    scan.chart.sortByTime();
 }
 
 RangeChart RangeView::chartBetween(double fromMs, double toMs, int chartColumns)
@@ -316,7 +316,7 @@ RangeChart RangeView::chartBetween(double fromMs, double toMs, int chartColumns)
         chart = std::move(scan.chart);
     } else {
         const LogRange rows = readRows(texts, std::numeric_limits<qint64>::max());
-        chart = {rows.when(), rows.temperatures(), rows.humidities(), ChartDetail::Rows};
+        chart = chartOf(rows);
     }
     m_db.exec("COMMIT");
     return chart;
@@ -364,7 +364,8 @@ std::vector<RangeRow> RangeView::rows(qint64 first, int count)
     const auto collect = [&](SqliteStatement &statement) {
         while (statement.step() == SQLITE_ROW)
             rows.push_back({LogRange::storedDate(statement.text(0)), statement.text(1).toByteArray(),
-                            statement.text(2).toByteArray(), statement.text(3).toByteArray()});
+                            statement.text(2).toByteArray(), statement.text(3).toByteArray(),
+                            statement.text(0).toByteArray()});
     };
     if (m_sorted) {
         SqliteStatement page(m_db,

@@ -14,6 +14,15 @@ constexpr int kRowsPerStep = 4096;
 
 QByteArray readingText(QByteArrayView stored) { return DataLog::numberText(LogRange::readingValue(stored)).toUtf8(); }
 
+// A date that cannot be read is written as stored, so the export loses
+// nothing of it.
+QByteArray dateText(const RangeRow &row)
+{
+    if (row.date.isValid())
+        return row.date.toString(QStringLiteral("yyyy/MM/dd")).toUtf8();
+    return csvTextField(QString::fromUtf8(row.storedDate)).toUtf8();
+}
+
 } // namespace
 
 QString csvTextField(const QString &text)
@@ -43,9 +52,8 @@ ExportResult exportRangeCsv(RangeRows &range, const QString &name, const QString
             return ExportResult::Failed; // the log changed under the export
         lines.clear();
         for (const RangeRow &row : rows) {
-            lines += row.date.toString(QStringLiteral("yyyy/MM/dd")).toUtf8() + ','
-                     + csvTextField(QString::fromUtf8(row.time)).toUtf8() + ',' + readingText(row.no1) + ','
-                     + readingText(row.no2) + tail;
+            lines += dateText(row) + ',' + csvTextField(QString::fromUtf8(row.time)).toUtf8() + ','
+                     + readingText(row.no1) + ',' + readingText(row.no2) + tail;
         }
         if (file.write(lines) != lines.size())
             return ExportResult::Failed;

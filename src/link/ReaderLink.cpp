@@ -133,6 +133,10 @@ bool ReaderLink::exchangeSerial(const QByteArray &request)
         }
         if (*waiting > kReceiveOverflow) {
             m_serial->purgeInput();
+            // A line that floods without end must not hold the exchange.
+            wait(kNotReadyWait);
+            if (elapsed(start) > kSerialTimeLimit)
+                return false;
             continue;
         }
         if (*waiting == 0) {
@@ -143,8 +147,12 @@ bool ReaderLink::exchangeSerial(const QByteArray &request)
             continue;
         }
         const std::optional<QByteArray> bytes = m_serial->read(*waiting);
-        if (!bytes)
+        if (!bytes) {
+            wait(kNotReadyWait);
+            if (elapsed(start) > kSerialTimeLimit)
+                return false;
             continue;
+        }
         const FeedResult result = feedUntilFrame(*bytes);
         if (result == FeedResult::NotComplete)
             continue;
@@ -194,15 +202,19 @@ bool ReaderLink::exchangeTcp(const QByteArray &request)
     }
 }
 
-// Feeds bytes in order up to the first complete frame; the rest is dropped.
+// Feeds bytes in order up to the first valid frame; the rest is dropped. A
+// frame with a wrong check does not end the read, since the reader may have
+// sent the right one straight behind it: Invalid only when it was the last
+// byte read.
 FeedResult ReaderLink::feedUntilFrame(const QByteArray &bytes)
 {
+    FeedResult result = FeedResult::NotComplete;
     for (char byte : bytes) {
-        const FeedResult result = m_reply.feed(byte);
-        if (result != FeedResult::NotComplete)
+        result = m_reply.feed(byte);
+        if (result == FeedResult::Valid)
             return result;
     }
-    return FeedResult::NotComplete;
+    return result;
 }
 
 void ReaderLink::recoverSerialPort()

@@ -5,8 +5,8 @@
 #include "BusyLamp.h"
 #include "CentralSettingsDialog.h"
 #include "CentralStatus.h"
+#include "ClearTagsAndReadings.h"
 #include "ColumnFit.h"
-#include "DataLog.h"
 #include "DataLogViewer.h"
 #include "IniFile.h"
 #include "LabelledInput.h"
@@ -861,13 +861,15 @@ void MainWindow::btnClearClick()
         showDataPage();
         return;
     }
-    DataLog log(m_context.paths.dataLogFile);
-    if (log.exists())
-        log.deleteAll();
-    TagRegistry(IniFile(m_context.paths.settingsFile, writeFailureBox(this))).clearAll();
-    if (m_monitor)
-        m_monitor->releaseDisplays();
-    resetGrid();
+    const ClearOutcome outcome = clearTagsAndReadings(m_context.paths.settingsFile, m_context.paths.dataLogFile);
+    // The grid shows what the settings file holds.
+    if (outcome.tagsRemoved) {
+        if (m_monitor)
+            m_monitor->releaseDisplays();
+        resetGrid();
+    }
+    if (!outcome.failure.isEmpty())
+        showMessage(this, outcome.failure);
     showDataPage();
 }
 

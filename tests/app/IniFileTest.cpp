@@ -233,6 +233,57 @@ TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWasAndSaysWhy)
     EXPECT_EQ(reports.size(), 4);
 }
 
+// Settings kept elsewhere behind a link: the link stays, the file it ends at
+// gets the change, and the new file is made in that file's folder.
+TEST_F(IniFileTest, WritesThroughSymbolicLinks)
+{
+    const QString elsewhere = test::freshFolder(QStringLiteral("ini-elsewhere"));
+    const QString real = elsewhere + QStringLiteral("/real.ini");
+    writeBytes(real, "[Tag]\n0001=a\n");
+    ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const struct
+    {
+        const char *what;
+        QString linkTo;
+    } cases[] = {
+        {"absolute", real},
+        {"relative", QDir(folder).relativeFilePath(real)},
+        {"through a second link", elsewhere + QStringLiteral("/hop.ini")},
+    };
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.ini"), elsewhere + QStringLiteral("/hop.ini")));
+    for (const auto &c : cases) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(c.linkTo, path)) << c.what;
+        ASSERT_TRUE(ini.writeString("Tag", "0002", c.what)) << c.what;
+        EXPECT_TRUE(QFileInfo(path).isSymLink()) << c.what;
+        EXPECT_EQ(QFileInfo(path).canonicalFilePath(), QFileInfo(real).canonicalFilePath()) << c.what;
+        EXPECT_EQ(fileBytes(real), QByteArray("[Tag]\n0001=a\n0002=") + c.what + "\n") << c.what;
+        EXPECT_EQ(QFile::permissions(real),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+            << c.what;
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"hop.ini", "real.ini"}))
+            << c.what;
+    }
+
+    // A link to a file not there yet makes that file; a loop of links is
+    // refused and left as it was.
+    const QString later = elsewhere + QStringLiteral("/later.ini");
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(later, path));
+    ASSERT_TRUE(ini.writeString("A", "K", "1"));
+    EXPECT_EQ(fileBytes(later), "[A]\nK=1\n");
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+
+    const QString loop = folder + QStringLiteral("/loop.ini");
+    ASSERT_TRUE(QFile::link(loop, folder + QStringLiteral("/loop2.ini")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/loop2.ini"), loop));
+    QString reason;
+    EXPECT_FALSE(replaceFile(loop, "x", &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
+}
+
 TEST(SplitFieldsTest, SplitsAtCommasOnlyKeepingBlanks)
 {
     EXPECT_EQ(splitFields(" a , b,,c "), QStringList({" a ", " b", "", "c "}));

@@ -213,11 +213,11 @@ TEST_F(DataLogTest, ProgramsCreatingTheLogTogetherKeepEveryRow)
 TEST_F(DataLogTest, DeleteAllEmptiesTheTableAndNeverCreatesAFile)
 {
     DataLog log(path);
-    log.deleteAll();
+    EXPECT_TRUE(log.deleteAll());
     EXPECT_FALSE(log.exists());
 
     log.createIfMissing();
-    log.deleteAll();
+    EXPECT_TRUE(log.deleteAll());
     EXPECT_TRUE(rowsOf(path).isEmpty());
     EXPECT_TRUE(hasTable(path));
 
@@ -226,7 +226,13 @@ TEST_F(DataLogTest, DeleteAllEmptiesTheTableAndNeverCreatesAFile)
     log.append(record(QStringLiteral("09:00:01"), 2));
     log.closeAppend();
     ASSERT_EQ(rowsOf(path).size(), 2);
-    log.deleteAll();
+    {
+        // Not committed: as if it never began.
+        const auto deletion = log.beginDeleteAll();
+        EXPECT_TRUE(deletion->failure().isEmpty());
+    }
+    ASSERT_EQ(rowsOf(path).size(), 2);
+    EXPECT_TRUE(log.deleteAll());
     EXPECT_TRUE(rowsOf(path).isEmpty());
     EXPECT_TRUE(hasTable(path));
 }
@@ -276,7 +282,9 @@ TEST_F(DataLogTest, FileWithoutTheTableFailsToOpenAndIsNeverRepaired)
         EXPECT_FALSE(log.openAppend());
         EXPECT_FALSE(log.isAppendOpen());
         log.append(record(QStringLiteral("09:00:00"), 1));
-        log.deleteAll();
+        QString reason;
+        EXPECT_FALSE(log.deleteAll(&reason));
+        EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(contentsOf(path), before);
     }
 }
@@ -363,6 +371,20 @@ TEST_F(DataLogLockTest, ClosingWritesWhatWaitsOrCountsItWhenTheLockStays)
     log.closeAppend();
     EXPECT_EQ(times(rowsOf(path)), (QStringList{"x", "10:00:02"}));
     EXPECT_EQ(log.backlog().dropped, 0);
+}
+
+TEST_F(DataLogLockTest, DeletionRefusedWhileAnotherProgramWritesSaysSoAndKeepsEveryRow)
+{
+    {
+        const auto deletion = DataLog(path).beginDeleteAll();
+        EXPECT_FALSE(deletion->commit());
+        EXPECT_TRUE(deletion->busy());
+        EXPECT_FALSE(deletion->failure().isEmpty());
+    }
+    release();
+    EXPECT_EQ(times(rowsOf(path)), QStringList{"x"});
+    EXPECT_TRUE(DataLog(path).deleteAll());
+    EXPECT_TRUE(rowsOf(path).isEmpty());
 }
 
 // As an ordinary user: root writes whatever the mode says.

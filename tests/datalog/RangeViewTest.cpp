@@ -5,6 +5,7 @@
 #include "RangeView.h"
 #include "DataLog.h"
 #include "LogQueries.h"
+#include "LogRowWriter.h"
 #include "LogSummary.h"
 #include "RangeTableModel.h"
 #include "SqliteDb.h"
@@ -371,9 +372,11 @@ TEST_F(RangeViewTest, ChartOfASpanIsReadAsFinelyAsItsWidthNeeds)
                 view.chartBetween(at(c.fromDay, c.fromTime), at(c.toDay, c.toTime) + 59999, c.columns);
             const LogRange rows = queryRange(path, c.within);
             if (!summarized || c.detail == ChartDetail::Rows) {
+                // Every row with a time, in time order.
+                const RangeChart expected = chartOf(rows);
                 EXPECT_EQ(chart.detail, ChartDetail::Rows);
-                EXPECT_EQ(chart.temperatures, rows.temperatures());
-                EXPECT_EQ(chart.humidities, rows.humidities());
+                EXPECT_EQ(chart.temperatures, expected.temperatures);
+                EXPECT_EQ(chart.humidities, expected.humidities);
                 continue;
             }
             EXPECT_EQ(chart.detail, c.detail);
@@ -472,6 +475,55 @@ TEST_F(RangeViewTest, SortsLikeAStableSortOfEveryRow)
     EXPECT_TRUE(sameLines(shown(), unsorted));
     ASSERT_TRUE(model.sortByColumn(LogRange::No1));
     EXPECT_TRUE(model.sortedDescending());
+}
+
+} // namespace
+} // namespace plova
+
+namespace plova {
+namespace {
+
+// Rows another program wrote badly: dates that are no dates, and dates with
+// more behind them, whose texts sort apart from their times.
+void writeBadlyDatedRows(const QString &path)
+{
+    DataLog(path).createIfMissing();
+    test::LogRowWriter rows(path);
+    for (const auto &[date, time, value] :
+         std::initializer_list<std::tuple<const char *, const char *, double>>{{"2026-03-31", "10:00:00", 1},
+                                                                               {"2026-04-01", "10:00:00", 2},
+                                                                               {"2026-02-30", "10:00:00", 99},
+                                                                               {"2026-04-01", "11:00:00", 3},
+                                                                               {"2026-04-01T08", "08:00:00", 4},
+                                                                               {"2026-04-01x", "09:00:00", 98}})
+        ASSERT_TRUE(rows.add({date, QString::fromLatin1(kUid), date, time, value, 50.0}));
+}
+
+TEST(RangeViewBadDates, ChartsKeepOnlyTimedRowsInTimeOrder)
+{
+    const QString path = test::freshFolder(QStringLiteral("baddates")) + QStringLiteral("/ORMX530.db");
+    writeBadlyDatedRows(path);
+    const RangeRequest request{QString::fromLatin1(kUid), QDate(2026, 2, 1), QDate(2026, 4, 2), "00:00", "23:59"};
+    const double lastMs = double(QDateTime(QDate(2026, 4, 1), QTime(11, 0)).toMSecsSinceEpoch());
+    for (const bool summarized : {false, true}) {
+        SCOPED_TRACE(summarized ? "summarized" : "row by row");
+        if (summarized)
+            ASSERT_TRUE(LogSummary::update(path));
+        const std::unique_ptr<RangeView> view = RangeView::open(path, request, kColumns);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->rowCount(), 6); // the table keeps every row
+        for (const RangeChart &chart : {view->chart(), view->chartBetween(0, lastMs + 86400000, kColumns)}) {
+            EXPECT_EQ(chart.temperatures, (std::vector<double>{1, 4, 2, 3}));
+            EXPECT_TRUE(std::is_sorted(chart.when.begin(), chart.when.end()));
+            ASSERT_FALSE(chart.when.empty());
+            EXPECT_EQ(chart.when.back(), lastMs);
+        }
+        QStringList stored;
+        for (const RangeRow &row : view->rows(0, 6))
+            stored << QString::fromUtf8(row.storedDate);
+        EXPECT_EQ(stored, (QStringList{"2026-02-30", "2026-03-31", "2026-04-01", "2026-04-01", "2026-04-01T08",
+                                       "2026-04-01x"}));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "RangeCsvExport.h"
 #include "DataLog.h"
+#include "LogRowWriter.h"
 #include "LogSummary.h"
 #include "RangeView.h"
 #include "TestEnv.h"
@@ -69,6 +70,28 @@ TEST_F(RangeCsvExportTest, WritesEveryRowWithPointsAndFormulaSafeNames)
                  {"Kühlraum", "Kühlraum"}};
     for (const auto &n : names)
         EXPECT_EQ(csvTextField(QString::fromUtf8(n.name)), QString::fromUtf8(n.field)) << n.name;
+}
+
+// A date another program wrote badly is exported as it is stored.
+TEST_F(RangeCsvExportTest, UnreadableDatesAreWrittenAsStored)
+{
+    const QString badLog = folder + QStringLiteral("/bad.db");
+    DataLog(badLog).createIfMissing();
+    {
+        test::LogRowWriter rows(badLog);
+        for (const char *date : {"2024-02-30", "2024-03-05", "2024-03-05x", "2024-03-05,x"})
+            ASSERT_TRUE(rows.add({"Fridge", kUid, date, "10:00:00", 4.5, 50.0}));
+    }
+    const auto bad = RangeView::open(
+        badLog, {kUid, kDay.addDays(-10), kDay.addDays(1), QStringLiteral("00:00"), QStringLiteral("23:59")}, 800);
+    ASSERT_NE(bad, nullptr);
+    const QString path = folder + QStringLiteral("/bad.csv");
+    ASSERT_EQ(exportRangeCsv(*bad, QStringLiteral("Fridge"), kUid, path, {}), ExportResult::Written);
+    EXPECT_EQ(contents(path), "date,time,temperature,humidity,name,UID\r\n"
+                              "2024-02-30,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                              "2024/03/05,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                              "\"2024-03-05,x\",10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                              "2024-03-05x,10:00:00,4.5,50,Fridge,E004010000001111\r\n");
 }
 
 TEST_F(RangeCsvExportTest, CancelledOrFailedExportLeavesNoFileAndKeepsAnOldOne)

@@ -166,11 +166,21 @@ TEST_P(BothModes, FeedingStopsAtTheFirstCompleteFrame)
     EXPECT_TRUE(exchange().first);
     EXPECT_EQ(link.reply().text(), kReport);
 
-    // A bad frame ends what was read with it, so the good one behind it is lost.
+    // A bad frame does not end what was read with it: the good one right
+    // behind it is taken at the first poll.
     line.answerRequests([](const QByteArray &) { return wrongCheck(kOtherReport) + kReport; });
     const auto [ok, took] = exchange();
-    EXPECT_FALSE(ok);
-    EXPECT_GT(took, timeLimit());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(link.reply().text(), kReport);
+    EXPECT_EQ(took, link.pacingDelay() + 1); // the first poll, before the pacing fell by one
+
+    // Noise or a piece of a frame behind a bad one keeps the wait going.
+    line.answerRequests([this](const QByteArray &) {
+        line.arrive(kReport, 30);
+        return wrongCheck(kOtherReport) + "zz" + kReport.left(5);
+    });
+    EXPECT_TRUE(exchange().first);
+    EXPECT_EQ(link.reply().text(), kReport);
 }
 
 TEST_P(BothModes, ExchangeNeedsAnOpenLinkOfTheReadersMode)
@@ -274,6 +284,31 @@ TEST_P(SerialLink, MoreThanABufferOfWaitingBytesIsDiscarded)
     ASSERT_TRUE(exchange().first);
     EXPECT_EQ(link.reply().text(), kReport);
     EXPECT_EQ(line.inputPurges(), 1);
+}
+
+// Every branch of the serial wait moves the clock and looks at the limit.
+TEST_P(SerialLink, FloodOrFailingReadsEndTheExchangeAtItsLimit)
+{
+    const struct
+    {
+        const char *name;
+        bool FakeReaderLine::*fault;
+    } cases[] = {{"flooding", &FakeReaderLine::flooding}, {"failing reads", &FakeReaderLine::readFails}};
+    for (const auto &c : cases) {
+        FakePump freshPump;
+        FakeReaderLine freshLine(freshPump);
+        ReaderLink freshLink(freshPump, freshLine.ports());
+        ASSERT_TRUE(freshLink.open(reader));
+        freshPump.sleep(1);
+        freshLine.answerRequests([](const QByteArray &) { return kReport; });
+        freshLine.*c.fault = true;
+        const qint64 start = freshPump.now();
+        EXPECT_FALSE(freshLink.exchange("C")) << c.name;
+        EXPECT_FALSE(freshLine.spunWithoutWaiting()) << c.name;
+        const qint64 took = freshPump.now() - start;
+        EXPECT_GT(took, ReaderLink::kSerialTimeLimit) << c.name;
+        EXPECT_LE(took, ReaderLink::kInitialPacingDelay + ReaderLink::kSerialTimeLimit + 10) << c.name;
+    }
 }
 
 TEST_P(SerialLink, UnreadableStatusWaitsTenMillisecondsUntilTheLimit)

@@ -25,11 +25,19 @@ public:
 
     std::optional<qint64> bytesWaiting() override
     {
+        m_line.noteStatusPoll();
         if (!m_line.m_serialOpen || m_line.m_hungUp || m_line.statusFails)
             return std::nullopt;
+        if (m_line.flooding)
+            return 4096;
         return m_line.m_arrived.size();
     }
-    std::optional<QByteArray> read(qint64 count) override { return m_line.take(count); }
+    std::optional<QByteArray> read(qint64 count) override
+    {
+        if (m_line.readFails)
+            return std::nullopt;
+        return m_line.take(count);
+    }
     void write(const QByteArray &bytes) override
     {
         if (m_line.m_serialOpen)
@@ -131,6 +139,21 @@ void FakeReaderLine::receive(const QByteArray &bytes)
     const QByteArray answer = m_answer(bytes.mid(1, bytes.size() - 4));
     if (!answer.isEmpty())
         arrive(answer, m_answerDelay);
+}
+
+void FakeReaderLine::noteStatusPoll()
+{
+    // Far more polls than any wait pattern makes at one instant.
+    constexpr int kSpinning = 10000;
+    if (m_pump.now() != m_lastPollAt) {
+        m_lastPollAt = m_pump.now();
+        m_pollsAtOneTime = 0;
+    }
+    if (++m_pollsAtOneTime < kSpinning)
+        return;
+    m_spun = true;
+    flooding = false;
+    readFails = false;
 }
 
 QByteArray FakeReaderLine::take(qint64 count)

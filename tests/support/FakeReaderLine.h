@@ -36,6 +36,12 @@ public:
     bool statusFails = false;
     // The port reports a hang-up: its status cannot be read until reopened.
     void hangUp() { m_hungUp = true; }
+    // More bytes than a reply can hold keep waiting, purged or not.
+    bool flooding = false;
+    bool readFails = false;
+    // The link asked for the port status many times without the clock moving:
+    // it was spinning, so the line stopped flooding and failing to let it out.
+    bool spunWithoutWaiting() const { return m_spun; }
 
     // TCP peer behaviour: a connection attempt is settled connectDelayMs
     // after it starts, refused while refuseConnections holds.
@@ -67,6 +73,7 @@ private:
     friend class FakeTcpClient;
 
     void receive(const QByteArray &bytes);
+    void noteStatusPoll();
     QByteArray take(qint64 count);
 
     FakePump &m_pump;
@@ -80,6 +87,9 @@ private:
     int m_inputPurges = 0;
     bool m_serialOpen = false;
     bool m_hungUp = false;
+    bool m_spun = false;
+    qint64 m_lastPollAt = -1;
+    int m_pollsAtOneTime = 0;
     QString m_portName;
     std::optional<CommSettings> m_settings;
     QString m_host;

@@ -8,11 +8,13 @@
 #include "MonitorOptions.h"
 #include "ReaderDialog.h"
 #include "ReaderListWindow.h"
+#include "SqliteConnection.h"
 #include "Startup.h"
 #include "TestEnv.h"
 
 #include <QAccessible>
 #include <QChart>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -442,6 +444,50 @@ TEST_F(MainWindowClearTest, NoOrAStrayEnterKeepsEverything)
         EXPECT_EQ(settings().keys("Tag").size(), 4) << enter;
         EXPECT_EQ(countReadings(context.paths.dataLogFile), 1) << enter;
         EXPECT_EQ(monitor->releaseDisplaysCalls, 0) << enter;
+    }
+}
+
+// Clear either does all of it or nothing: a part that cannot be done keeps
+// the grid, the tags and the readings, and a second box says why.
+TEST_F(MainWindowClearTest, WhatCannotBeClearedKeepsEverythingAndSaysWhy)
+{
+    const QString blockingFolder = context.paths.settingsFile + QStringLiteral(".new");
+    const struct
+    {
+        const char *what;
+        std::function<std::function<void()>()> hold; // gives the release
+        const char *says;
+    } cases[] = {
+        {"another program writes to the data log",
+         [this] {
+             auto holder =
+                 std::make_shared<SqliteConnection>(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+             EXPECT_TRUE(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
+             return [holder] { holder->exec(QStringLiteral("ROLLBACK")); };
+         },
+         "The data log is in use by another program. Nothing was cleared."},
+        {"the settings file cannot be saved",
+         [&] {
+             QDir().mkpath(blockingFolder);
+             return [&] { QDir().rmdir(blockingFolder); };
+         },
+         "Cannot save "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::function<void()> release = c.hold();
+        std::shared_ptr<SeenMessage> failure;
+        auto question = answerMessage(QMessageBox::Yes, [&] { failure = answerMessage(QMessageBox::Ok); });
+        child<QPushButton>(*window, "btnClear")->click();
+        release();
+
+        ASSERT_TRUE(question->seen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failure && failure->seen; }, 10000));
+        EXPECT_TRUE(failure->text.startsWith(QLatin1String(c.says))) << failure->text.toStdString();
+        EXPECT_EQ(window->tagRowCount(), 3);
+        EXPECT_EQ(settings().keys("Tag").size(), 4);
+        EXPECT_EQ(countReadings(context.paths.dataLogFile), 1);
+        EXPECT_EQ(monitor->releaseDisplaysCalls, 0);
     }
 }
 

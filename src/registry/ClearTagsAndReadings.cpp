@@ -1,0 +1,65 @@
+#include "ClearTagsAndReadings.h"
+
+#include "DataLog.h"
+#include "FileReplace.h"
+#include "IniFile.h"
+#include "TagRegistry.h"
+
+#include <QFile>
+#include <optional>
+
+namespace plova {
+
+namespace {
+
+const QString kNothingCleared = QStringLiteral("Nothing was cleared.");
+
+QString logFailureText(const DataLog::Deletion &deletion)
+{
+    if (deletion.busy())
+        return QStringLiteral("The data log is in use by another program. %1 Try again once it is free.")
+            .arg(kNothingCleared);
+    return QStringLiteral("The data log cannot be cleared (%1). %2").arg(deletion.failure(), kNothingCleared);
+}
+
+// The settings file as it is now, to put back; nothing when it is missing.
+std::optional<QByteArray> currentBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+ClearOutcome clearTagsAndReadings(const QString &settingsFile, const QString &dataLogFile)
+{
+    const std::unique_ptr<DataLog::Deletion> deletion = DataLog(dataLogFile).beginDeleteAll();
+    if (!deletion->failure().isEmpty())
+        return {false, false, logFailureText(*deletion)};
+
+    const std::optional<QByteArray> before = currentBytes(settingsFile);
+    QString saveFailure;
+    const IniFile settings(settingsFile, [&](const QString &, const QString &reason) { saveFailure = reason; });
+    if (!TagRegistry(settings).clearAll()) {
+        const QString why = saveFailure.isEmpty() ? QStringLiteral("Cannot read %1.").arg(settingsFile)
+                                                  : writeFailureText(settingsFile, saveFailure);
+        return {false, false, why + QLatin1Char(' ') + kNothingCleared};
+    }
+    if (deletion->commit())
+        return {true, true, QString()};
+
+    QString restoreFailure;
+    if (!before || replaceFile(settingsFile, *before, &restoreFailure))
+        return {false, false, logFailureText(*deletion)};
+    return {true, false,
+            QStringLiteral("The data log cannot be cleared (%1), and %2 could not be put back as it was (%3): the "
+                           "tags are no longer registered, but the data log keeps its readings.")
+                .arg(deletion->failure(), settingsFile, restoreFailure)};
+}
+
+} // namespace plova
