@@ -24,6 +24,7 @@
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "QtPump.h"
+#include "ReaderSimProcess.h"
 #include "TagChart.h"
 #include "TagRegistry.h"
 #include "Tone.h"
@@ -32,9 +33,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <random>
@@ -53,10 +56,12 @@ double heapInUse()
     return double(info.uordblks + info.hblkhd);
 }
 
+// Counts the readings it would sound.
 class SilentTone : public Tone
 {
 public:
-    void play(int, int) override {}
+    void play(int, int durationMs) override { readings += durationMs == MonitorLoop::kReadingToneMs; }
+    int readings = 0;
 };
 
 QByteArray tagUid(int index) { return "E00402" + QByteArray::number(index, 16).toUpper().rightJustified(10, '0'); }
@@ -265,6 +270,100 @@ void startStop(benchmark::State &state)
     state.counters["us_per_tag"] = double(clock.nsecsElapsed()) / 1000 / double(tags) / double(state.iterations());
 }
 
+// The process's CPU time in nanoseconds, every thread together.
+double cpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// The window's loop against the simulator over loopback TCP, read until
+// `readings` readings have reached the window; with its reading side in the
+// window's own waits (inPlace, the loop's shape before it had a thread) or on
+// its thread. Gives the process's CPU time and the wall time, in ns.
+std::pair<double, double> readFromSimulator(bool inPlace, int tags, int readings)
+{
+    test::ReaderSimProcess sim;
+    QStringList arguments{"--tcp", "127.0.0.1:0", "--extra", "0"};
+    QList<TagEntry> entries;
+    for (int i = 0; i < tags; ++i) {
+        const QString uid = QString::fromLatin1(tagUid(i));
+        entries.append(TagEntry{QStringLiteral("Tag%1").arg(i), uid});
+        arguments << "--tag" << QStringLiteral("uid=%1 name=Tag%2 kind=2 t=25 h=50").arg(uid).arg(i);
+    }
+    if (!sim.start(arguments))
+        qFatal("the simulator does not start");
+    QTemporaryDir documents;
+    AppContext context;
+    context.paths = AppPaths::under(documents.path());
+    QDir().mkpath(context.paths.dataFolder);
+    SilentTone tone;
+    context.tone = &tone;
+    const IniFile settings(context.paths.settingsFile);
+    TagRegistry(settings).save(entries, entries.first(), 0, "NAME001");
+    settings.writeString("MAIN", "READER", QStringLiteral("NAME001,Sim,1,127.0.0.1,%1,0,0,0").arg(sim.tcpPort()));
+
+    QtPump pump;
+    MainWindow window(context);
+    auto installed = inPlace ? std::make_unique<MainWindowMonitor>(window, qtLinkPorts(), &pump)
+                             : std::make_unique<MainWindowMonitor>(window);
+    MainWindowMonitor *monitor = installed.get();
+    window.setMonitor(std::move(installed));
+    window.show();
+    for (int row = 0; row < window.tagRowCount(); ++row)
+        window.setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+
+    QTimer stop;
+    stop.setInterval(5);
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (tone.readings >= readings && monitor->loop().isRunning())
+            window.btnReadClick();
+    });
+    stop.start();
+    const double cpuStart = cpuNs();
+    QElapsedTimer wall;
+    wall.start();
+    window.btnReadClick();
+    // Seldom, so that the wait costs the thread's run next to nothing.
+    while (monitor->isRunning())
+        pump.sleep(50);
+    const double cpu = cpuNs() - cpuStart;
+    const double elapsed = double(wall.nsecsElapsed());
+    const double perReading = double(std::max(tone.readings, 1));
+    return {cpu / perReading, elapsed / perReading};
+}
+
+// The loop with its reading side on its own thread against the loop in the
+// window's waits, in turn in one run: CPU time and wall time per reading.
+// Goal: thread_over_in_place at most 1.05 for the CPU time.
+void loopThread(benchmark::State &state)
+{
+    if (!test::ReaderSimProcess::available()) {
+        state.SkipWithError("set PLOVA_READER_SIM to the simulator");
+        return;
+    }
+    const int tags = int(state.range(0));
+    constexpr int kReadings = 3000;
+    std::vector<double> inPlaceCpu, threadCpu, inPlaceWall, threadWall;
+    for (auto _ : state) {
+        for (const bool inPlace : {true, false}) {
+            const auto [cpu, wall] = readFromSimulator(inPlace, tags, kReadings);
+            (inPlace ? inPlaceCpu : threadCpu).push_back(cpu);
+            (inPlace ? inPlaceWall : threadWall).push_back(wall);
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["in_place_cpu_us"] = median(inPlaceCpu) / 1000;
+    state.counters["thread_cpu_us"] = median(threadCpu) / 1000;
+    state.counters["thread_over_in_place"] = median(threadCpu) / median(inPlaceCpu);
+    state.counters["in_place_wall_us"] = median(inPlaceWall) / 1000;
+    state.counters["thread_wall_us"] = median(threadWall) / 1000;
+}
+
 // range(0) tags, range(1) readings, range(2) max record count.
 void retainedHeap(benchmark::State &state)
 {
@@ -351,6 +450,7 @@ void tagChartsAtCap(benchmark::State &state)
 BENCHMARK(reading)->ArgsProduct({{1, 100, 1000}, {100, 500}})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(longRun)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(journal)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(loopThread)->Arg(100)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(startStop)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(retainedHeap)
     ->Args({1000, 200000, 100})

@@ -26,8 +26,11 @@ void InPlaceHost::pause(int ms, std::function<void()> then)
 }
 
 ThreadHost::ThreadHost(QObject *parent)
-    : QObject(parent)
+    : QObject(parent),
+      m_batches(new QTimer(this))
 {
+    m_batches->setInterval(kBatchInterval);
+    connect(m_batches, &QTimer::timeout, this, &ThreadHost::runPosted);
 }
 
 ThreadHost::~ThreadHost() { waitForSide(); }
@@ -43,6 +46,7 @@ void ThreadHost::start(std::function<void(Pump &)> side)
 {
     waitForSide();
     m_busy = true;
+    m_batches->start();
     // A QThread, not a plain thread: Qt serves socket notifiers only there.
     m_thread.reset(QThread::create([this, side = std::move(side)] {
         {
@@ -60,26 +64,24 @@ void ThreadHost::post(std::function<void()> job)
 {
     std::lock_guard lock(m_mutex);
     m_jobs.push_back(std::move(job));
-    if (m_runScheduled)
-        return;
-    m_runScheduled = true;
-    QMetaObject::invokeMethod(this, &ThreadHost::runPosted, Qt::QueuedConnection);
 }
 
 // One job at a time: a job that opens a dialog runs the owner's events in the
-// dialog's loop, where the next run serves the jobs behind it.
+// dialog's loop, where the next batch serves the jobs behind it.
 void ThreadHost::runPosted()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_runScheduled = false;
-    }
+    // A side that has returned posts nothing more: once its jobs are done,
+    // the batches stop.
+    const bool sideRunning = m_busy;
     for (;;) {
         std::function<void()> job;
         {
             std::lock_guard lock(m_mutex);
-            if (m_jobs.empty())
+            if (m_jobs.empty()) {
+                if (!sideRunning)
+                    m_batches->stop();
                 return;
+            }
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }

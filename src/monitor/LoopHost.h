@@ -10,6 +10,7 @@
 #include <mutex>
 
 class QThread;
+class QTimer;
 
 namespace plova {
 
@@ -56,12 +57,16 @@ private:
 
 // The reading side runs on a thread of its own with a Qt event loop there,
 // so that no dialog, message box or drawing of the windows can pause it; its
-// jobs reach the owner's thread in order through its event loop, whichever
-// loop (a dialog's included) is running there.
+// jobs reach the owner's thread in order, a batch every kBatchInterval, in
+// whichever event loop (a dialog's included) is running there. Batches
+// rather than a wake-up per job: the owner's thread wakes some 50 times a
+// second instead of once an exchange.
 class ThreadHost : public QObject, public LoopHost
 {
     Q_OBJECT
 public:
+    static constexpr int kBatchInterval = 20;
+
     explicit ThreadHost(QObject *parent = nullptr);
     // The owner stops its side first; this waits for the thread to end.
     ~ThreadHost() override;
@@ -79,7 +84,7 @@ private:
     std::atomic<bool> m_busy = false;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_jobs;
-    bool m_runScheduled = false;
+    QTimer *m_batches;
 };
 
 } // namespace plova
