@@ -3,6 +3,7 @@
 #include "SqliteConnection.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -97,25 +98,39 @@ bool AlarmJournal::record(AlarmEvent event)
     return writeWaiting();
 }
 
+bool AlarmJournal::openWriter()
+{
+    if (m_writer)
+        return true;
+    if (!QFileInfo(m_path).isFile())
+        return false;
+    auto writer = std::make_unique<Writer>(m_path);
+    if (!writer->open()) {
+        m_busy = false;
+        return false;
+    }
+    m_writer = std::move(writer);
+    return true;
+}
+
 bool AlarmJournal::writeWaiting()
 {
-    if (!m_writer) {
-        if (!QFileInfo(m_path).isFile())
-            return false;
-        auto writer = std::make_unique<Writer>(m_path);
-        if (!writer->open())
-            return false;
-        m_writer = std::move(writer);
-    }
+    if (m_waiting.isEmpty())
+        return true;
+    if (!openWriter())
+        return false;
     while (!m_waiting.isEmpty()) {
         if (!m_writer->write(m_waiting.front())) {
+            m_busy = isLockError(m_writer->insert.lastError());
             // A table dropped or a file replaced behind our back: the next
-            // event tries a fresh connection.
-            m_writer.reset();
+            // try opens a fresh connection; a lock keeps this one.
+            if (!m_busy)
+                m_writer.reset();
             return false;
         }
         m_waiting.removeFirst();
     }
+    m_busy = false;
     return true;
 }
 
@@ -135,7 +150,13 @@ bool AlarmJournal::Writer::write(const AlarmEvent &event)
     return insert.exec();
 }
 
-void AlarmJournal::close() { m_writer.reset(); }
+void AlarmJournal::close(int waitMs)
+{
+    if (!m_waiting.isEmpty() && waitMs > 0 && openWriter()
+        && m_writer->connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(waitMs)))
+        writeWaiting();
+    m_writer.reset();
+}
 
 void AlarmJournal::setPath(const QString &dataLogPath)
 {
