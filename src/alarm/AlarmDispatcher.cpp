@@ -32,7 +32,9 @@ void AlarmDispatcher::useJournal(const QString &dataLogPath)
 
 void AlarmDispatcher::retryJournal()
 {
-    if (m_journal.waiting() > 0)
+    // Only a lock goes away by itself; any other failure is tried again by
+    // the next event, not on every exchange.
+    if (m_journal.waiting() > 0 && m_journal.busy())
         journalTried(m_journal.writeWaiting());
 }
 

@@ -40,7 +40,7 @@ public:
     void publish(AlarmEvent event) override;
     // The data log file whose journal takes the events from now on.
     void useJournal(const QString &dataLogPath);
-    // Writes the events that wait, if any and if it can now.
+    // Writes the events another program's lock kept waiting, if it can now.
     void retryJournal();
     // Waits up to kCloseWaitMs for a lock to write what waits, then closes
     // the journal's connection; the next event opens it again.
