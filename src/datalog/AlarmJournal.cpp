@@ -81,13 +81,21 @@ bool AlarmJournal::createTableIfMissing(const QString &dataLogPath)
     if (!QFileInfo(dataLogPath).isFile())
         return false;
     SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadWrite);
-    // A lock another program holds is not waited for.
-    if (!connection.exec(QStringLiteral("PRAGMA busy_timeout=0")))
+    const auto present = [&connection] {
+        QSqlQuery probe(connection.database());
+        return probe.exec(QStringLiteral("SELECT EventNo FROM AlarmEvent LIMIT 0"));
+    };
+    // A table already there needs no lock: another program writing the data
+    // log (a second plova-monitor) is no reason to report the journal.
+    if (present())
+        return true;
+    // Programs starting together each try to add it; the lock is theirs
+    // for a moment only.
+    if (!connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kCreateWaitMs)))
         return false;
     connection.exec(kCreateTable);
     connection.exec(kCreateIndex);
-    QSqlQuery probe(connection.database());
-    return probe.exec(QStringLiteral("SELECT EventNo FROM AlarmEvent LIMIT 0"));
+    return present();
 }
 
 bool AlarmJournal::record(AlarmEvent event)

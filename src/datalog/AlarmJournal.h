@@ -19,8 +19,10 @@ public:
     AlarmJournal(const AlarmJournal &) = delete;
     AlarmJournal &operator=(const AlarmJournal &) = delete;
 
-    // Adds the table (and its index) to an existing data log that lacks it;
-    // never creates the file. False when the table is not there afterwards.
+    // Adds the table (and its index) to an existing data log that lacks it,
+    // waiting up to kCreateWaitMs for another program's lock; never creates
+    // the file. False when the table is not there afterwards.
+    static constexpr int kCreateWaitMs = 1000;
     static bool createTableIfMissing(const QString &dataLogPath);
 
     // Events that could not be written wait in memory, at most this many.
