@@ -3,6 +3,7 @@
 #include "SqliteConnection.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -80,13 +81,21 @@ bool AlarmJournal::createTableIfMissing(const QString &dataLogPath)
     if (!QFileInfo(dataLogPath).isFile())
         return false;
     SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadWrite);
-    // A lock another program holds is not waited for.
-    if (!connection.exec(QStringLiteral("PRAGMA busy_timeout=0")))
+    const auto present = [&connection] {
+        QSqlQuery probe(connection.database());
+        return probe.exec(QStringLiteral("SELECT EventNo FROM AlarmEvent LIMIT 0"));
+    };
+    // A table already there needs no lock: another program writing the data
+    // log (a second plova-monitor) is no reason to report the journal.
+    if (present())
+        return true;
+    // Programs starting together each try to add it; the lock is theirs
+    // for a moment only.
+    if (!connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kCreateWaitMs)))
         return false;
     connection.exec(kCreateTable);
     connection.exec(kCreateIndex);
-    QSqlQuery probe(connection.database());
-    return probe.exec(QStringLiteral("SELECT EventNo FROM AlarmEvent LIMIT 0"));
+    return present();
 }
 
 bool AlarmJournal::record(AlarmEvent event)
@@ -97,25 +106,39 @@ bool AlarmJournal::record(AlarmEvent event)
     return writeWaiting();
 }
 
+bool AlarmJournal::openWriter()
+{
+    if (m_writer)
+        return true;
+    if (!QFileInfo(m_path).isFile())
+        return false;
+    auto writer = std::make_unique<Writer>(m_path);
+    if (!writer->open()) {
+        m_busy = false;
+        return false;
+    }
+    m_writer = std::move(writer);
+    return true;
+}
+
 bool AlarmJournal::writeWaiting()
 {
-    if (!m_writer) {
-        if (!QFileInfo(m_path).isFile())
-            return false;
-        auto writer = std::make_unique<Writer>(m_path);
-        if (!writer->open())
-            return false;
-        m_writer = std::move(writer);
-    }
+    if (m_waiting.isEmpty())
+        return true;
+    if (!openWriter())
+        return false;
     while (!m_waiting.isEmpty()) {
         if (!m_writer->write(m_waiting.front())) {
+            m_busy = isLockError(m_writer->insert.lastError());
             // A table dropped or a file replaced behind our back: the next
-            // event tries a fresh connection.
-            m_writer.reset();
+            // try opens a fresh connection; a lock keeps this one.
+            if (!m_busy)
+                m_writer.reset();
             return false;
         }
         m_waiting.removeFirst();
     }
+    m_busy = false;
     return true;
 }
 
@@ -135,7 +158,13 @@ bool AlarmJournal::Writer::write(const AlarmEvent &event)
     return insert.exec();
 }
 
-void AlarmJournal::close() { m_writer.reset(); }
+void AlarmJournal::close(int waitMs)
+{
+    if (!m_waiting.isEmpty() && waitMs > 0 && openWriter()
+        && m_writer->connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(waitMs)))
+        writeWaiting();
+    m_writer.reset();
+}
 
 void AlarmJournal::setPath(const QString &dataLogPath)
 {

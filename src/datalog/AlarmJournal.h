@@ -19,8 +19,10 @@ public:
     AlarmJournal(const AlarmJournal &) = delete;
     AlarmJournal &operator=(const AlarmJournal &) = delete;
 
-    // Adds the table (and its index) to an existing data log that lacks it;
-    // never creates the file. False when the table is not there afterwards.
+    // Adds the table (and its index) to an existing data log that lacks it,
+    // waiting up to kCreateWaitMs for another program's lock; never creates
+    // the file. False when the table is not there afterwards.
+    static constexpr int kCreateWaitMs = 1000;
     static bool createTableIfMissing(const QString &dataLogPath);
 
     // Events that could not be written wait in memory, at most this many.
@@ -28,21 +30,28 @@ public:
 
     // One row, committed at once; opens the connection when needed. Never
     // waits for a lock another program holds: the event waits in memory and
-    // goes in before the next one. False when something is left waiting (no
-    // file, no table, a read-only file, a lock).
+    // goes in, in order, on the next record() or writeWaiting(). False when
+    // something is left waiting (no file, no table, a read-only file, a lock).
     bool record(AlarmEvent event);
+    // Tries again to write the events that wait; true when none is left.
+    bool writeWaiting();
     int waiting() const { return int(m_waiting.size()); }
-    void close();
+    // The last write failed because another connection holds the write lock.
+    bool busy() const { return m_busy; }
+    // Waits up to waitMs for a lock to write what waits, then closes the
+    // connection; what is still left waits for the next write.
+    void close(int waitMs = 0);
     // Another data log file: the connection to the old one closes.
     void setPath(const QString &dataLogPath);
 
 private:
     struct Writer;
-    bool writeWaiting();
+    bool openWriter();
 
     QString m_path;
     std::unique_ptr<Writer> m_writer;
     QList<AlarmEvent> m_waiting;
+    bool m_busy = false;
 };
 
 // What the alarm log asks for: events from `from` to `to` (inclusive), of

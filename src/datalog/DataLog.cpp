@@ -47,13 +47,6 @@ bool publishUnlessTaken(const QString &from, const QString &to)
            && ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
 }
 
-// SQLITE_BUSY and SQLITE_LOCKED, with any extended code.
-bool isLockError(const QSqlError &error)
-{
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == 5 || code == 6;
-}
-
 // Empty, not null: the spare columns hold '' as their default does.
 const QString &emptyText()
 {
@@ -286,7 +279,16 @@ void DataLog::writeWaiting()
     if (!m_cursor || m_waiting.empty())
         return;
     const qsizetype count = std::min<qsizetype>(qsizetype(m_waiting.size()), kBatchSize);
-    if (m_cursor->write(m_waiting, count)) {
+    bool written = m_cursor->write(m_waiting, count);
+    // A lock already found on the last pass is not waited for again: the
+    // loop goes on and the readings wait.
+    for (int waited = 0;
+         !written && m_wait && !m_backlog.busy && isLockError(m_cursor->lastError) && waited < kBusyWaitMs;
+         waited += kBusyStepMs) {
+        m_wait(kBusyStepMs);
+        written = m_cursor->write(m_waiting, count);
+    }
+    if (written) {
         m_waiting.erase(m_waiting.begin(), m_waiting.begin() + count);
         m_backlog.busy = false;
         m_backlog.failure.clear();

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QSqlError;
@@ -40,7 +41,11 @@ struct LogBacklog
 //
 // Appending never waits for a lock: a reading that cannot be written at once
 // (another program holds a write transaction, the disk is full) waits, in
-// order, in memory and is written on a later append or writeWaiting(). At
+// order, in memory and is written on a later append or writeWaiting(); only
+// a lock that was not there before is first waited out for up to kBusyWaitMs
+// through the wait it is given, since another writer's transaction (this
+// station's forwarder keeping its position) often lasts a few milliseconds.
+// At
 // most kMaxWaiting readings wait; beyond that the oldest are dropped and
 // counted. closeAppend() waits up to kCloseWaitMs for the lock to write what
 // is left; what still cannot be written is counted as dropped.
@@ -53,6 +58,11 @@ public:
     // Waiting readings are written in transactions of at most this many, so
     // a long backlog drains over several passes without stalling one.
     static constexpr int kBatchSize = 500;
+    static constexpr int kBusyWaitMs = 50;
+    static constexpr int kBusyStepMs = 5;
+
+    // Waits ms milliseconds, as the caller's loop waits.
+    using Wait = std::function<void(int ms)>;
 
     explicit DataLog(QString path, qsizetype maxWaiting = kMaxWaiting);
     ~DataLog();
@@ -74,6 +84,8 @@ public:
     void append(const LogRecord &record);
     // Tries again to write the readings that wait.
     void writeWaiting();
+    // Without a wait, a lock sends readings to wait at once.
+    void setWait(Wait wait) { m_wait = std::move(wait); }
     LogBacklog backlog() const { return m_backlog; }
     void closeAppend();
 
@@ -126,6 +138,7 @@ private:
     qsizetype m_maxWaiting;
     std::deque<LogRecord> m_waiting;
     LogBacklog m_backlog;
+    Wait m_wait;
 };
 
 } // namespace plova

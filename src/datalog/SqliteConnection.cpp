@@ -1,6 +1,7 @@
 #include "SqliteConnection.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
@@ -84,6 +85,12 @@ bool SqliteConnection::applyWriterSettings() const
     query.finish();
     return query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
            && query.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
+}
+
+bool isLockError(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 5 || code == 6;
 }
 
 } // namespace plova

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QSqlError;
 struct sqlite3;
 
 namespace plova {
@@ -36,5 +37,9 @@ public:
 private:
     QString m_name;
 };
+
+// SQLITE_BUSY or SQLITE_LOCKED, with any extended code: another connection
+// holds the lock.
+bool isLockError(const QSqlError &error);
 
 } // namespace plova

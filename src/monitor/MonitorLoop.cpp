@@ -48,7 +48,15 @@ MonitorLoop::MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, Lin
       m_ports(std::move(ports)),
       m_inPlace(pump),
       m_host(host ? *host : m_inPlace),
-      m_alarmDispatcher(context.alarm, [&view](const QString &text) { view.showStatusNote(text); }),
+      m_alarmDispatcher(
+          context.alarm,
+          [this](const QString &text) {
+              if (text.isEmpty())
+                  withdrawNote(QString::fromLatin1(AlarmDispatcher::kJournalProblem));
+              else
+                  showNote(text);
+          },
+          AlarmCommand::kTimeLimitMs, [&pump] { return pump.now(); }),
       m_alarmTracker(context.monitor, context.alarm, m_alarmDispatcher, [this] { return m_clock(); }),
       m_charts(context.monitor, view)
 {
@@ -86,7 +94,8 @@ void MonitorLoop::start()
 {
     m_view.centreOnScreen();
     m_pump.runPending();
-    m_view.showStatusNote(QString());
+    showNote(QString());
+    m_toldTemperatureLeftOut = false;
     m_alarmDispatcher.useJournal(m_context.paths.dataLogFile);
     m_alarmTracker.startLoop();
     resetTags();
@@ -128,6 +137,7 @@ void MonitorLoop::read(Pump &pump)
     }
     m_log = std::make_unique<DataLog>(m_plan.dataLogFile);
     DataLog &log = *m_log;
+    log.setWait([&pump](int ms) { pump.sleep(ms); });
     if (!openLog(log)) {
         // Nothing can be logged, so nothing is read: the link goes too.
         reader.close();
@@ -176,7 +186,7 @@ bool MonitorLoop::openLog(DataLog &log)
         log.createIfMissing();
     // Reading goes on without a journal; the operator is told.
     if (!AlarmJournal::createTableIfMissing(log.path()))
-        m_host.post([this] { m_view.showStatusNote(QString::fromLatin1(AlarmDispatcher::kJournalProblem)); });
+        m_host.post([this] { showNote(QString::fromLatin1(AlarmDispatcher::kJournalProblem)); });
     QString reason;
     if (log.openAppend(&reason)) {
         postLogState(log);
@@ -326,7 +336,21 @@ void MonitorLoop::exchanged(bool answered, qint64 now, const QDateTime &answered
 {
     if (answered)
         m_lastAnswer = answeredAt;
+    // Events another program's lock kept out go in as soon as it has gone.
+    m_alarmDispatcher.retryJournal();
     watch(answered, now);
+}
+
+void MonitorLoop::showNote(const QString &text)
+{
+    m_note = text;
+    m_view.showStatusNote(text);
+}
+
+void MonitorLoop::withdrawNote(const QString &text)
+{
+    if (m_note == text)
+        showNote(QString());
 }
 
 void MonitorLoop::accept(const Reading &reading, qint64 now)
@@ -343,6 +367,11 @@ void MonitorLoop::accept(const Reading &reading, qint64 now)
     }
     const double temperature = report.Temperature;
     const double humidity = report.Humidity;
+    if (!m_toldTemperatureLeftOut && !countsAsReading(m_context.monitor, Quantity::Temperature, temperature)) {
+        // The grid shows the value while the charts stay empty: say why once a run.
+        m_toldTemperatureLeftOut = true;
+        showNote(QString::fromUtf8(kTemperatureLeftOut));
+    }
 
     m_charts.countReading(temperature, humidity);
     playTone(kToneHz, kReadingToneMs);

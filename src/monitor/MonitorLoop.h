@@ -36,6 +36,9 @@ public:
     static constexpr const char *kSetupReaderFirst = "Setup Reader First !!";
     static constexpr const char *kAddTagFirst = "Add Tag First !";
     static constexpr const char *kSelectTagFirst = "Select Tag First !";
+    // UTF-8.
+    static constexpr const char *kTemperatureLeftOut =
+        "Readings at or below 0 °C are not charted: turn on Reader → Sub-zero temperatures";
     static constexpr int kToneHz = 1000;
     static constexpr int kToneMs = 300;
     static constexpr int kReadingToneMs = 5;
@@ -128,6 +131,9 @@ private:
     void watch(bool exchanged, qint64 now);
     void endWatches(qint64 now);
     void publishAlarm(AlarmKind kind, const QString &uid, const QString &name, int limit);
+    // The status bar's lasting note; a note is withdrawn only while it shows.
+    void showNote(const QString &text);
+    void withdrawNote(const QString &text);
     void playTone(int frequencyHz, int durationMs);
 
     AppContext &m_context;
@@ -160,6 +166,8 @@ private:
     std::unique_ptr<DataLog> m_log;
     // The reading side's last word on the data log, and the owner's.
     QString m_postedLogState;
+    QString m_note;
+    bool m_toldTemperatureLeftOut = false;
     std::function<void()> m_onEnded;
 };
 

@@ -66,6 +66,9 @@ void ServiceView::showStatusNote(const QString &text)
 {
     if (!text.isEmpty())
         m_events(QStringLiteral("note: ") + text);
+    else if (!m_note.isEmpty())
+        m_events(QStringLiteral("note over: ") + m_note);
+    m_note = text;
 }
 
 std::unique_ptr<TagChartView> ServiceView::createTagChartWindow(const QString &name, const QString &uid)

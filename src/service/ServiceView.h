@@ -57,6 +57,7 @@ private:
     std::function<void()> m_onRunning;
     std::array<bool, 4> m_alarms{};
     QString m_dataLogState;
+    QString m_note;
     bool m_hasRun = false;
     bool m_stopping = false;
     int m_readings = 0;

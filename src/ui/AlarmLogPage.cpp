@@ -134,7 +134,7 @@ void AlarmLogPage::refresh()
     btnExport->setEnabled(!m_events.isEmpty());
 }
 
-bool AlarmLogPage::exportTo(const QString &path) const
+bool AlarmLogPage::exportTo(const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -144,12 +144,24 @@ bool AlarmLogPage::exportTo(const QString &path) const
     for (const AlarmEvent &event : m_events)
         text += csvLine(fieldsOf(event)).toUtf8() + "\r\n";
     file.write(text);
-    return file.commit();
+    if (!file.commit())
+        return false;
+    emit exported(path);
+    return true;
+}
+
+QString AlarmLogPage::proposedPath() const
+{
+    QString name = allTags() || m_uid.isEmpty() ? QStringLiteral("all tags") : m_uid;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return m_exportFolder + QStringLiteral("Alarms_") + name + QLatin1Char('_')
+           + m_from.date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-')
+           + m_to.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".csv");
 }
 
 void AlarmLogPage::btnExportClick()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Alarms"), QString(),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Alarms"), proposedPath(),
                                                       QStringLiteral("CSV files (*.csv)"));
     if (!path.isEmpty() && !exportTo(path))
         showMessage(this, QStringLiteral("The file cannot be written."));

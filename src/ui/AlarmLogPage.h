@@ -35,7 +35,15 @@ public:
     const QList<AlarmEvent> &events() const { return m_events; }
 
     // The listed events as CSV; false when the file cannot be written.
-    bool exportTo(const QString &path) const;
+    // Written, it says where through exported().
+    bool exportTo(const QString &path);
+    // Where Export Alarms proposes to save: the folder given, named for the
+    // tag (or all tags) and the range.
+    void setExportFolder(const QString &folder) { m_exportFolder = folder; }
+    QString proposedPath() const;
+
+signals:
+    void exported(const QString &path);
 
 public slots:
     void refresh();
@@ -45,6 +53,7 @@ private:
     QStringList fieldsOf(const AlarmEvent &event) const;
 
     ViewerSource *m_source = nullptr;
+    QString m_exportFolder;
     bool m_withStation = false;
     QString m_uid;
     QString m_station;

@@ -11,6 +11,7 @@
 #include "Decimate.h"
 #include "LocalLogSource.h"
 #include "LogQueries.h"
+#include "MessageBoxes.h"
 #include "PrintChart.h"
 #include "RangeCsvExport.h"
 #include "RangeReport.h"
@@ -238,6 +239,13 @@ void DataLogViewer::buildLayout()
     reportMenu->addAction(QStringLiteral("Print..."), this, &DataLogViewer::btnReportPrintClick);
     btnReport->setMenu(reportMenu);
     btnReport->hide();
+    // Their places are kept while they are hidden, so View stays where it
+    // was when they appear and a click meant for it lands on it.
+    for (QPushButton *button : {btnExport, btnReport}) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+    }
     btnExit = new QPushButton(QStringLiteral("&Exit"));
     btnExit->setObjectName(QStringLiteral("btnExit"));
     auto *rangeLayout = new QHBoxLayout(pnlRange);
@@ -293,6 +301,7 @@ void DataLogViewer::buildLayout()
     pcMain->addTab(m_humidity.sheet, QStringLiteral("Humidity"));
     m_alarms = new AlarmLogPage;
     m_alarms->setSource(m_source.get(), false);
+    m_alarms->setExportFolder(m_context.paths.dataFolder);
     pcMain->addTab(m_alarms, QStringLiteral("Alarms"));
     pcMain->setCurrentWidget(tsLog);
     connect(m_temperature.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint1Click);
@@ -308,6 +317,8 @@ void DataLogViewer::buildLayout()
     sbMain = new QStatusBar;
     sbMain->setObjectName(QStringLiteral("sbMain"));
     sbMain->setSizeGripEnabled(false);
+    connect(m_alarms, &AlarmLogPage::exported, sbMain,
+            [this](const QString &path) { sbMain->showMessage(savedText(path)); });
     auto *window = new QVBoxLayout(this);
     window->setContentsMargins(6, 6, 6, 0);
     window->addLayout(body, 1);
@@ -722,6 +733,8 @@ bool DataLogViewer::exportCsv(const QString &path)
                                                [&](qint64 done, qint64 total) { return progress.report(done, total); });
     if (result == ExportResult::Failed)
         sbMain->showMessage(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
+    else if (result == ExportResult::Written)
+        sbMain->showMessage(savedText(path));
     return result == ExportResult::Written;
 }
 
@@ -774,8 +787,10 @@ bool DataLogViewer::saveReportPdf(const QString &path)
     RangeReport report;
     if (!gatherReport(report))
         return false;
-    if (writeRangeReportPdf(report, path))
+    if (writeRangeReportPdf(report, path)) {
+        sbMain->showMessage(savedText(path));
         return true;
+    }
     sbMain->showMessage(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
     return false;
 }

@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include <QDir>
+
 #include <QMessageBox>
 #include <QWidget>
 
@@ -53,5 +55,7 @@ void bringToFront(QWidget *parent)
     top->raise();
     top->activateWindow();
 }
+
+QString savedText(const QString &path) { return QStringLiteral("Saved to ") + QDir::toNativeSeparators(path); }
 
 } // namespace plova

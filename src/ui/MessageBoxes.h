@@ -17,6 +17,9 @@ bool askYesNo(QWidget *parent, const QString &text);
 // ending a run): No is the default button, so a stray Enter keeps everything.
 bool askNoByDefault(QWidget *parent, const QString &text);
 
+// The status bar's word after an export: where the file went.
+QString savedText(const QString &path);
+
 // Reports a file that could not be saved in the program's message box.
 WriteFailureReport writeFailureBox(QWidget *parent);
 

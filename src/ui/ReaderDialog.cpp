@@ -222,11 +222,17 @@ void ReaderDialog::rbtnNetClick() { colourInputs(false); }
 
 void ReaderDialog::colourInputs(bool serial)
 {
+    // The fields of the mode not in use are shaded and take no input, so
+    // none looks like the one that counts.
     const QColor normal = QApplication::palette().color(QPalette::Base);
-    for (QWidget *input : {static_cast<QWidget *>(cbxCommNo), static_cast<QWidget *>(cbxBaudRate)})
+    for (QWidget *input : {static_cast<QWidget *>(cbxCommNo), static_cast<QWidget *>(cbxBaudRate)}) {
         setBase(input, serial ? normal : kSkyBlue);
-    for (QWidget *input : {edtIP, edtPort})
+        input->setEnabled(serial);
+    }
+    for (QWidget *input : {edtIP, edtPort}) {
         setBase(input, serial ? kSkyBlue : normal);
+        input->setEnabled(!serial);
+    }
 }
 
 void ReaderDialog::btnOkClick()

@@ -3,6 +3,7 @@
 // service registered by the test), and the operator's alarm command.
 #include "AlarmDispatcher.h"
 #include "DataLog.h"
+#include "SqliteConnection.h"
 #include "TestEnv.h"
 
 #include <QDBusConnection>
@@ -150,6 +151,53 @@ TEST_F(AlarmDispatcherTest, RaisesSilencesAndLostLinksReachTheDesktopOverTheSess
                            "10:00:00"}));
     EXPECT_EQ(journal().size(), 5);
     QDBusConnection::disconnectFromBus(QStringLiteral("test-notifications"));
+}
+
+// Another program (a second plova-monitor on the same data log) holding the
+// write lock while events happen.
+TEST_F(AlarmDispatcherTest, EventsKeptOutByALockWaitInOrderAndTheNoteGoesOnceTheyAreWritten)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray());
+    qint64 now = 0;
+    QStringList notes;
+    AlarmDispatcher dispatcher(
+        settings, [&notes](const QString &text) { notes << text; }, 500, [&now] { return now; });
+    dispatcher.useJournal(logPath);
+    const auto kinds = [this] {
+        QStringList texts;
+        for (const AlarmEvent &e : journal())
+            texts.prepend(alarmKindText(e.kind));
+        return texts;
+    };
+
+    SqliteConnection other(logPath, SqliteConnection::Mode::ReadWrite);
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    dispatcher.publish(event(AlarmKind::Raised));
+    now += 100;
+    dispatcher.publish(event(AlarmKind::Acknowledged));
+    dispatcher.retryJournal();
+    EXPECT_TRUE(notes.isEmpty()) << "a lock of a moment is no news";
+    EXPECT_EQ(dispatcher.journalWaiting(), 2);
+    now += AlarmDispatcher::kBusyBeforeReportMs;
+    dispatcher.retryJournal();
+    EXPECT_EQ(notes, QStringList{AlarmDispatcher::kJournalProblem});
+    dispatcher.publish(event(AlarmKind::Cleared));
+    EXPECT_EQ(notes.size(), 1) << "said once";
+    ASSERT_TRUE(other.exec(QStringLiteral("COMMIT")));
+
+    // No new event is needed: a retry writes the backlog and takes the note back.
+    dispatcher.retryJournal();
+    EXPECT_EQ(kinds(), (QStringList{"raised", "acknowledged", "cleared"}));
+    EXPECT_EQ(notes, (QStringList{AlarmDispatcher::kJournalProblem, QString()}));
+    EXPECT_EQ(dispatcher.journalWaiting(), 0);
+
+    // What still waits at the end of a run is written by the close.
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    dispatcher.publish(event(AlarmKind::NoReading));
+    ASSERT_TRUE(other.exec(QStringLiteral("COMMIT")));
+    dispatcher.closeJournal();
+    EXPECT_EQ(kinds(), (QStringList{"raised", "acknowledged", "cleared", "no reading"}));
+    EXPECT_EQ(notes.size(), 2);
 }
 
 TEST_F(AlarmDispatcherTest, WithoutABusOrWithoutTheServiceEventsAreStillJournaled)

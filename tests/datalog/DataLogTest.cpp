@@ -1,5 +1,6 @@
 #include "DataLog.h"
 #include "AsUnprivilegedUser.h"
+#include "FakePump.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
 
@@ -334,6 +335,34 @@ TEST_F(DataLogLockTest, ReadingsWaitWithoutBlockingAndAreWrittenInOrderOnceTheLo
     log.append(record(rowTime(3), 3));
     EXPECT_EQ(times(rowsOf(path)), (QStringList{"x", "10:00:00", "10:00:01", "10:00:02", "10:00:03"}));
     EXPECT_EQ(log.backlog(), LogBacklog());
+}
+
+TEST_F(DataLogLockTest, AShortLockIsWaitedOutOnTheLoopsClockAndALongOneOnlyOnce)
+{
+    test::FakePump pump;
+    DataLog log(path);
+    log.setWait([&pump](int ms) { pump.sleep(ms); });
+    ASSERT_TRUE(log.openAppend());
+    // Another writer's transaction of 12 ms: the reading goes in once it ends.
+    pump.after(12, [this] { release(); });
+    log.append(record(rowTime(0), 0));
+    EXPECT_EQ(log.backlog(), LogBacklog());
+    EXPECT_EQ(pump.now(), 15) << "waited in steps until the lock went";
+    EXPECT_EQ(times(rowsOf(path)), (QStringList{"x", "10:00:00"}));
+
+    // A lock that outlasts the wait: the reading waits, and the next one
+    // does not wait again while the lock is known to be there.
+    ASSERT_TRUE(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
+    log.append(record(rowTime(1), 1));
+    EXPECT_EQ(pump.now(), 15 + DataLog::kBusyWaitMs);
+    EXPECT_TRUE(log.backlog().busy);
+    log.append(record(rowTime(2), 2));
+    EXPECT_EQ(pump.now(), 15 + DataLog::kBusyWaitMs);
+    EXPECT_EQ(log.backlog().waiting, 2);
+    release();
+    log.writeWaiting();
+    EXPECT_EQ(log.backlog(), LogBacklog());
+    EXPECT_EQ(times(rowsOf(path)), (QStringList{"x", "10:00:00", "10:00:01", "10:00:02"}));
 }
 
 TEST_F(DataLogLockTest, ALongLockKeepsTheNewestAndCountsTheOldestDropped)

@@ -78,7 +78,12 @@ public:
     void showDataLogState(const QString &text) override { logStates.append(text); }
     void openReaderList() override { ++readerListOpened; }
     void openTagWindow() override { ++tagWindowOpened; }
-    void showStatusNote(const QString &text) override { statusNote = text; }
+    void showStatusNote(const QString &text) override
+    {
+        statusNote = text;
+        if (!text.isEmpty())
+            notes << text;
+    }
     void showRunning(bool on) override { running.push_back(on); }
     void setCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
     void setLimitBarsEnabled(bool enabled) override { barsEnabled = enabled; }
@@ -125,6 +130,7 @@ public:
     int tagWindowOpened = 0;
     std::vector<bool> running;
     QString statusNote;
+    QStringList notes; // every note shown, in order
     bool commandsEnabled = true;
     bool barsEnabled = true;
     std::array<bool, 4> alarms{};
@@ -313,6 +319,7 @@ TEST_F(MonitorLoopTest, SubZeroOptionDecidesWhetherTemperaturesAtAndBelowZeroCou
         context.monitor.temperatureLow = c.low;
         context.monitor.temperatureHigh = c.high;
         view.raised = {};
+        view.notes.clear();
         polls = 0;
         const std::size_t total = c.readings.size();
         line.answerRequests(
@@ -357,6 +364,9 @@ TEST_F(MonitorLoopTest, SubZeroOptionDecidesWhetherTemperaturesAtAndBelowZeroCou
             EXPECT_TRUE(page.chart.title().isEmpty());
         EXPECT_TRUE(view.windows[kTank1]->chart.side(Quantity::Humidity).values->isEmpty());
         EXPECT_EQ(view.windows[kTank1]->chart.table().size(), total) << "the table lists every report";
+        // Off, each run's first temperature left out says why and where to change it, once.
+        EXPECT_EQ(view.notes,
+                  c.subZero ? QStringList() : QStringList{QString::fromUtf8(MonitorLoop::kTemperatureLeftOut)});
 
         // The alarm journal hears the same alarms.
         std::vector<AlarmBound> journaled;

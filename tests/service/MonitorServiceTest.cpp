@@ -6,6 +6,7 @@
 #include "FakePump.h"
 #include "FakeReaderLine.h"
 #include "IniFile.h"
+#include "MonitorLoop.h"
 #include "MonitorOptions.h"
 #include "TagFrames.h"
 #include "TestEnv.h"
@@ -114,6 +115,8 @@ TEST_P(MonitorServiceSubZeroTest, AFreezerAlarmsOnlyWithSubZeroOn)
         "reader connected", QStringLiteral("stop: SIGTERM, %1 readings logged").arg(rows)};
     if (subZero)
         expected.insert(2, "alarm: Freezer E004010000000004 temperature below 20: -18");
+    else // says once why the freezer never alarms
+        expected.insert(2, QStringLiteral("note: ") + QString::fromUtf8(MonitorLoop::kTemperatureLeftOut));
     EXPECT_EQ(events, expected);
 }
 

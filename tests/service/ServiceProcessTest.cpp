@@ -2,6 +2,8 @@
 // loopback TCP and a pseudo-terminal, stopped with SIGTERM, two at once into
 // one data log, and refusing bad settings at once.
 #include "../monitor/LoopTestSupport.h"
+#include "AlarmDispatcher.h"
+#include "AlarmJournal.h"
 #include "AppPaths.h"
 #include "IniFile.h"
 #include "MonitorProcess.h"
@@ -187,6 +189,66 @@ TEST_F(ServiceProcessTest, TwoServicesAppendToOneDataLogWithoutLosingARow)
     stopService(two);
     expectLogMatchesDeliveries(first);
     expectLogMatchesDeliveries(second);
+}
+
+// Two services sharing a data log take its write lock from each other all the
+// time, their tags crossing the high limit of 30 about once a second.
+TEST_F(ServiceProcessTest, TwoServicesJournalEveryAlarmTheirReadingsCallFor)
+{
+    SimReader first{"NAME001", {{"E004015000000021", "HotA", "kind=1 t=sine:30:3:2"}}};
+    SimReader second{"NAME002", {{"E004015000000022", "HotB", "kind=1 t=sine:30:3:2"}}};
+    startReader(first);
+    startReader(second);
+    const QStringList uids{"E004015000000021", "E004015000000022"};
+    const auto journaled = [this](const QString &uid) {
+        QStringList kinds; // oldest first
+        for (const AlarmEvent &e : queryAlarmEvents(paths.dataLogFile, {uid, QDateTime::currentDateTime().addDays(-1),
+                                                                        QDateTime::currentDateTime().addDays(1)}))
+            if (e.kind == AlarmKind::Raised || e.kind == AlarmKind::Cleared)
+                kinds.prepend(alarmKindText(e.kind));
+        return kinds;
+    };
+
+    MonitorProcess one;
+    MonitorProcess two;
+    ASSERT_TRUE(one.start(home, {"--reader", "NAME001"}));
+    ASSERT_TRUE(two.start(home, {"--reader", "NAME002"}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return journaled(uids[0]).count("raised") >= 6 && journaled(uids[1]).count("raised") >= 6; }, 60000))
+        << qPrintable(one.errorOutput() + two.errorOutput());
+    stopService(one);
+    stopService(two);
+
+    // What the logged readings call for: raised above 30, cleared at 29.5
+    // (the default deadband) or below.
+    std::map<QString, QStringList> expected;
+    std::map<QString, bool> raised;
+    for (const test::LoggedRow &row : test::readLog(paths.dataLogFile)) {
+        const double value = row.no1.toDouble();
+        bool &on = raised[row.uid];
+        if (!on && value > 30)
+            expected[row.uid] << QStringLiteral("raised");
+        else if (on && value <= 29.5)
+            expected[row.uid] << QStringLiteral("cleared");
+        else
+            continue;
+        on = !on;
+    }
+    for (const QString &uid : uids) {
+        EXPECT_GE(expected[uid].count("raised"), 6) << qPrintable(uid);
+        EXPECT_EQ(journaled(uid), expected[uid]) << qPrintable(uid);
+    }
+    // A note on the journal is taken back once what waited is written.
+    const QString note = QStringLiteral("note: ") + QLatin1String(AlarmDispatcher::kJournalProblem);
+    for (MonitorProcess *service : {&one, &two}) {
+        const QStringList &lines = service->lines();
+        const qsizetype said = lines.lastIndexOf(note);
+        if (said >= 0)
+            EXPECT_GT(
+                lines.indexOf(QStringLiteral("note over: ") + QLatin1String(AlarmDispatcher::kJournalProblem), said),
+                said)
+                << qPrintable(lines.join(u'\n'));
+    }
 }
 
 TEST_F(ServiceProcessTest, KilledServiceLeavesTheReaderFree)

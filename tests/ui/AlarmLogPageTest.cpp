@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -108,8 +109,22 @@ TEST_F(AlarmLogPageTest, ExportWritesWhatIsListedAsCsv)
     page.refresh();
     ASSERT_EQ(page.events().size(), 2);
 
+    // Save starts with a name to take, like the viewer's other exports.
+    const QString folder = test::freshFolder() + QLatin1Char('/');
+    page.setExportFolder(folder);
+    const QString day = today.toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(page.proposedPath(), folder + QStringLiteral("Alarms_all tags_%1-%1.csv").arg(day));
+    page.setRange(kRoom, QString(), at(today, 9, 15), at(today, 10, 30));
+    page.setAllTags(false);
+    EXPECT_EQ(page.proposedPath(), folder + QStringLiteral("Alarms_%1_%2-%2.csv").arg(kRoom, day));
+    page.setAllTags(true);
+    page.refresh();
+
+    QSignalSpy exported(&page, &AlarmLogPage::exported);
     const QString path = test::freshFolder() + QStringLiteral("/alarms.csv");
     ASSERT_TRUE(page.exportTo(path));
+    EXPECT_EQ(exported.size(), 1);
+    EXPECT_EQ(exported.value(0).value(0).toString(), path) << "says where it saved";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
@@ -122,6 +137,7 @@ TEST_F(AlarmLogPageTest, ExportWritesWhatIsListedAsCsv)
     EXPECT_EQ(lines[3], "");
 
     EXPECT_FALSE(page.exportTo(test::freshFolder() + QStringLiteral("/missing/alarms.csv")));
+    EXPECT_EQ(exported.size(), 1);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -440,12 +441,17 @@ TEST_F(DataLogViewerTest, ExportWritesTheViewedRangeAsShown)
     EXPECT_TRUE(child<QPushButton>("btnExport")->isHidden());
     setRange(kDay1, kDay1);
     child<QLineEdit>("edTimeEnd")->setText(QStringLiteral("00:01"));
+    auto *view = child<QPushButton>("btnView");
+    const int viewAt = view->mapTo(&window, QPoint()).x();
     clickTag(0);
     ASSERT_EQ(tableRows(), 120);
     EXPECT_FALSE(child<QPushButton>("btnExport")->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(view->mapTo(&window, QPoint()).x(), viewAt) << "View stays where it was clicked";
 
     const QString path = context.paths.dataFolder + QStringLiteral("range.csv");
     ASSERT_TRUE(window.exportCsv(path));
+    EXPECT_EQ(child<QStatusBar>("sbMain")->currentMessage(), QStringLiteral("Saved to ") + path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');

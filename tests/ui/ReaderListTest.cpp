@@ -281,7 +281,7 @@ TEST_F(ReaderSetupTest, AddModeShowsTheDefaults)
     });
 }
 
-TEST_F(ReaderSetupTest, EditModeLoadsTheEntryAndModeButtonsOnlyRecolour)
+TEST_F(ReaderSetupTest, EditModeLoadsTheEntryAndTheModeNotInUseIsShadedAndDisabled)
 {
     storeEntry("NAME002", "Lab,1,10.1.2.3,6001,0,0,0");
     withSetup(QStringLiteral("NAME002"), [](ReaderDialog *setup) {
@@ -290,13 +290,21 @@ TEST_F(ReaderSetupTest, EditModeLoadsTheEntryAndModeButtonsOnlyRecolour)
         EXPECT_EQ(child<QLineEdit>(setup, "edtName")->text(), QStringLiteral("Lab"));
         EXPECT_EQ(child<QLineEdit>(setup, "edtIP")->text(), QStringLiteral("10.1.2.3"));
         EXPECT_EQ(child<QLineEdit>(setup, "edtPort")->text(), QStringLiteral("6001"));
+        const auto enabled = [setup](std::initializer_list<const char *> names) {
+            QList<bool> states;
+            for (const char *name : names)
+                states << child<QWidget>(setup, name)->isEnabled();
+            return states;
+        };
         EXPECT_EQ(base(child<QComboBox>(setup, "cbxBaudRate")), kSkyBlue);
         EXPECT_NE(base(child<QLineEdit>(setup, "edtPort")), kSkyBlue);
+        EXPECT_EQ(enabled({"cbxCommNo", "cbxBaudRate", "edtIP", "edtPort"}), (QList<bool>{false, false, true, true}));
 
         clickRadio(child<QRadioButton>(setup, "rbtnCom"));
         EXPECT_EQ(base(child<QLineEdit>(setup, "edtIP")), kSkyBlue);
         EXPECT_NE(base(child<QComboBox>(setup, "cbxCommNo")), kSkyBlue);
-        EXPECT_TRUE(child<QLineEdit>(setup, "edtIP")->isEnabled());
+        EXPECT_EQ(enabled({"cbxCommNo", "cbxBaudRate", "edtIP", "edtPort"}), (QList<bool>{true, true, false, false}));
+        EXPECT_EQ(child<QLineEdit>(setup, "edtIP")->text(), QStringLiteral("10.1.2.3")) << "kept for a switch back";
     });
 }
 
@@ -315,6 +323,8 @@ TEST_F(ReaderSetupTest, SerialEntryKeepsAPortThatIsNotAmongTheChoices)
 TEST_F(ReaderSetupTest, CommasCannotBeTypedAndATooltipSaysWhy)
 {
     withSetup(QString(), [](ReaderDialog *setup) {
+        // The address fields take input in their own mode only.
+        clickRadio(child<QRadioButton>(setup, "rbtnNet"));
         for (const char *name : {"edtName", "edtIP", "edtPort"}) {
             auto *edit = child<QLineEdit>(setup, name);
             edit->clear();
@@ -324,6 +334,7 @@ TEST_F(ReaderSetupTest, CommasCannotBeTypedAndATooltipSaysWhy)
             EXPECT_TRUE(QToolTip::isVisible()) << name;
             EXPECT_EQ(QToolTip::text(), NoCommaValidator::refusalText()) << name;
         }
+        clickRadio(child<QRadioButton>(setup, "rbtnCom"));
         auto *port = child<QComboBox>(setup, "cbxCommNo");
         port->clearEditText();
         QToolTip::hideText();
