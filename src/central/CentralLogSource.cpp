@@ -20,10 +20,16 @@ bool CentralLogSource::run(const QString &what, const std::function<bool(PgConne
         if (!call(server))
             error = server.lastError();
     });
-    m_problem = !ran    ? m_session->problem()
+    m_problem = !ran    ? refusal()
                 : error ? QStringLiteral("Could not %1 from the central database: %2").arg(what, *error)
                         : QString();
     return m_problem.isEmpty();
+}
+
+QString CentralLogSource::refusal() const
+{
+    return m_session->isBusy() ? QStringLiteral("The central database is still busy with the last request.")
+                               : m_session->problem();
 }
 
 bool CentralLogSource::connect()
@@ -52,7 +58,7 @@ std::unique_ptr<RangeRows> CentralLogSource::openRange(const RangeRequest &reque
         range = CentralRange::open(m_session, server, request, chartColumns, &m_problem);
     });
     if (!ran)
-        m_problem = m_session->problem();
+        m_problem = refusal();
     return range;
 }
 

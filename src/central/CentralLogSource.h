@@ -37,6 +37,8 @@ private:
     // Runs `call` through the session; false, with problem(), when it did
     // not run or returned false, `what` naming what could not be read.
     bool run(const QString &what, const std::function<bool(PgConnection &)> &call);
+    // Why the session did not run a call.
+    QString refusal() const;
     StatisticsResult readStatistics(const RangeRequest &request, RangeStatisticsBuilder &builder,
                                     const std::function<bool(qint64 rows)> &progress);
 

@@ -12,6 +12,8 @@ namespace plova {
 namespace {
 
 constexpr qint64 kDayMs = 86400000;
+// Read with the cursor: at least the first page the viewer's table asks for.
+constexpr int kFirstRows = 256;
 
 // Every cursor of the program's connections has a name of its own.
 QString nextCursorName()
@@ -34,8 +36,8 @@ CentralRange::CentralRange(std::shared_ptr<CentralSession> session, const RangeR
 // server wherever the range happens to be dropped.
 CentralRange::~CentralRange()
 {
-    if (!m_cursor.isEmpty())
-        m_session->closeLater(m_cursor);
+    if (!m_cursor.name.isEmpty())
+        m_session->closeLater(m_cursor.name);
 }
 
 std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<CentralSession> session, PgConnection &server,
@@ -48,9 +50,12 @@ std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<CentralSession>
     // the buckets, which hold every row between them.
     const std::optional<qint64> rows = range->countRows(server, range->m_texts);
     std::optional<RangeChart> chart;
+    std::optional<Cursor> cursor;
     if (rows && *rows > 0)
         chart = range->readChart(server, range->m_texts, *rows, range->m_spanMs, chartColumns, &range->m_extremes);
-    if (!rows || (*rows > 0 && (!chart || !range->declareCursor(server, CentralRangeQuery::timeOrder())))) {
+    if (chart)
+        cursor = range->declareCursor(server, CentralRangeQuery::timeOrder());
+    if (!rows || (*rows > 0 && !cursor)) {
         if (problem)
             *problem = QStringLiteral("Could not read the central database: ") + server.lastError();
         return nullptr;
@@ -58,6 +63,8 @@ std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<CentralSession>
     range->m_rowCount = *rows;
     if (chart)
         range->m_chart = std::move(*chart);
+    if (cursor)
+        range->m_cursor = std::move(*cursor);
     return range;
 }
 
@@ -140,41 +147,42 @@ RangeChart CentralRange::chartBetween(double fromMs, double toMs, int chartColum
     return chart.value_or(RangeChart());
 }
 
-bool CentralRange::declareCursor(PgConnection &server, const QString &order)
+std::optional<CentralRange::Cursor> CentralRange::declareCursor(PgConnection &server, const QString &order)
 {
     // A cursor held past its transaction: the server keeps the ordered
     // rows, and no transaction stays open while the window shows them.
-    const QString name = nextCursorName();
+    Cursor cursor{nextCursorName(), {}};
     const CentralRangeQuery query(m_station, m_texts);
     if (!server.exec(QStringLiteral("BEGIN"))
-        || !server.exec(QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(name)
+        || !server.exec(QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(cursor.name)
                             + CentralRangeQuery::rowsStatement(order),
                         query.params())
         || !server.exec(QStringLiteral("COMMIT"))) {
         server.rollback();
-        return false;
+        return std::nullopt;
     }
-    if (!m_cursor.isEmpty())
-        server.exec(QStringLiteral("CLOSE %1").arg(m_cursor));
-    m_cursor = name;
-    return true;
+    // The first page comes along: the table draws it while the window
+    // still waits for the server's next answer.
+    std::optional<std::vector<RangeRow>> first = fetchRows(server, cursor.name, 0, kFirstRows);
+    if (!first) {
+        server.exec(QStringLiteral("CLOSE %1").arg(cursor.name));
+        return std::nullopt;
+    }
+    cursor.firstRows = std::move(*first);
+    return cursor;
 }
 
-std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
+std::optional<std::vector<RangeRow>> CentralRange::fetchRows(PgConnection &server, const QString &cursor, qint64 first,
+                                                             int count)
 {
-    std::vector<RangeRow> rows;
-    if (m_cursor.isEmpty() || count <= 0 || first < 0 || first >= m_rowCount)
-        return rows;
     // MOVE ABSOLUTE n stands on the n-th row (from 1), so that FETCH reads
-    // from row n on, counted from 0. Asked while the table is drawn: here,
-    // not through the runner.
-    std::optional<QList<QStringList>> fetched;
-    m_session->runHere([&](PgConnection &server) {
-        if (server.exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(first).arg(m_cursor)))
-            fetched = server.query(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_cursor));
-    });
+    // from row n on, counted from 0.
+    if (!server.exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(first).arg(cursor)))
+        return std::nullopt;
+    const auto fetched = server.query(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(cursor));
     if (!fetched)
-        return rows;
+        return std::nullopt;
+    std::vector<RangeRow> rows;
     rows.reserve(size_t(fetched->size()));
     for (const QStringList &row : *fetched)
         rows.push_back({LogRange::storedDate(row[0].toUtf8()), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(),
@@ -182,13 +190,31 @@ std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
     return rows;
 }
 
+std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
+{
+    if (m_cursor.name.isEmpty() || count <= 0 || first < 0 || first >= m_rowCount)
+        return {};
+    const std::vector<RangeRow> &kept = m_cursor.firstRows;
+    const qint64 last = std::min(first + count, m_rowCount);
+    if (last <= qint64(kept.size()))
+        return {kept.begin() + first, kept.begin() + last};
+    // Asked while the table is drawn: here, not through the runner.
+    std::optional<std::vector<RangeRow>> fetched;
+    m_session->runHere([&](PgConnection &server) { fetched = fetchRows(server, m_cursor.name, first, count); });
+    return fetched.value_or(std::vector<RangeRow>());
+}
+
 bool CentralRange::sortBy(int column, bool descending, const Progress &)
 {
     const QString order = CentralRangeQuery::columnOrder(column, descending);
-    bool sorted = false;
+    std::optional<Cursor> cursor;
     if (!order.isEmpty())
-        m_session->run([&](PgConnection &server) { sorted = declareCursor(server, order); });
-    return sorted;
+        m_session->run([&](PgConnection &server) { cursor = declareCursor(server, order); });
+    if (!cursor)
+        return false;
+    m_session->closeLater(m_cursor.name);
+    m_cursor = std::move(*cursor);
+    return true;
 }
 
 } // namespace plova

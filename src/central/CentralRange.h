@@ -40,9 +40,17 @@ private:
     // `spanMs`, and their extremes when asked.
     std::optional<RangeChart> readChart(PgConnection &server, const RangeTexts &texts, qint64 rows, qint64 spanMs,
                                         int chartColumns, RangeExtremes *extremes = nullptr);
-    // A cursor over the range's rows in `order`, kept by the server until
-    // closed; it replaces the current one.
-    bool declareCursor(PgConnection &server, const QString &order);
+    // A cursor the server keeps until closed, with its first rows.
+    struct Cursor
+    {
+        QString name;
+        std::vector<RangeRow> firstRows;
+    };
+    // A cursor over the range's rows in `order`; nothing when the server
+    // cannot make it.
+    std::optional<Cursor> declareCursor(PgConnection &server, const QString &order);
+    static std::optional<std::vector<RangeRow>> fetchRows(PgConnection &server, const QString &cursor, qint64 first,
+                                                          int count);
 
     std::shared_ptr<CentralSession> m_session;
     QString m_station;
@@ -51,7 +59,7 @@ private:
     qint64 m_rowCount = 0;
     RangeExtremes m_extremes;
     RangeChart m_chart;
-    QString m_cursor;
+    Cursor m_cursor;
     LocalClock m_clock;
 };
 

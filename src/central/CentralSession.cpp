@@ -13,10 +13,9 @@ bool CentralSession::run(const std::function<void(PgConnection &)> &call)
 {
     if (!m_runner)
         return runHere(call);
-    if (m_busy) {
-        m_problem = QStringLiteral("The central database is still busy with the last request.");
+    // Refused without a word in problem(), which belongs to the call that runs.
+    if (m_busy)
         return false;
-    }
     m_busy = true;
     m_interrupt.clear();
     m_problem.clear();
@@ -32,17 +31,15 @@ bool CentralSession::run(const std::function<void(PgConnection &)> &call)
     m_busy = false;
     if (!ran) {
         m_staleCursors += stale;
-        m_problem = QStringLiteral("The central database is still busy with the last request.");
+        return false;
     }
     return m_problem.isEmpty();
 }
 
 bool CentralSession::runHere(const std::function<void(PgConnection &)> &call)
 {
-    if (m_busy) {
-        m_problem = QStringLiteral("The central database is still busy with the last request.");
+    if (m_busy)
         return false;
-    }
     m_busy = true;
     m_interrupt.clear();
     m_problem.clear();

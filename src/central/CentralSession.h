@@ -22,8 +22,8 @@ class CentralSession
 public:
     CentralSession(CentralSettings settings, PgLimits limits, CentralRunner runner);
 
-    // Runs `call` with the connection through the runner; false, with
-    // problem(), when there is no connection or a call runs already.
+    // Runs `call` with the connection through the runner; false when there
+    // is no connection (problem() says why) or a call runs already.
     bool run(const std::function<void(PgConnection &)> &call);
     // The same on the caller's thread, for a read that cannot wait for
     // events (a page of a table being drawn): bounded, not cancellable.
@@ -31,8 +31,9 @@ public:
     // A cursor of the connection, closed before the next call.
     void closeLater(const QString &cursor);
 
-    // Why the last run() or runHere() did not run its call; empty when it did.
+    // Why the last call could not connect; empty when it did.
     const QString &problem() const { return m_problem; }
+    bool isBusy() const { return m_busy; }
 
 private:
     void connectAndCall(const std::function<void(PgConnection &)> &call, QStringList staleCursors);
