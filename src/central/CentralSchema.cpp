@@ -112,7 +112,9 @@ QString CentralSchema::readiness(const QString &user)
                                .arg(user);
     }
     const auto versions = m_connection.query(QStringLiteral("SELECT max(version) FROM plova_schema"));
-    if (versions && versions->value(0).value(0).toInt() > kVersion)
+    if (!versions)
+        return cannotAsk();
+    if (versions->value(0).value(0).toInt() > kVersion)
         return QStringLiteral("The central database has a newer layout (version %1) than this program knows (%2).")
             .arg(versions->value(0).value(0).toInt())
             .arg(kVersion);
@@ -120,7 +122,7 @@ QString CentralSchema::readiness(const QString &user)
         m_connection.query(QStringLiteral("SELECT privilege || ' on ' || tablename FROM ") + kNeededRights
                            + QStringLiteral(" WHERE NOT has_table_privilege(tablename, privilege)"
                                             " ORDER BY n"));
-    if (!versions || !refused)
+    if (!refused)
         return cannotAsk();
     if (refused->isEmpty())
         return QString();
