@@ -6,64 +6,65 @@
 
 namespace plova {
 
-CentralLogSource::CentralLogSource(CentralSettings settings)
-    : m_settings(std::move(settings))
+CentralLogSource::CentralLogSource(CentralSettings settings, CentralRunner runner, PgLimits limits)
+    : m_session(std::make_shared<CentralSession>(std::move(settings), limits, std::move(runner)))
 {
 }
 
 CentralLogSource::~CentralLogSource() = default;
 
-bool CentralLogSource::connect()
+bool CentralLogSource::run(const QString &what, const std::function<bool(PgConnection &)> &call)
 {
-    m_problem.clear();
-    if (m_server && !m_server->isBroken())
-        return true;
-    m_server.reset();
-    QString failure;
-    std::unique_ptr<PgConnection> server = PgConnection::open(m_settings, &failure, kConnectTimeoutSeconds);
-    if (!server) {
-        m_problem = QStringLiteral("The central database cannot be read: ") + failure;
-        return false;
-    }
-    m_server = std::move(server);
-    return true;
+    std::optional<QString> error;
+    const bool ran = m_session->run([&](PgConnection &server) {
+        if (!call(server))
+            error = server.lastError();
+    });
+    m_problem = !ran    ? refusal()
+                : error ? QStringLiteral("Could not %1 from the central database: %2").arg(what, *error)
+                        : QString();
+    return m_problem.isEmpty();
 }
 
-QString CentralLogSource::failed(const QString &what)
+QString CentralLogSource::refusal() const
 {
-    m_problem = QStringLiteral("Could not %1 from the central database: %2").arg(what, m_server->lastError());
-    return m_problem;
+    return m_session->isBusy() ? QStringLiteral("The central database is still busy with the last request.")
+                               : m_session->problem();
+}
+
+bool CentralLogSource::connect()
+{
+    return run(QStringLiteral("connect"), [](PgConnection &) { return true; });
 }
 
 QList<TagListEntry> CentralLogSource::tags()
 {
     QList<TagListEntry> tags;
-    if (!connect())
-        return tags;
-    const auto rows = m_server->query(QStringLiteral("SELECT rfidname, rfiduid, station FROM centraltag"
-                                                     " ORDER BY station COLLATE \"C\", rfiduid COLLATE \"C\""));
-    if (!rows) {
-        failed(QStringLiteral("read the tags"));
-        return tags;
-    }
-    for (const QStringList &row : *rows)
-        tags.append({row[0], row[1], row[2]});
+    run(QStringLiteral("read the tags"), [&](PgConnection &server) {
+        const auto rows = server.query(QStringLiteral("SELECT rfidname, rfiduid, station FROM centraltag"
+                                                      " ORDER BY station COLLATE \"C\", rfiduid COLLATE \"C\""));
+        for (const QStringList &row : rows.value_or(QList<QStringList>()))
+            tags.append({row[0], row[1], row[2]});
+        return rows.has_value();
+    });
     return tags;
 }
 
 std::unique_ptr<RangeRows> CentralLogSource::openRange(const RangeRequest &request, int chartColumns)
 {
-    if (!connect())
-        return nullptr;
-    std::unique_ptr<CentralRange> range = CentralRange::open(m_server, request, chartColumns, &m_problem);
+    std::unique_ptr<RangeRows> range;
+    m_problem.clear();
+    const bool ran = m_session->run([&](PgConnection &server) {
+        range = CentralRange::open(m_session, server, request, chartColumns, &m_problem);
+    });
+    if (!ran)
+        m_problem = refusal();
     return range;
 }
 
 QList<AlarmEvent> CentralLogSource::alarmEvents(const AlarmQuery &query)
 {
     QList<AlarmEvent> events;
-    if (!connect())
-        return events;
     QStringList params{QString::number(query.from.toMSecsSinceEpoch()), QString::number(query.to.toMSecsSinceEpoch())};
     QString statement = QStringLiteral("SELECT ") + alarmEventColumns()
                         + QStringLiteral(", station FROM alarmevent WHERE eventms >= $1 AND eventms <= $2");
@@ -77,16 +78,15 @@ QList<AlarmEvent> CentralLogSource::alarmEvents(const AlarmQuery &query)
     }
     // Events of the same moment keep each station's own order.
     statement += QStringLiteral(" ORDER BY eventms DESC, station COLLATE \"C\", logid, eventno DESC");
-    const auto rows = m_server->query(statement, params);
-    if (!rows) {
-        failed(QStringLiteral("read the alarm events"));
-        return events;
-    }
-    for (const QStringList &row : *rows) {
-        AlarmEvent event = alarmEventFromColumns(row);
-        event.station = row.value(row.size() - 1);
-        events.append(event);
-    }
+    run(QStringLiteral("read the alarm events"), [&](PgConnection &server) {
+        const auto rows = server.query(statement, params);
+        for (const QStringList &row : rows.value_or(QList<QStringList>())) {
+            AlarmEvent event = alarmEventFromColumns(row);
+            event.station = row.value(row.size() - 1);
+            events.append(event);
+        }
+        return rows.has_value();
+    });
     return events;
 }
 
@@ -97,10 +97,10 @@ StatisticsResult CentralLogSource::computeStatistics(const RangeRequest &request
     RangeStatisticsBuilder builder(statistics, request, temperatureLimits, humidityLimits, chartColumns);
     if (request.startDate > request.endDate)
         return StatisticsResult::Done;
-    if (!connect())
-        return StatisticsResult::Failed;
     const StatisticsResult result = readStatistics(request, builder, progress);
-    m_server->rollback();
+    const QString problem = m_problem;
+    m_session->run([](PgConnection &server) { server.rollback(); });
+    m_problem = problem;
     if (result == StatisticsResult::Done)
         builder.finish();
     return result;
@@ -110,22 +110,25 @@ StatisticsResult CentralLogSource::readStatistics(const RangeRequest &request, R
                                                   const std::function<bool(qint64 rows)> &progress)
 {
     // Every row once, in time order, a batch at a time: the server keeps
-    // its place in a cursor for the length of one transaction.
+    // its place in a cursor for the length of one transaction. Each batch
+    // is read through the session and added here, where `progress` runs.
     const CentralRangeQuery query(request.station, rangeTexts(request));
-    if (!m_server->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
-        || !m_server->exec(QStringLiteral("DECLARE plova_report NO SCROLL CURSOR FOR ")
-                               + CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()),
-                           query.params())) {
-        failed(QStringLiteral("read the report's rows"));
+    const QString what = QStringLiteral("read the report's rows");
+    if (!run(what, [&](PgConnection &server) {
+            return server.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+                   && server.exec(QStringLiteral("DECLARE plova_report NO SCROLL CURSOR FOR ")
+                                      + CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()),
+                                  query.params());
+        }))
         return StatisticsResult::Failed;
-    }
     const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM plova_report").arg(kFetchRows);
     for (;;) {
-        const auto rows = m_server->query(fetch);
-        if (!rows) {
-            failed(QStringLiteral("read the report's rows"));
+        std::optional<QList<QStringList>> rows;
+        if (!run(what, [&](PgConnection &server) {
+                rows = server.query(fetch);
+                return rows.has_value();
+            }))
             return StatisticsResult::Failed;
-        }
         for (const QStringList &row : *rows)
             builder.add(row[0].toUtf8(), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8());
         if (rows->size() < kFetchRows)

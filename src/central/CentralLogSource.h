@@ -1,27 +1,24 @@
 #pragma once
 
-#include "CentralSettings.h"
+#include "CentralSession.h"
 #include "ViewerSource.h"
 
 #include <memory>
 
 namespace plova {
 
-class PgConnection;
-
 // The viewer's rows from the central database: every station's tags (from
 // centraltag, not from the readings) and their ranges, over a connection of
-// the viewer's own.
+// the viewer's own whose calls run through `runner`.
 class CentralLogSource : public ViewerSource
 {
 public:
-    // libpq's connect_timeout: the window waits no longer for a server
-    // that does not answer.
-    static constexpr int kConnectTimeoutSeconds = 3;
+    // The window waits no longer for a server that does not answer.
+    static constexpr PgLimits kLimits{3, 30, 5000};
     // Rows fetched at a time for a report.
     static constexpr int kFetchRows = 10000;
 
-    explicit CentralLogSource(CentralSettings settings);
+    explicit CentralLogSource(CentralSettings settings, CentralRunner runner = {}, PgLimits limits = kLimits);
     ~CentralLogSource() override;
 
     // Connects (again, when the connection broke); false, with problem()
@@ -37,12 +34,15 @@ public:
     QString problem() const override { return m_problem; }
 
 private:
-    QString failed(const QString &what);
+    // Runs `call` through the session; false, with problem(), when it did
+    // not run or returned false, `what` naming what could not be read.
+    bool run(const QString &what, const std::function<bool(PgConnection &)> &call);
+    // Why the session did not run a call.
+    QString refusal() const;
     StatisticsResult readStatistics(const RangeRequest &request, RangeStatisticsBuilder &builder,
                                     const std::function<bool(qint64 rows)> &progress);
 
-    CentralSettings m_settings;
-    std::shared_ptr<PgConnection> m_server;
+    std::shared_ptr<CentralSession> m_session;
     QString m_problem;
 };
 

@@ -1,5 +1,6 @@
 #include "CentralRange.h"
 
+#include "CentralSession.h"
 #include "PgConnection.h"
 
 #include <QDateTime>
@@ -11,6 +12,8 @@ namespace plova {
 namespace {
 
 constexpr qint64 kDayMs = 86400000;
+// Read with the cursor: at least the first page the viewer's table asks for.
+constexpr int kFirstRows = 256;
 
 // Every cursor of the program's connections has a name of its own.
 QString nextCursorName()
@@ -21,51 +24,62 @@ QString nextCursorName()
 
 } // namespace
 
-CentralRange::CentralRange(std::shared_ptr<PgConnection> server, const RangeRequest &request)
-    : m_server(std::move(server)),
+CentralRange::CentralRange(std::shared_ptr<CentralSession> session, const RangeRequest &request)
+    : m_session(std::move(session)),
       m_station(request.station),
       m_texts(rangeTexts(request)),
       m_spanMs((request.startDate.daysTo(request.endDate) + 1) * kDayMs)
 {
 }
 
-CentralRange::~CentralRange() { closeCursor(); }
-
-std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<PgConnection> server, const RangeRequest &request,
-                                                 int chartColumns, QString *problem)
+// Closed with the session's next call: a statement here would wait on the
+// server wherever the range happens to be dropped.
+CentralRange::~CentralRange()
 {
-    if (!server || request.startDate > request.endDate)
+    if (!m_cursor.name.isEmpty())
+        m_session->closeLater(m_cursor.name);
+}
+
+std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<CentralSession> session, PgConnection &server,
+                                                 const RangeRequest &request, int chartColumns, QString *problem)
+{
+    if (request.startDate > request.endDate)
         return nullptr;
-    std::unique_ptr<CentralRange> range(new CentralRange(std::move(server), request));
+    std::unique_ptr<CentralRange> range(new CentralRange(std::move(session), request));
     // The extremes come with the chart's points: from every row, or from
     // the buckets, which hold every row between them.
-    const std::optional<qint64> rows = range->countRows(range->m_texts);
+    const std::optional<qint64> rows = range->countRows(server, range->m_texts);
     std::optional<RangeChart> chart;
+    std::optional<Cursor> cursor;
     if (rows && *rows > 0)
-        chart = range->readChart(range->m_texts, *rows, range->m_spanMs, chartColumns, &range->m_extremes);
-    if (!rows || (*rows > 0 && (!chart || !range->declareCursor(CentralRangeQuery::timeOrder())))) {
+        chart = range->readChart(server, range->m_texts, *rows, range->m_spanMs, chartColumns, &range->m_extremes);
+    if (chart)
+        cursor = range->declareCursor(server, CentralRangeQuery::timeOrder());
+    if (!rows || (*rows > 0 && !cursor)) {
         if (problem)
-            *problem = QStringLiteral("Could not read the central database: ") + range->m_server->lastError();
+            *problem = QStringLiteral("Could not read the central database: ") + server.lastError();
         return nullptr;
     }
     range->m_rowCount = *rows;
     if (chart)
         range->m_chart = std::move(*chart);
+    if (cursor)
+        range->m_cursor = std::move(*cursor);
     return range;
 }
 
-std::optional<qint64> CentralRange::countRows(const RangeTexts &texts)
+std::optional<qint64> CentralRange::countRows(PgConnection &server, const RangeTexts &texts)
 {
     const CentralRangeQuery query(m_station, texts);
-    const auto count = m_server->query(
+    const auto count = server.query(
         QStringLiteral("SELECT count(*) FROM rfidiodata WHERE ") + CentralRangeQuery::condition(), query.params());
     if (!count || count->isEmpty())
         return std::nullopt;
     return count->first().value(0).toLongLong();
 }
 
-std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint64 rows, qint64 spanMs, int chartColumns,
-                                                  RangeExtremes *extremes)
+std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const RangeTexts &texts, qint64 rows,
+                                                  qint64 spanMs, int chartColumns, RangeExtremes *extremes)
 {
     const CentralRangeQuery query(m_station, texts);
     const ChartDetail detail = chartDetailFor(rows, spanMs, chartColumns);
@@ -73,7 +87,7 @@ std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint6
     chart.detail = detail;
     if (detail == ChartDetail::Rows) {
         const auto found =
-            m_server->query(CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()), query.params());
+            server.query(CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()), query.params());
         if (!found)
             return std::nullopt;
         LogRange range;
@@ -93,7 +107,7 @@ std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint6
     // first and last reading come with the lowest and highest key of its
     // rows, their order as texts followed by both readings: two plain
     // aggregates, where ordered ones would sort every bucket four times.
-    const auto buckets = m_server->query(
+    const auto buckets = server.query(
         QStringLiteral("SELECT iodate, slot, min(k), max(k), min(t), max(t), min(h), max(h) FROM ("
                        "SELECT iodate, left(iotime, %1) AS slot, t, h, (coalesce(iotime, '') || ' ' || logid || ' '"
                        " || lpad(datano::text, 20, '0') || ' ' || t || ' ' || h) COLLATE \"C\" AS k FROM ("
@@ -124,50 +138,51 @@ std::optional<RangeChart> CentralRange::readChart(const RangeTexts &texts, qint6
 RangeChart CentralRange::chartBetween(double fromMs, double toMs, int chartColumns)
 {
     const std::optional<RangeTexts> span = spanTexts(m_texts, fromMs, toMs);
-    const std::optional<qint64> rows = span ? countRows(*span) : std::nullopt;
-    if (!rows)
-        return {};
-    return readChart(*span, *rows, qint64(toMs - fromMs), chartColumns).value_or(RangeChart());
+    std::optional<RangeChart> chart;
+    if (span)
+        m_session->run([&](PgConnection &server) {
+            if (const std::optional<qint64> rows = countRows(server, *span))
+                chart = readChart(server, *span, *rows, qint64(toMs - fromMs), chartColumns);
+        });
+    return chart.value_or(RangeChart());
 }
 
-bool CentralRange::declareCursor(const QString &order)
+std::optional<CentralRange::Cursor> CentralRange::declareCursor(PgConnection &server, const QString &order)
 {
     // A cursor held past its transaction: the server keeps the ordered
     // rows, and no transaction stays open while the window shows them.
-    const QString name = nextCursorName();
+    Cursor cursor{nextCursorName(), {}};
     const CentralRangeQuery query(m_station, m_texts);
-    if (!m_server->exec(QStringLiteral("BEGIN"))
-        || !m_server->exec(QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(name)
-                               + CentralRangeQuery::rowsStatement(order),
-                           query.params())
-        || !m_server->exec(QStringLiteral("COMMIT"))) {
-        m_server->rollback();
-        return false;
+    if (!server.exec(QStringLiteral("BEGIN"))
+        || !server.exec(QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(cursor.name)
+                            + CentralRangeQuery::rowsStatement(order),
+                        query.params())
+        || !server.exec(QStringLiteral("COMMIT"))) {
+        server.rollback();
+        return std::nullopt;
     }
-    closeCursor();
-    m_cursor = name;
-    return true;
+    // The first page comes along: the table draws it while the window
+    // still waits for the server's next answer.
+    std::optional<std::vector<RangeRow>> first = fetchRows(server, cursor.name, 0, kFirstRows);
+    if (!first) {
+        server.exec(QStringLiteral("CLOSE %1").arg(cursor.name));
+        return std::nullopt;
+    }
+    cursor.firstRows = std::move(*first);
+    return cursor;
 }
 
-void CentralRange::closeCursor()
+std::optional<std::vector<RangeRow>> CentralRange::fetchRows(PgConnection &server, const QString &cursor, qint64 first,
+                                                             int count)
 {
-    if (!m_cursor.isEmpty() && !m_server->isBroken())
-        m_server->exec(QStringLiteral("CLOSE %1").arg(m_cursor));
-    m_cursor.clear();
-}
-
-std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
-{
-    std::vector<RangeRow> rows;
-    if (m_cursor.isEmpty() || count <= 0 || first < 0 || first >= m_rowCount)
-        return rows;
     // MOVE ABSOLUTE n stands on the n-th row (from 1), so that FETCH reads
     // from row n on, counted from 0.
-    if (!m_server->exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(first).arg(m_cursor)))
-        return rows;
-    const auto fetched = m_server->query(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_cursor));
+    if (!server.exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(first).arg(cursor)))
+        return std::nullopt;
+    const auto fetched = server.query(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(cursor));
     if (!fetched)
-        return rows;
+        return std::nullopt;
+    std::vector<RangeRow> rows;
     rows.reserve(size_t(fetched->size()));
     for (const QStringList &row : *fetched)
         rows.push_back({LogRange::storedDate(row[0].toUtf8()), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(),
@@ -175,10 +190,31 @@ std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
     return rows;
 }
 
+std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
+{
+    if (m_cursor.name.isEmpty() || count <= 0 || first < 0 || first >= m_rowCount)
+        return {};
+    const std::vector<RangeRow> &kept = m_cursor.firstRows;
+    const qint64 last = std::min(first + count, m_rowCount);
+    if (last <= qint64(kept.size()))
+        return {kept.begin() + first, kept.begin() + last};
+    // Asked while the table is drawn: here, not through the runner.
+    std::optional<std::vector<RangeRow>> fetched;
+    m_session->runHere([&](PgConnection &server) { fetched = fetchRows(server, m_cursor.name, first, count); });
+    return fetched.value_or(std::vector<RangeRow>());
+}
+
 bool CentralRange::sortBy(int column, bool descending, const Progress &)
 {
     const QString order = CentralRangeQuery::columnOrder(column, descending);
-    return !order.isEmpty() && declareCursor(order);
+    std::optional<Cursor> cursor;
+    if (!order.isEmpty())
+        m_session->run([&](PgConnection &server) { cursor = declareCursor(server, order); });
+    if (!cursor)
+        return false;
+    m_session->closeLater(m_cursor.name);
+    m_cursor = std::move(*cursor);
+    return true;
 }
 
 } // namespace plova

@@ -7,6 +7,7 @@
 
 namespace plova {
 
+class CentralSession;
 class PgConnection;
 
 // One station's tag over a range in the central database: the count by the
@@ -16,9 +17,11 @@ class PgConnection;
 class CentralRange : public RangeRows
 {
 public:
-    // Null, with *problem, when the server cannot answer.
-    static std::unique_ptr<CentralRange> open(std::shared_ptr<PgConnection> server, const RangeRequest &request,
-                                              int chartColumns, QString *problem);
+    // Null, with *problem, when the server cannot answer. Runs inside a
+    // call of the session, on `server`; the range's later calls go through
+    // the session.
+    static std::unique_ptr<CentralRange> open(std::shared_ptr<CentralSession> session, PgConnection &server,
+                                              const RangeRequest &request, int chartColumns, QString *problem);
     ~CentralRange() override;
 
     qint64 rowCount() const override { return m_rowCount; }
@@ -30,26 +33,33 @@ public:
     bool sortBy(int column, bool descending, const Progress &progress = {}) override;
 
 private:
-    CentralRange(std::shared_ptr<PgConnection> server, const RangeRequest &request);
+    CentralRange(std::shared_ptr<CentralSession> session, const RangeRequest &request);
     // The rows between the texts' ends.
-    std::optional<qint64> countRows(const RangeTexts &texts);
+    std::optional<qint64> countRows(PgConnection &server, const RangeTexts &texts);
     // The chart of the rows between the texts' ends, `rows` of them over
     // `spanMs`, and their extremes when asked.
-    std::optional<RangeChart> readChart(const RangeTexts &texts, qint64 rows, qint64 spanMs, int chartColumns,
-                                        RangeExtremes *extremes = nullptr);
-    // A cursor over the range's rows in `order`, kept by the server until
-    // closed; it replaces the current one.
-    bool declareCursor(const QString &order);
-    void closeCursor();
+    std::optional<RangeChart> readChart(PgConnection &server, const RangeTexts &texts, qint64 rows, qint64 spanMs,
+                                        int chartColumns, RangeExtremes *extremes = nullptr);
+    // A cursor the server keeps until closed, with its first rows.
+    struct Cursor
+    {
+        QString name;
+        std::vector<RangeRow> firstRows;
+    };
+    // A cursor over the range's rows in `order`; nothing when the server
+    // cannot make it.
+    std::optional<Cursor> declareCursor(PgConnection &server, const QString &order);
+    static std::optional<std::vector<RangeRow>> fetchRows(PgConnection &server, const QString &cursor, qint64 first,
+                                                          int count);
 
-    std::shared_ptr<PgConnection> m_server;
+    std::shared_ptr<CentralSession> m_session;
     QString m_station;
     RangeTexts m_texts;
     qint64 m_spanMs = 0;
     qint64 m_rowCount = 0;
     RangeExtremes m_extremes;
     RangeChart m_chart;
-    QString m_cursor;
+    Cursor m_cursor;
     LocalClock m_clock;
 };
 

@@ -35,6 +35,12 @@ const char *const kCreateVersion1[] = {
     "INSERT INTO plova_schema (version) VALUES (1)",
 };
 
+// Each table a station uses, with every right it needs on it.
+const QString kNeededRights =
+    QStringLiteral("(VALUES (1, 'plova_schema', 'SELECT'), (2, 'rfidiodata', 'SELECT'), (3, 'rfidiodata', 'INSERT'),"
+                   " (4, 'alarmevent', 'SELECT'), (5, 'alarmevent', 'INSERT'), (6, 'centraltag', 'SELECT'),"
+                   " (7, 'centraltag', 'INSERT'), (8, 'centraltag', 'UPDATE')) AS needed (n, tablename, privilege)");
+
 } // namespace
 
 const QDate CentralSchema::kUndated(1, 1, 1);
@@ -75,6 +81,55 @@ QString CentralSchema::ensure()
     if (!m_connection.exec(QStringLiteral("COMMIT")))
         return failed(QStringLiteral("create the central tables"));
     return QString();
+}
+
+QString CentralSchema::readiness(const QString &user)
+{
+    const auto cannotAsk = [this] {
+        return QStringLiteral("Cannot check the central tables: ") + m_connection.lastError();
+    };
+    const auto missing = m_connection.query(QStringLiteral("SELECT tablename FROM ") + kNeededRights
+                                            + QStringLiteral(" GROUP BY tablename HAVING to_regclass(tablename) IS NULL"
+                                                             " ORDER BY min(n)"));
+    if (!missing)
+        return cannotAsk();
+    if (!missing->isEmpty()) {
+        QStringList names;
+        for (const QStringList &row : *missing)
+            names << row.value(0);
+        const auto mayCreate = m_connection.query(
+            QStringLiteral("SELECT coalesce(has_schema_privilege(current_schema(), 'CREATE'), false)"));
+        if (!mayCreate)
+            return cannotAsk();
+        const QString what =
+            QStringLiteral("The central tables are missing (%1); ").arg(names.join(QStringLiteral(", ")));
+        return mayCreate->value(0).value(0) == QLatin1String("t")
+                   ? what
+                         + QStringLiteral("user %1 may create them, so forwarding makes them when it first connects.")
+                               .arg(user)
+                   : what
+                         + QStringLiteral("user %1 may not create them: the database's owner must create them.")
+                               .arg(user);
+    }
+    const auto versions = m_connection.query(QStringLiteral("SELECT max(version) FROM plova_schema"));
+    if (!versions)
+        return cannotAsk();
+    if (versions->value(0).value(0).toInt() > kVersion)
+        return QStringLiteral("The central database has a newer layout (version %1) than this program knows (%2).")
+            .arg(versions->value(0).value(0).toInt())
+            .arg(kVersion);
+    const auto refused =
+        m_connection.query(QStringLiteral("SELECT privilege || ' on ' || tablename FROM ") + kNeededRights
+                           + QStringLiteral(" WHERE NOT has_table_privilege(tablename, privilege)"
+                                            " ORDER BY n"));
+    if (!refused)
+        return cannotAsk();
+    if (refused->isEmpty())
+        return QString();
+    QStringList rights;
+    for (const QStringList &row : *refused)
+        rights << row.value(0);
+    return QStringLiteral("Missing rights: user %1 lacks %2.").arg(user, rights.join(QStringLiteral(", ")));
 }
 
 bool CentralSchema::ensureMonths(const QString &table, const QSet<QDate> &days)

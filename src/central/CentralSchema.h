@@ -21,6 +21,10 @@ public:
     // Creates what is missing (once, whichever station comes first); empty
     // when the schema is ready, else why not.
     QString ensure();
+    // Whether a station of `user` can forward here as things are: empty when
+    // the tables are there and it may read and add rows, else what is
+    // missing, plainly. Creates nothing.
+    QString readiness(const QString &user);
     // The month partitions that hold these days, and the next month's, so
     // that readings never wait for one.
     bool ensureMonths(const QString &table, const QSet<QDate> &days);

@@ -64,7 +64,12 @@ const RangeRow *RangeTableModel::rowAt(qint64 row) const
     const qint64 number = row / kPageRows;
     auto page = std::find_if(m_pages.begin(), m_pages.end(), [&](const Page &p) { return p.number == number; });
     if (page == m_pages.end()) {
-        m_pages.push_front({number, m_view->rows(number * kPageRows, kPageRows)});
+        std::vector<RangeRow> rows = m_view->rows(number * kPageRows, kPageRows);
+        // A page that could not be read (its source busy or failing) is
+        // asked for again when next drawn, not kept blank.
+        if (qint64(rows.size()) < std::min<qint64>(kPageRows, totalRows() - number * kPageRows))
+            return nullptr;
+        m_pages.push_front({number, std::move(rows)});
         if (m_pages.size() > kPagesKept)
             m_pages.pop_back();
         page = m_pages.begin();

@@ -1,5 +1,6 @@
 #include "CentralSettingsDialog.h"
 
+#include "CentralWait.h"
 #include "IniFile.h"
 #include "PgConnection.h"
 #include "SettingsForm.h"
@@ -7,7 +8,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,18 +23,20 @@ CentralSettingsDialog::CentralSettingsDialog(CentralSettings &settings, QString 
     setObjectName(QStringLiteral("frmCentralSettings"));
     setWindowTitle(QStringLiteral("Central Database"));
 
-    auto *form = new QFormLayout;
+    m_fields = new QWidget(this);
+    auto *form = new QFormLayout(m_fields);
+    form->setContentsMargins(0, 0, 0, 0);
     edStation = addFormField(this, form, "edStation", QStringLiteral("Station name"), settings.station);
     edHost = addFormField(this, form, "edHost", QStringLiteral("Host (empty: off)"), settings.host);
     edPort = addFormField(this, form, "edPort", QStringLiteral("Port"), QString::number(settings.port));
     edDatabase = addFormField(this, form, "edDatabase", QStringLiteral("Database"), settings.database);
     edUser = addFormField(this, form, "edUser", QStringLiteral("User"), settings.user);
-    cboSslMode = new QComboBox(this);
+    cboSslMode = new QComboBox(m_fields);
     cboSslMode->setObjectName(QStringLiteral("cboSslMode"));
     cboSslMode->addItems(centralSslModes());
     cboSslMode->setCurrentText(settings.sslMode);
     form->addRow(QStringLiteral("TLS mode"), cboSslMode);
-    auto *password = new QLabel(QStringLiteral("The password is never kept here: put it in ~/.pgpass."), this);
+    auto *password = new QLabel(QStringLiteral("The password is never kept here: put it in ~/.pgpass."), m_fields);
     password->setWordWrap(true);
     form->addRow(password);
 
@@ -45,14 +47,18 @@ CentralSettingsDialog::CentralSettingsDialog(CentralSettings &settings, QString 
     lblMessage->hide();
 
     QDialogButtonBox *buttons = okCancelButtons(this);
-    QPushButton *test = buttons->addButton(QStringLiteral("Test connection"), QDialogButtonBox::ActionRole);
-    test->setObjectName(QStringLiteral("btnTest"));
-    connect(test, &QPushButton::clicked, this, &CentralSettingsDialog::btnTestClick);
+    m_buttons = buttons;
+    btnTest = buttons->addButton(QStringLiteral("Test connection"), QDialogButtonBox::ActionRole);
+    btnTest->setObjectName(QStringLiteral("btnTest"));
+    connect(btnTest, &QPushButton::clicked, this, &CentralSettingsDialog::btnTestClick);
     connect(buttons, &QDialogButtonBox::accepted, this, &CentralSettingsDialog::btnOKClick);
+    m_wait = new CentralWait(QStringLiteral("Testing the connection..."), this);
+    connect(m_wait, &CentralWait::busyChanged, this, &CentralSettingsDialog::setBusy);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addWidget(m_fields);
     layout->addWidget(lblMessage);
+    layout->addWidget(m_wait);
     layout->addWidget(buttons);
     setMinimumWidth(460);
 }
@@ -89,14 +95,32 @@ void CentralSettingsDialog::btnTestClick()
     QString problem;
     const std::optional<CentralSettings> read = readFields(problem);
     if (read) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        problem = centralConnectionProblem(*read);
-        QGuiApplication::restoreOverrideCursor();
+        lblMessage->hide();
+        PgInterrupt interrupt;
+        m_wait->run([&] { problem = centralConnectionProblem(*read, m_limits, &interrupt); },
+                    [&] { interrupt.raise(); });
     }
     if (problem.isEmpty())
         say(QStringLiteral("Connected: the central database is ready for this station."), true);
     else
         say(problem, false);
+}
+
+void CentralSettingsDialog::setBusy(bool busy)
+{
+    m_fields->setEnabled(!busy);
+    m_buttons->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void CentralSettingsDialog::reject()
+{
+    if (m_wait->isBusy())
+        m_wait->btnCancelWaitClick();
+    QDialog::reject();
 }
 
 void CentralSettingsDialog::btnOKClick()

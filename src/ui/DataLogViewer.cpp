@@ -3,6 +3,7 @@
 #include "AlarmLogPage.h"
 #include "AppContext.h"
 #include "CentralLogSource.h"
+#include "CentralWait.h"
 #include "ChartSpan.h"
 #include "ChartText.h"
 #include "ColumnFit.h"
@@ -175,7 +176,8 @@ DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
       m_context(context),
       m_source(std::make_unique<LocalLogSource>(context.paths.dataLogFile)),
       m_rows(new RangeTableModel(this)),
-      m_span(new ChartSpan(this))
+      m_span(new ChartSpan(this)),
+      m_centralLimits(CentralLogSource::kLimits)
 {
     setObjectName(QStringLiteral("frmDataBase"));
     setWindowTitle(QLatin1String(kCaption));
@@ -319,6 +321,9 @@ void DataLogViewer::buildLayout()
     sbMain->setSizeGripEnabled(false);
     connect(m_alarms, &AlarmLogPage::exported, sbMain,
             [this](const QString &path) { sbMain->showMessage(savedText(path)); });
+    m_wait = new CentralWait(QStringLiteral("Reading the central database..."));
+    sbMain->addPermanentWidget(m_wait);
+    connect(m_wait, &CentralWait::busyChanged, this, &DataLogViewer::setCentralBusy);
     auto *window = new QVBoxLayout(this);
     window->setContentsMargins(6, 6, 6, 0);
     window->addLayout(body, 1);
@@ -438,13 +443,11 @@ void DataLogViewer::cbSourceChange()
 {
     QString failure;
     if (source() == CentralSource) {
-        auto central = std::make_unique<CentralLogSource>(m_context.central);
-        setCursor(Qt::WaitCursor);
+        auto central = std::make_unique<CentralLogSource>(m_context.central, m_wait->runner(), m_centralLimits);
         if (central->connect())
             m_source = std::move(central);
         else
             failure = central->problem();
-        unsetCursor();
     }
     if (source() == LocalSource || !failure.isEmpty()) {
         const QSignalBlocker quiet(cbSource);
@@ -459,6 +462,25 @@ void DataLogViewer::cbSourceChange()
     listAlarms(); // none of the other source's events stay listed
     if (!failure.isEmpty())
         sbMain->showMessage(failure);
+}
+
+void DataLogViewer::setCentralBusy(bool busy)
+{
+    // Nothing that reads again while a read runs; the window still moves,
+    // draws and cancels.
+    for (QWidget *input : {pnlUid, pnlRange, static_cast<QWidget *>(pcMain)})
+        input->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void DataLogViewer::hideEvent(QHideEvent *event)
+{
+    if (m_wait->isBusy())
+        m_wait->btnCancelWaitClick();
+    QWidget::hideEvent(event);
 }
 
 void DataLogViewer::showLimits()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChartDetail.h"
+#include "PgConnection.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,6 +27,7 @@ namespace plova {
 
 struct AppContext;
 class AlarmLogPage;
+class CentralWait;
 class ChartSpan;
 class RangeTableModel;
 struct RangeReport;
@@ -58,6 +60,9 @@ public:
     // The entries of the source choice.
     enum Source { LocalSource, CentralSource };
     Source source() const;
+    // How long a read of the central database may wait, from the next
+    // choice of that source on.
+    void setCentralLimits(const PgLimits &limits) { m_centralLimits = limits; }
 
 public slots:
     void formShow();
@@ -87,6 +92,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Cancels a read of the central database that runs.
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -103,6 +110,7 @@ private:
     };
 
     void buildLayout();
+    void setCentralBusy(bool busy);
     // Offers the central database while one is set.
     void offerSources();
     // Empties the table and the charts.
@@ -161,6 +169,8 @@ private:
     ChartPage m_humidity;
     AlarmLogPage *m_alarms = nullptr;
     QStatusBar *sbMain = nullptr;
+    CentralWait *m_wait = nullptr;
+    PgLimits m_centralLimits;
 };
 
 } // namespace plova

@@ -27,15 +27,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
@@ -512,6 +515,57 @@ TEST_F(DataLogViewerCentralTest, AlarmsPageListsEveryStationsEventsNewestFirstAn
     EXPECT_TRUE(
         viewer->status().startsWith(QStringLiteral("Could not read the alarm events from the central database:")))
         << qPrintable(viewer->status());
+}
+
+// A view whose rows another session holds locked: the window's events flow
+// while it waits, a busy sign shows and the inputs keep still; Cancel ends
+// it, and without Cancel the statement's time limit does.
+TEST_F(DataLogViewerCentralTest, AViewThatWaitsKeepsTheWindowAliveAndEnds)
+{
+    QString failure;
+    const std::unique_ptr<PgConnection> holder = PgConnection::open(central, &failure);
+    ASSERT_NE(holder, nullptr) << qPrintable(failure);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "bounded");
+        Viewer viewer(a->context);
+        viewer.window.setCentralLimits({3, 2, 2000});
+        viewer.child<QComboBox>("cbSource")->setCurrentIndex(DataLogViewer::CentralSource);
+        ASSERT_EQ(viewer.window.source(), DataLogViewer::CentralSource) << qPrintable(viewer.status());
+        ASSERT_TRUE(holder->exec("BEGIN") && holder->exec("LOCK TABLE rfidiodata IN ACCESS EXCLUSIVE MODE"))
+            << qPrintable(holder->lastError());
+        auto *wait = viewer.child<QWidget>("pnlCentralWait");
+        int ticks = 0;
+        bool busySignShown = false, inputsStill = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            busySignShown = busySignShown || wait->isVisible();
+            inputsStill = inputsStill || !viewer.child<QWidget>("pnlRange")->isEnabled();
+            if (cancel && ticks == 5)
+                viewer.child<QPushButton>("btnCancelWait")->click();
+        });
+        timer.start(20);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        viewer.view(kUid1, kStationA, kDay1, "00:00", kDay1, "23:59");
+        timer.stop();
+        holder->rollback();
+        EXPECT_GE(ticks, 5) << "the window's events flowed while it waited";
+        EXPECT_TRUE(busySignShown);
+        EXPECT_TRUE(inputsStill);
+        EXPECT_FALSE(wait->isVisible());
+        EXPECT_TRUE(viewer.child<QWidget>("pnlRange")->isEnabled());
+        EXPECT_EQ(viewer.window.rows().totalRows(), 0);
+        EXPECT_TRUE(viewer.status().startsWith(
+            cancel ? QStringLiteral("Could not read the central database: cancelled")
+                   : QStringLiteral("Could not read the central database: no answer within 2 s")))
+            << qPrintable(viewer.status());
+        EXPECT_LT(elapsed.elapsed(), cancel ? 1500 : 4000);
+
+        // The same connection serves the next view.
+        viewer.view(kUid1, kStationA, kDay1, "00:00", kDay1, "23:59");
+        EXPECT_EQ(viewer.window.rows().totalRows(), 720);
+    }
 }
 
 TEST_F(DataLogViewerCentralTest, UnreachableServerSaysSoAndThisStationsLogStillWorks)
