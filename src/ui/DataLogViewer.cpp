@@ -195,6 +195,10 @@ void DataLogViewer::buildLayout()
     cbSource->setObjectName(QStringLiteral("cbSource"));
     cbSource->setAccessibleName(QStringLiteral("Data source"));
     cbSource->addItem(QStringLiteral("This station's log"));
+    // It may shrink below its longest text, so the viewer fits a small screen
+    // with the range row's buttons all in place.
+    cbSource->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbSource->setMinimumContentsLength(4);
     connect(cbSource, &QComboBox::currentIndexChanged, this, &DataLogViewer::cbSourceChange);
     grdUID = new QTableWidget(0, 4);
     grdUID->setObjectName(QStringLiteral("grdUID"));
