@@ -30,21 +30,14 @@ const SimTag kStep{"E004016000000003", "Step", "kind=1 t=step:25:35:1", true};
 const SimTag kDamp{"E004016000000004", "Damp", "kind=2 t=25 h=step:50:65:1", true};
 const SimTag kTags[] = {kSwing, kHover, kStep, kDamp};
 
-class AlarmJournalLoopTest : public ::testing::Test
+class AlarmJournalLoopTest : public test::SimWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (!ReaderSimProcess::available())
-            GTEST_SKIP() << "PLOVA_READER_SIM is not set";
-        context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
-        QDir().mkpath(context.paths.dataFolder);
-        context.tone = &tone;
-
-        ASSERT_TRUE(test::startSimReader(sim, context, kTags, {"--seed", "3"})) << qPrintable(sim.errorOutput());
-        test::SimMainWindow opened = test::openSimMainWindow(context, kTags);
-        window = std::move(opened.window);
-        monitor = opened.monitor;
+        SimWindowTest::SetUp();
+        if (!IsSkipped())
+            open(kTags, {"--seed", "3"});
     }
 
     // The journal so far, oldest first, read while the loop may be writing.
@@ -65,13 +58,6 @@ protected:
                 kinds << alarmKindText(e.kind);
         return kinds;
     }
-
-    QtPump clock;
-    test::RecordingTone tone{clock};
-    AppContext context;
-    ReaderSimProcess sim;
-    std::unique_ptr<MainWindow> window;
-    MainWindowMonitor *monitor = nullptr;
 };
 
 TEST_F(AlarmJournalLoopTest, RaiseAcknowledgeClearAndHoverAreJournaledAsTheyHappen)

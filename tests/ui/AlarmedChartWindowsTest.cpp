@@ -37,20 +37,14 @@ const SimTag kOvens[] = {
 
 QRect onScreen(const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 
-class AlarmedChartWindowsTest : public ::testing::Test
+class AlarmedChartWindowsTest : public test::SimWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (!ReaderSimProcess::available())
-            GTEST_SKIP() << "PLOVA_READER_SIM is not set";
-        context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
-        QDir().mkpath(context.paths.dataFolder);
-        context.tone = &tone;
-        ASSERT_TRUE(test::startSimReader(sim, context, kOvens, {})) << qPrintable(sim.errorOutput());
-        test::SimMainWindow opened = test::openSimMainWindow(context, kOvens);
-        window = std::move(opened.window);
-        monitor = opened.monitor;
+        SimWindowTest::SetUp();
+        if (!IsSkipped())
+            open(kOvens, {});
     }
 
     // Clicks "Read TAG", and "Stop Read" once done() holds or after the
@@ -80,13 +74,6 @@ protected:
                 windows.push_back(chart);
         return windows;
     }
-
-    QtPump clock;
-    test::RecordingTone tone{clock};
-    AppContext context;
-    ReaderSimProcess sim;
-    std::unique_ptr<MainWindow> window;
-    MainWindowMonitor *monitor = nullptr;
 };
 
 TEST_F(AlarmedChartWindowsTest, FourCascadeClearOfTheCommandColumnAndLeaveTheFocusAlone)

@@ -35,19 +35,14 @@ const SimTag kTags[] = {
 // How long each rate is measured.
 constexpr int kSpanMs = 2000;
 
-class ReadingUnderDialogsTest : public ::testing::Test
+class ReadingUnderDialogsTest : public test::SimWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (!ReaderSimProcess::available())
-            GTEST_SKIP() << "PLOVA_READER_SIM is not set";
-        context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
-        QDir().mkpath(context.paths.dataFolder);
-        ASSERT_TRUE(test::startSimReader(sim, context, kTags, {"--seed", "7"})) << qPrintable(sim.errorOutput());
-        test::SimMainWindow opened = test::openSimMainWindow(context, kTags);
-        window = std::move(opened.window);
-        monitor = opened.monitor;
+        SimWindowTest::SetUp();
+        if (!IsSkipped())
+            open(kTags, {"--seed", "7"});
     }
 
     qsizetype rows() const { return qsizetype(test::readLog(context.paths.dataLogFile).size()); }
@@ -104,11 +99,6 @@ protected:
         viewer->view();
         return *viewer;
     }
-
-    AppContext context;
-    ReaderSimProcess sim;
-    std::unique_ptr<MainWindow> window;
-    MainWindowMonitor *monitor = nullptr;
 };
 
 TEST_F(ReadingUnderDialogsTest, ReadingsFlowAtTheirRateUnderEveryDialog)

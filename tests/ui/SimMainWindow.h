@@ -3,14 +3,19 @@
 // The real main window and loop against the simulated reader over loopback
 // TCP, for the loop tests of this folder.
 
+#include "../monitor/LoopTestSupport.h"
 #include "AppContext.h"
 #include "IniFile.h"
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
+#include "QtPump.h"
 #include "ReaderSimProcess.h"
+#include "TestEnv.h"
 
+#include <QDir>
 #include <QStringList>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <memory>
 #include <span>
 
@@ -73,5 +78,35 @@ inline bool readUntilEnded(MainWindow &window, const TagMonitor &monitor, int bo
     window.btnReadClick();
     return QTest::qWaitFor([&] { return !monitor.isRunning(); }, boundMs);
 }
+
+// The fixture of the loop tests that run the real window against the
+// simulator: skipped without one; open() starts it and opens the window.
+class SimWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!ReaderSimProcess::available())
+            GTEST_SKIP() << "PLOVA_READER_SIM is not set";
+        context.paths = AppPaths::under(freshFolder(QStringLiteral("docs")));
+        QDir().mkpath(context.paths.dataFolder);
+        context.tone = &tone;
+    }
+
+    void open(std::span<const SimTag> tags, const QStringList &arguments)
+    {
+        ASSERT_TRUE(startSimReader(sim, context, tags, arguments)) << qPrintable(sim.errorOutput());
+        SimMainWindow opened = openSimMainWindow(context, tags);
+        window = std::move(opened.window);
+        monitor = opened.monitor;
+    }
+
+    QtPump clock;
+    RecordingTone tone{clock};
+    AppContext context;
+    ReaderSimProcess sim;
+    std::unique_ptr<MainWindow> window;
+    MainWindowMonitor *monitor = nullptr;
+};
 
 } // namespace plova::test
