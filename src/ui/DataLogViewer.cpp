@@ -212,6 +212,12 @@ void DataLogViewer::buildLayout()
     new ColumnFit(grdUID, {36, 100});
     auto *uidLayout = new QVBoxLayout(pnlUid);
     uidLayout->setContentsMargins(0, 0, 0, 0);
+    // Screen readers here name a combo box by its current text and say what
+    // it is for through the label it is the buddy of.
+    auto *lblSource = new QLabel(QStringLiteral("Data source"));
+    lblSource->setObjectName(QStringLiteral("lblSource"));
+    lblSource->setBuddy(cbSource);
+    uidLayout->addWidget(lblSource);
     uidLayout->addWidget(cbSource);
     uidLayout->addWidget(grdUID);
     connect(grdUID, &QTableWidget::cellClicked, this, &DataLogViewer::grdUIDClick);

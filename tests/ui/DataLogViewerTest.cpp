@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QFile>
@@ -506,6 +507,18 @@ TEST_F(DataLogViewerTest, ReportMenuIsNamedForScreenReaders)
     ASSERT_EQ(accessible->childCount(), 2);
     EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), "Save as PDF...");
     EXPECT_EQ(accessible->child(1)->text(QAccessible::Name), "Print...");
+}
+
+// A combo box's name is its current text to screen readers on this
+// platform; what it is for comes from the label it is the buddy of.
+TEST_F(DataLogViewerTest, DataSourceBoxIsLabelledForScreenReaders)
+{
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(child<QComboBox>("cbSource"));
+    ASSERT_NE(box, nullptr);
+    QStringList labels;
+    for (const auto &[label, relation] : box->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{"Data source"});
 }
 
 TEST_F(DataLogViewerTest, ReportOfTheViewedRangeWithTheLimitsInForce)
