@@ -198,9 +198,8 @@ std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
     const qint64 last = std::min(first + count, m_rowCount);
     if (last <= qint64(kept.size()))
         return {kept.begin() + first, kept.begin() + last};
-    // Asked while the table is drawn: here, not through the runner.
     std::optional<std::vector<RangeRow>> fetched;
-    m_session->runHere([&](PgConnection &server) { fetched = fetchRows(server, m_cursor.name, first, count); });
+    m_session->run([&](PgConnection &server) { fetched = fetchRows(server, m_cursor.name, first, count); });
     return fetched.value_or(std::vector<RangeRow>());
 }
 

@@ -29,6 +29,7 @@ public:
     const RangeChart &chart() const override { return m_chart; }
     RangeChart chartBetween(double fromMs, double toMs, int chartColumns) override;
     std::vector<RangeRow> rows(qint64 first, int count) override;
+    bool readsFromServer() const override { return true; }
     // Ordered by the server; `progress` is not called.
     bool sortBy(int column, bool descending, const Progress &progress = {}) override;
 

@@ -78,6 +78,9 @@ public:
     // Up to `count` rows from row `first` on, in time order or in the order
     // of the last sort; fewer (or none) when the rows cannot be read.
     virtual std::vector<RangeRow> rows(qint64 first, int count) = 0;
+    // True when rows() waits on a server: a table reads their pages after it
+    // has drawn, never while it draws.
+    virtual bool readsFromServer() const { return false; }
     // Orders the rows by a column (LogRange::Column) and then by time; false
     // when cancelled or failed, and the order stays as it was.
     virtual bool sortBy(int column, bool descending, const Progress &progress = {}) = 0;

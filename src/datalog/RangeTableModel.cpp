@@ -1,5 +1,7 @@
 #include "RangeTableModel.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace plova {
@@ -17,6 +19,7 @@ void RangeTableModel::setView(std::unique_ptr<RangeRows> view)
     beginResetModel();
     m_view = std::move(view);
     m_pages.clear();
+    m_wantedPages.clear();
     m_windowStart = 0;
     m_descending = false;
     endResetModel();
@@ -43,6 +46,7 @@ bool RangeTableModel::sortByColumn(int column, const RangeRows::Progress &progre
         return false;
     beginResetModel();
     m_pages.clear();
+    m_wantedPages.clear();
     m_descending = descending;
     m_windowStart = 0;
     endResetModel();
@@ -64,20 +68,52 @@ const RangeRow *RangeTableModel::rowAt(qint64 row) const
     const qint64 number = row / kPageRows;
     auto page = std::find_if(m_pages.begin(), m_pages.end(), [&](const Page &p) { return p.number == number; });
     if (page == m_pages.end()) {
-        std::vector<RangeRow> rows = m_view->rows(number * kPageRows, kPageRows);
-        // A page that could not be read (its source busy or failing) is
-        // asked for again when next drawn, not kept blank.
-        if (qint64(rows.size()) < std::min<qint64>(kPageRows, totalRows() - number * kPageRows))
+        if (m_view->readsFromServer()) {
+            if (m_wantedPages.empty())
+                QTimer::singleShot(0, const_cast<RangeTableModel *>(this), &RangeTableModel::readWantedPages);
+            m_wantedPages.insert(number);
             return nullptr;
-        m_pages.push_front({number, std::move(rows)});
-        if (m_pages.size() > kPagesKept)
-            m_pages.pop_back();
+        }
+        keepPage(number, m_view->rows(number * kPageRows, kPageRows));
         page = m_pages.begin();
+        if (page == m_pages.end() || page->number != number)
+            return nullptr;
     } else if (page != m_pages.begin()) {
         m_pages.splice(m_pages.begin(), m_pages, page);
     }
     const qint64 at = row - number * kPageRows;
     return at < qint64(page->rows.size()) ? &page->rows[size_t(at)] : nullptr;
+}
+
+void RangeTableModel::keepPage(qint64 number, std::vector<RangeRow> rows) const
+{
+    // A page that could not be read (its source busy or failing) is asked
+    // for again when next drawn, not kept blank.
+    if (qint64(rows.size()) < std::min<qint64>(kPageRows, totalRows() - number * kPageRows))
+        return;
+    m_pages.push_front({number, std::move(rows)});
+    if (m_pages.size() > kPagesKept)
+        m_pages.pop_back();
+}
+
+void RangeTableModel::readWantedPages()
+{
+    while (!m_wantedPages.empty() && m_view) {
+        const qint64 number = *m_wantedPages.begin();
+        m_wantedPages.erase(m_wantedPages.begin());
+        // The read lets events run (a busy sign, Cancel): the range may be
+        // replaced meanwhile, and its page is then of no use.
+        const RangeRows *asked = m_view.get();
+        std::vector<RangeRow> rows = m_view->rows(number * kPageRows, kPageRows);
+        if (m_view.get() != asked)
+            return;
+        keepPage(number, std::move(rows));
+        const qint64 first = std::max<qint64>(number * kPageRows - m_windowStart, 0);
+        const qint64 last = std::min<qint64>((number + 1) * kPageRows - m_windowStart, rowCount()) - 1;
+        if (first <= last)
+            emit dataChanged(index(int(first), 0), index(int(last), columnCount() - 1));
+    }
+    m_wantedPages.clear();
 }
 
 QVariant RangeTableModel::data(const QModelIndex &index, int role) const

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <list>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace plova {
@@ -53,6 +54,9 @@ private:
         std::vector<RangeRow> rows;
     };
     const RangeRow *rowAt(qint64 row) const;
+    // Reads the pages a draw asked for from a view that reads from a server.
+    void readWantedPages();
+    void keepPage(qint64 number, std::vector<RangeRow> rows) const;
 
     std::unique_ptr<RangeRows> m_view;
     int m_windowRows;
@@ -60,6 +64,8 @@ private:
     bool m_descending = false;
     // Most recently used first.
     mutable std::list<Page> m_pages;
+    // Pages a draw found missing, read once it is over.
+    mutable std::set<qint64> m_wantedPages;
 };
 
 } // namespace plova

@@ -38,9 +38,11 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -204,7 +206,8 @@ struct Viewer
         window.view();
     }
 
-    // Every row of the table, window by window.
+    // Every row of the table, window by window; a page the central database
+    // serves comes once the draw that asked for it is over.
     QStringList table()
     {
         RangeTableModel &model = const_cast<RangeTableModel &>(window.rows());
@@ -212,6 +215,9 @@ struct Viewer
         for (qint64 start = 0; start < model.totalRows(); start += model.windowRows()) {
             model.setWindowStart(start);
             for (int row = 0; row < model.rowCount(); ++row) {
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return !model.data(model.index(row, LogRange::IOTime)).toString().isEmpty(); }, 10000))
+                    << "row " << row;
                 QStringList cells;
                 for (int column = 0; column < model.columnCount(); ++column)
                     cells << model.data(model.index(row, column)).toString();
@@ -566,6 +572,53 @@ TEST_F(DataLogViewerCentralTest, AViewThatWaitsKeepsTheWindowAliveAndEnds)
         viewer.view(kUid1, kStationA, kDay1, "00:00", kDay1, "23:59");
         EXPECT_EQ(viewer.window.rows().totalRows(), 720);
     }
+}
+
+// Rows past the first page come from the server's cursor while the table is
+// scrolled: a server that stops answering then leaves the table drawing
+// blank rows and the window's events flowing, and the rows come once it
+// answers again.
+TEST_F(DataLogViewerCentralTest, RowsReadWhileScrollingNeverHoldTheWindow)
+{
+    QString failure;
+    const std::unique_ptr<PgConnection> holder = PgConnection::open(central, &failure);
+    ASSERT_NE(holder, nullptr) << qPrintable(failure);
+    Viewer viewer(a->context);
+    viewer.window.setCentralLimits({3, 10, 10000});
+    viewer.child<QComboBox>("cbSource")->setCurrentIndex(DataLogViewer::CentralSource);
+    viewer.view(kUid1, kStationA, kDay1, "00:00", kDay1, "23:59");
+    const RangeTableModel &model = viewer.window.rows();
+    ASSERT_EQ(model.totalRows(), 720);
+
+    // The viewer's own server process stops answering.
+    const std::optional<QList<QStringList>> others = holder->query(QStringLiteral(
+        "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+        "AND backend_type = 'client backend'"));
+    ASSERT_TRUE(others && others->size() == 1) << qPrintable(holder->lastError());
+    const pid_t backend = others->front().front().toInt();
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    const QModelIndex farRow = model.index(600, LogRange::IOTime);
+    EXPECT_EQ(model.data(farRow).toString(), QString()) << "drawn blank, not waited for";
+    EXPECT_LT(clock.elapsed(), 200);
+    auto *wait = viewer.child<QWidget>("pnlCentralWait");
+    int ticks = 0;
+    bool busySignShown = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        busySignShown = busySignShown || wait->isVisible();
+        if (++ticks == 25)
+            ::kill(backend, SIGCONT);
+    });
+    timer.start(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.data(farRow).toString().isEmpty(); }, 8000));
+    timer.stop();
+    ::kill(backend, SIGCONT);
+    EXPECT_GE(ticks, 25) << "the window's events flowed while the page was read";
+    EXPECT_TRUE(busySignShown);
+    EXPECT_EQ(viewer.table().size(), 720);
 }
 
 TEST_F(DataLogViewerCentralTest, UnreachableServerSaysSoAndThisStationsLogStillWorks)
