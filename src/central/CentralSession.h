@@ -25,9 +25,6 @@ public:
     // Runs `call` with the connection through the runner; false when there
     // is no connection (problem() says why) or a call runs already.
     bool run(const std::function<void(PgConnection &)> &call);
-    // The same on the caller's thread, for a read that cannot wait for
-    // events (a page of a table being drawn): bounded, not cancellable.
-    bool runHere(const std::function<void(PgConnection &)> &call);
     // A cursor of the connection, closed before the next call.
     void closeLater(const QString &cursor);
 
@@ -36,6 +33,8 @@ public:
     bool isBusy() const { return m_busy; }
 
 private:
+    // run() without a runner: on the caller's thread, bounded.
+    bool runHere(const std::function<void(PgConnection &)> &call);
     void connectAndCall(const std::function<void(PgConnection &)> &call, QStringList staleCursors);
 
     CentralSettings m_settings;
