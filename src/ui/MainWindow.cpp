@@ -10,6 +10,7 @@
 #include "DataLogViewer.h"
 #include "IniFile.h"
 #include "LabelledInput.h"
+#include "LegendList.h"
 #include "MessageBoxes.h"
 #include "MonitorOptions.h"
 #include "PrintChart.h"
@@ -70,7 +71,6 @@ constexpr ColumnLayout kGridColumns[GridColumnCount] = {
 
 constexpr int kTopBarHeight = 33;
 constexpr int kCommandColumnWidth = 110;
-constexpr int kLegendWidth = 190;
 // lblRecord starts this far from the right edge of the top bar.
 constexpr int kRecordControlsOffset = 410;
 
@@ -395,12 +395,11 @@ QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what
     live.view->setRenderHint(QPainter::Antialiasing);
     // Every tag's line in a list that scrolls: the chart's own legend cuts
     // off what does not fit its height.
-    live.legend = new QListWidget(page);
+    live.legend = new LegendList(page);
     live.legend->setObjectName(QStringLiteral("lstLegend") + suffix);
     live.legend->setAccessibleName(what + QStringLiteral(" legend"));
     live.legend->setSelectionMode(QAbstractItemView::NoSelection);
     live.legend->setFocusPolicy(Qt::NoFocus);
-    live.legend->setFixedWidth(kLegendWidth);
     auto *chartRow = new QHBoxLayout;
     chartRow->addWidget(live.view, 1);
     chartRow->addWidget(live.legend);
