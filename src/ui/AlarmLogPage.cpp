@@ -1,5 +1,6 @@
 #include "AlarmLogPage.h"
 
+#include "ColumnFit.h"
 #include "MessageBoxes.h"
 #include "VisibleText.h"
 
@@ -72,10 +73,12 @@ AlarmLogPage::AlarmLogPage(QWidget *parent)
     grdAlarms->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdAlarms->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdAlarms->setWordWrap(false);
-    grdAlarms->horizontalHeader()->setStretchLastSection(true);
     grdAlarms->setColumnHidden(kStationColumn, true);
     // Shown beside the time rather than off to the right; the CSV keeps it last.
     grdAlarms->horizontalHeader()->moveSection(kStationColumn, 2);
+    // Every column in sight, the operator's too; cut texts show in full in
+    // their tool tips.
+    (new ColumnFit(grdAlarms, std::vector<int>{}))->keepAllInView();
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(chkAllTags);
@@ -127,10 +130,12 @@ void AlarmLogPage::refresh()
         // Another program may have journalled names with control characters;
         // the export keeps them as stored.
         const QStringList fields = fieldsOf(m_events[row]);
-        for (int column = 0; column < fields.size(); ++column)
-            grdAlarms->setItem(row, column, new QTableWidgetItem(visibleText(fields[column])));
+        for (int column = 0; column < fields.size(); ++column) {
+            auto *item = new QTableWidgetItem(visibleText(fields[column]));
+            item->setToolTip(item->text());
+            grdAlarms->setItem(row, column, item);
+        }
     }
-    grdAlarms->resizeColumnsToContents();
     btnExport->setEnabled(!m_events.isEmpty());
 }
 

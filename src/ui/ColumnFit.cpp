@@ -1,7 +1,10 @@
 #include "ColumnFit.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <QtGlobal>
 #include <algorithm>
@@ -15,17 +18,47 @@ constexpr int kCellsMeasuredAlone = 64;
 
 } // namespace
 
-ColumnFit::ColumnFit(QTableView *table, std::vector<int> minimumWidths)
+ColumnFit::ColumnFit(QTableView *table, std::vector<int> minimumWidths, QStringList minimumTexts)
     : QObject(table),
       m_table(table),
-      m_minimumWidths(std::move(minimumWidths))
+      m_minimumWidths(std::move(minimumWidths)),
+      m_minimumTexts(std::move(minimumTexts))
 {
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_pending.setSingleShot(true);
     m_pending.setInterval(0);
     connect(&m_pending, &QTimer::timeout, this, &ColumnFit::fit);
+    m_table->installEventFilter(this);
     watchModel();
     fit();
+}
+
+void ColumnFit::keepAllInView()
+{
+    m_keepAllInView = true;
+    m_table->viewport()->installEventFilter(this);
+    fit();
+}
+
+bool ColumnFit::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_table && event->type() == QEvent::FontChange)
+        || (watched == m_table->viewport() && event->type() == QEvent::Resize))
+        m_pending.start();
+    return QObject::eventFilter(watched, event);
+}
+
+int ColumnFit::minimumWidth(int column) const
+{
+    int least = column < int(m_minimumWidths.size()) ? m_minimumWidths[column] : 0;
+    if (column < int(m_minimumTexts.size())) {
+        // The margins a cell keeps either side of its text, as the style's
+        // item size hint adds them, and the grid line.
+        const int margin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+        const int text = QFontMetrics(m_table->font()).horizontalAdvance(m_minimumTexts[column]);
+        least = std::max(least, text + 2 * margin + 1);
+    }
+    return least;
 }
 
 void ColumnFit::watchModel()
@@ -77,13 +110,53 @@ void ColumnFit::fit()
     // Public through the base class; the table's own override runs.
     const QAbstractItemView *view = m_table;
     const int columns = header->count();
+    std::vector<int> widths(std::size_t(std::max(columns, 0)));
+    for (int column = 0; column < columns; ++column) {
+        const int needed = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        widths[std::size_t(column)] = std::max(minimumWidth(column), needed);
+    }
+    if (m_keepAllInView)
+        shareWidth(widths);
     // The last column is given its width too, as the least it keeps when
     // it stretches over the room that is left.
-    for (int column = 0; column < columns; ++column) {
-        const int minimum = column < int(m_minimumWidths.size()) ? m_minimumWidths[column] : 0;
-        const int needed = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
-        header->resizeSection(column, std::max(minimum, needed));
+    for (int column = 0; column < columns; ++column)
+        header->resizeSection(column, widths[std::size_t(column)]);
+}
+
+void ColumnFit::shareWidth(std::vector<int> &widths) const
+{
+    const QHeaderView *header = m_table->horizontalHeader();
+    const int room = m_table->viewport()->width();
+    std::vector<int> shown;
+    for (int column = 0; column < int(widths.size()); ++column)
+        if (!header->isSectionHidden(column))
+            shown.push_back(column);
+    const auto widthWithCap = [&](int cap) {
+        int total = 0;
+        for (const int column : shown)
+            total += std::max(header->sectionSizeHint(column), std::min(widths[std::size_t(column)], cap));
+        return total;
+    };
+    // The table asks its layout for room for every title, with its frame
+    // and scroll bar.
+    m_table->setMinimumWidth(widthWithCap(0) + m_table->width() - room);
+    int high = 0;
+    for (const int column : shown)
+        high = std::max(high, widths[std::size_t(column)]);
+    if (widthWithCap(high) <= room)
+        return;
+    // The widest cap that still fits: the total grows with the cap.
+    int low = 0;
+    while (low < high) {
+        const int cap = (low + high + 1) / 2;
+        if (widthWithCap(cap) <= room)
+            low = cap;
+        else
+            high = cap - 1;
     }
+    for (const int column : shown)
+        widths[std::size_t(column)] =
+            std::max(header->sectionSizeHint(column), std::min(widths[std::size_t(column)], low));
 }
 
 } // namespace plova

@@ -209,7 +209,9 @@ void DataLogViewer::buildLayout()
     grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
     grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    new ColumnFit(grdUID, {36, 100});
+    // The station column too stays in sight when the central database's
+    // tags are listed.
+    (new ColumnFit(grdUID, {36, 100}))->keepAllInView();
     auto *uidLayout = new QVBoxLayout(pnlUid);
     uidLayout->setContentsMargins(0, 0, 0, 0);
     // Screen readers here name a combo box by its current text and say what
@@ -418,10 +420,14 @@ void DataLogViewer::loadUidList()
         sbMain->showMessage(m_source->problem());
     grdUID->setRowCount(int(tags.size()));
     for (int row = 0; row < tags.size(); ++row) {
-        grdUID->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-        grdUID->setItem(row, kNameColumn, new QTableWidgetItem(visibleText(tags[row].name)));
-        grdUID->setItem(row, kUidColumn, new QTableWidgetItem(tags[row].uid));
-        grdUID->setItem(row, kStationColumn, new QTableWidgetItem(tags[row].station));
+        const QString texts[] = {QString::number(row + 1), visibleText(tags[row].name), tags[row].uid,
+                                 tags[row].station};
+        for (int column = 0; column < grdUID->columnCount(); ++column) {
+            // Columns narrowed to keep all in sight show their whole text here.
+            auto *item = new QTableWidgetItem(texts[column]);
+            item->setToolTip(texts[column]);
+            grdUID->setItem(row, column, item);
+        }
     }
     if (!tags.isEmpty())
         grdUID->setCurrentCell(0, 1);

@@ -10,6 +10,7 @@
 #include "DataLogViewer.h"
 #include "IniFile.h"
 #include "LabelledInput.h"
+#include "LegendList.h"
 #include "MessageBoxes.h"
 #include "MonitorOptions.h"
 #include "PrintChart.h"
@@ -57,16 +58,19 @@ struct ColumnLayout
 {
     const char *title;
     int width;
+    // Also shown whole, measured in the grid's font, so that the column
+    // grows with the font where the width alone would cut it.
+    const char *sample;
 };
 
 constexpr ColumnLayout kGridColumns[GridColumnCount] = {
-    {"NO", 30},   {"Name", 63},        {"UID", 135},     {"Date", 81},
-    {"Time", 62}, {"Temperature", 92}, {"Humidity", 64}, {"Selected", 68},
+    {"NO", 30, "0000"},         {"Name", 63, "Freezer 01"}, {"UID", 135, "E00486D8DA1DF1A7"},
+    {"Date", 81, "2008/05/22"}, {"Time", 62, "00:00:00"},   {"Temperature", 92, "-00.00"},
+    {"Humidity", 64, "00.00%"}, {"Selected", 68, ""},
 };
 
 constexpr int kTopBarHeight = 33;
 constexpr int kCommandColumnWidth = 110;
-constexpr int kLegendWidth = 190;
 // lblRecord starts this far from the right edge of the top bar.
 constexpr int kRecordControlsOffset = 410;
 
@@ -198,9 +202,11 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     grdUID->setObjectName(QStringLiteral("grdUID"));
     grdUID->setColumnCount(GridColumnCount);
     std::vector<int> columnWidths;
+    QStringList columnSamples;
     for (int c = 0; c < GridColumnCount; ++c) {
         grdUID->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c].title)));
         columnWidths.push_back(kGridColumns[c].width);
+        columnSamples << QString::fromLatin1(kGridColumns[c].sample);
     }
     // A regular face fits a UID, a date and a time into their columns.
     QFont cellFont = windowFont;
@@ -214,7 +220,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
     grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    new ColumnFit(grdUID, columnWidths);
+    new ColumnFit(grdUID, columnWidths, columnSamples);
     logLayout->addWidget(grdUID);
     pcMain->addTab(tsLog, QStringLiteral("Data"));
     pcMain->addTab(buildLimitPage(QStringLiteral("tsTemperature"), QStringLiteral("Temperature"), 0,
@@ -389,12 +395,11 @@ QWidget *MainWindow::buildLimitPage(const QString &pageName, const QString &what
     live.view->setRenderHint(QPainter::Antialiasing);
     // Every tag's line in a list that scrolls: the chart's own legend cuts
     // off what does not fit its height.
-    live.legend = new QListWidget(page);
+    live.legend = new LegendList(page);
     live.legend->setObjectName(QStringLiteral("lstLegend") + suffix);
     live.legend->setAccessibleName(what + QStringLiteral(" legend"));
     live.legend->setSelectionMode(QAbstractItemView::NoSelection);
     live.legend->setFocusPolicy(Qt::NoFocus);
-    live.legend->setFixedWidth(kLegendWidth);
     auto *chartRow = new QHBoxLayout;
     chartRow->addWidget(live.view, 1);
     chartRow->addWidget(live.legend);

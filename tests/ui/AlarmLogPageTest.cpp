@@ -2,6 +2,7 @@
 // "Alarm Log" for today and driven by the viewer's tag list and range.
 #include "AlarmLogPage.h"
 #include "AppContext.h"
+#include "ColumnsInView.h"
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "IniFile.h"
@@ -84,6 +85,8 @@ TEST_F(AlarmLogPageTest, AlarmLogOpensTodayForAllTagsNewestFirstAndATagNarrowsIt
     ASSERT_EQ(grid->rowCount(), 4);
     EXPECT_EQ(grid->item(1, 4)->text(), "link lost");
     EXPECT_EQ(grid->item(2, 3)->text(), "Room \"B\", east");
+    // At the viewer's default size, the operator's column too.
+    EXPECT_TRUE(test::allColumnsInView(*grid));
 
     // One tag: the one selected in the viewer's list.
     page.findChild<QCheckBox *>("chkAllTags")->setChecked(false);

@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace plova {
@@ -90,6 +91,80 @@ TEST(ColumnFit, AChangedCellIsMeasuredAloneAndWidensItsColumnOnlyWhenItNoLongerF
     model.item(500, 1)->setText(wide);
     QApplication::processEvents();
     EXPECT_GT(header->sectionSize(1), textWidth(table, wide));
+}
+
+// Least widths given as texts grow with the font, as they do at a larger
+// screen scale; given in pixels they would cut a UID to its first letters.
+TEST(ColumnFit, LeastWidthsGivenAsTextsFollowTheFont)
+{
+    const QString uid = QStringLiteral("E00486D8DA1DF1A7");
+    QTableWidget table(0, 3);
+    table.setHorizontalHeaderLabels({"NO", "UID", "Name"});
+    table.resize(900, 300);
+    new ColumnFit(&table, {30, 30}, QStringList{"0000", uid});
+    table.show();
+    QHeaderView *header = table.horizontalHeader();
+    for (const int pixels : {12, 18, 30}) {
+        QFont font = table.font();
+        font.setPixelSize(pixels);
+        table.setFont(font);
+        QApplication::processEvents(); // the refit runs once the font is in
+        EXPECT_GE(header->sectionSize(1), textWidth(table, uid)) << pixels;
+        EXPECT_GE(header->sectionSize(0), textWidth(table, QStringLiteral("0000"))) << pixels;
+    }
+}
+
+// Columns kept in view share a table too narrow for all of them: each stays
+// at least as wide as its title, all end within the view, and columns that
+// fit anyway keep their whole text.
+TEST(ColumnFit, ColumnsKeptInViewAllShowWithinTheTable)
+{
+    const struct
+    {
+        int tableWidth;
+        QStringList cells;
+        bool uidWhole; // the widest columns give way first
+    } cases[] = {
+        {320, {"1", "Loading dock north, cold side", "E00486D8DA1DF1A7", "Warehouse station 7"}, false},
+        {320, {"1", "Loading dock north, cold side, the second room", "E00486D8DA1DF1A7", "Warehouse 7"}, false},
+        {500, {"12", "Freezer", "E00486D8DA1DF1A7", "An uncommonly long station name indeed"}, true},
+        {900, {"1", "Freezer", "E00486D8DA1DF1A7", "Station"}, true}, // room for all: nothing narrowed
+    };
+    const int least[] = {36, 100, 0, 0};
+    for (const auto &c : cases) {
+        QTableWidget table(1, 5);
+        table.setHorizontalHeaderLabels({"NO", "Name", "UID", "Station", "Hidden"});
+        table.setColumnHidden(4, true);
+        table.resize(c.tableWidth, 300);
+        for (int column = 0; column < c.cells.size(); ++column)
+            table.setItem(0, column, new QTableWidgetItem(c.cells[column]));
+        table.setItem(0, 4, new QTableWidgetItem(QString(200, QLatin1Char('x'))));
+        (new ColumnFit(&table, {least[0], least[1]}))->keepAllInView();
+        table.show();
+        QApplication::processEvents();
+        QHeaderView *header = table.horizontalHeader();
+        const int room = table.viewport()->width();
+        const QAbstractItemView &view = table; // the table's own measure, public here
+        int needed = 0;
+        for (int column = 0; column < c.cells.size(); ++column)
+            needed += std::max({view.sizeHintForColumn(column), header->sectionSizeHint(column), least[column]});
+        for (int column = 0; column < c.cells.size(); ++column) {
+            const int width = header->sectionSize(column);
+            EXPECT_LE(header->sectionViewportPosition(column) + width, room) << c.tableWidth << " " << column;
+            EXPECT_GE(width, header->sectionSizeHint(column)) << column;
+            if (needed < room) {
+                EXPECT_GT(width, textWidth(table, c.cells[column])) << column;
+            }
+        }
+        if (c.uidWhole) {
+            EXPECT_GT(header->sectionSize(2), textWidth(table, c.cells[2])) << c.tableWidth;
+        }
+
+        // A narrower table shares again.
+        table.resize(c.tableWidth - 60, 300);
+        QApplication::processEvents();
+        EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), table.viewport()->width());
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "AppContext.h"
 #include "CentralBatch.h"
 #include "CentralSchema.h"
+#include "ColumnsInView.h"
 #include "DataLog.h"
 #include "DataLogViewer.h"
 #include "IniFile.h"
@@ -320,6 +321,8 @@ TEST_F(DataLogViewerCentralTest, ListsEveryStationsTagsAndViewsExactlyTheRowsOfA
     EXPECT_EQ(viewer->tagList(), (QStringList{QStringLiteral("Tank1|E004010000001111|Cold room 1"),
                                               QStringLiteral("Tank2|E004010000002222|Cold room 1"),
                                               QStringLiteral("Freezer|E004010000001111|O'Brien's room")}));
+    // At the viewer's default size.
+    EXPECT_TRUE(test::allColumnsInView(*viewer->tags()));
 
     const struct
     {
@@ -482,6 +485,8 @@ TEST_F(DataLogViewerCentralTest, AlarmsPageListsEveryStationsEventsNewestFirstAn
 
     page.setAllTags(true);
     viewer->view(kUid1, kStationB, kDay1, "00:00", kDay1, "23:59");
+    pages->setCurrentWidget(&page);
+    EXPECT_TRUE(test::allColumnsInView(*grid));
     // Events of one moment: station by station, each station's newest first.
     EXPECT_EQ(eventLines(page),
               (QStringList{"Cold room 1|4|raised|03-05 12:00", "Cold room 1|3|cleared|03-05 11:00",

@@ -13,12 +13,15 @@
 #include "TestEnv.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QChart>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -210,6 +213,52 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
     }
     EXPECT_EQ(visibleMenus, QStringList({"Reader ", "Alarm", "Central Database", "Clear", "&Exit"}));
     EXPECT_EQ(window->statusText(), kReaderText);
+}
+
+// A larger screen scale draws every font bigger: the grid's UID column and
+// the live charts' legends keep a UID and a sixteen-character name with its
+// lowest and highest readings whole, at the default size and as fonts grow.
+TEST_F(MainWindowTest, UidColumnAndLiveLegendsKeepTheirTextsWholeAsTheFontGrows)
+{
+    storeReader();
+    auto window = shownWindow();
+    auto *grid = child<QTableWidget>(*window, "grdUID");
+    auto *tabs = child<QTabWidget>(*window, "pcMain");
+    const QString uid = QStringLiteral("E00486D8DA1DF1A7");
+    const struct
+    {
+        const char *legend;
+        const char *page;
+        const char *line;
+    } legends[] = {
+        {"lstLegendT", "tsTemperature", "Vaccine fridge B  Min:-20.00  Max:-18.00"},
+        {"lstLegendH", "tsHumidity", "Vaccine fridge B  Min:100.00%  Max:100.00%"},
+    };
+    const int gridPixels = grid->font().pixelSize();
+    for (const int grow : {0, 3, 6}) {
+        QFont gridFont = grid->font();
+        gridFont.setPixelSize(gridPixels + grow);
+        grid->setFont(gridFont);
+        tabs->setCurrentWidget(grid->parentWidget());
+        QApplication::processEvents();
+        EXPECT_GE(grid->columnWidth(2), QFontMetrics(grid->font()).horizontalAdvance(uid)) << grow;
+
+        for (const auto &l : legends) {
+            auto *legend = child<QListWidget>(*window, l.legend);
+            QFont legendFont = window->font();
+            legendFont.setPixelSize(window->font().pixelSize() + grow);
+            legend->setFont(legendFont);
+            legend->clear();
+            QPixmap swatch(14, 14);
+            swatch.fill(Qt::darkGreen);
+            for (int i = 0; i < 30; ++i) // enough lines to scroll
+                new QListWidgetItem(QIcon(swatch), QString::fromLatin1(l.line), legend);
+            tabs->setCurrentWidget(child<QWidget>(*window, l.page));
+            QApplication::processEvents();
+            const int needed = legend->sizeHintForIndex(legend->model()->index(0, 0)).width();
+            EXPECT_LE(needed, legend->viewport()->width()) << l.legend << " " << grow;
+        }
+    }
 }
 
 TEST_F(MainWindowTest, FirstStartOpensReaderListAndDefaultReaderBecomesActive)
