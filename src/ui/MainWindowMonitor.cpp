@@ -156,32 +156,42 @@ void MainWindowMonitor::openReaderList() { m_window.btnReaderClick(); }
 
 void MainWindowMonitor::openTagWindow() { m_window.btnTagClick(); }
 
+// A lasting word beside the reader panel, which stays in view. It may be
+// cut rather than widen the window past the screen; its tool tip holds it
+// whole.
+QLabel *MainWindowMonitor::addStatusLabel(const char *name)
+{
+    auto *label = new QLabel(m_window.statusBar());
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(1);
+    m_window.statusBar()->addPermanentWidget(label);
+    return label;
+}
+
+void MainWindowMonitor::showStatusText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setToolTip(text);
+    label->setVisible(!text.isEmpty());
+}
+
 void MainWindowMonitor::showStatusNote(const QString &text)
 {
-    if (!m_statusNote) {
-        // Beside the reader panel, which stays in view.
-        m_statusNote = new QLabel(m_window.statusBar());
-        m_statusNote->setObjectName(QStringLiteral("sbMainNote"));
-        m_statusNote->setTextFormat(Qt::PlainText);
-        m_window.statusBar()->addPermanentWidget(m_statusNote);
-    }
-    m_statusNote->setText(text);
-    m_statusNote->setVisible(!text.isEmpty());
+    if (!m_statusNote)
+        m_statusNote = addStatusLabel("sbMainNote");
+    showStatusText(m_statusNote, text);
 }
 
 void MainWindowMonitor::readerAnswering(bool answering, const QDateTime &lastAnswer)
 {
     if (!m_readerLost) {
-        m_readerLost = new QLabel(m_window.statusBar());
-        m_readerLost->setObjectName(QStringLiteral("sbReaderLost"));
-        m_readerLost->setTextFormat(Qt::PlainText);
+        m_readerLost = addStatusLabel("sbReaderLost");
         m_readerLost->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-        m_window.statusBar()->addPermanentWidget(m_readerLost);
     }
-    m_readerLost->setText(answering ? QString()
-                                    : QStringLiteral("Reader not answering since ")
-                                          + lastAnswer.toString(QStringLiteral("hh:mm:ss")));
-    m_readerLost->setVisible(!answering);
+    showStatusText(m_readerLost, answering ? QString()
+                                           : QStringLiteral("Reader not answering since ")
+                                                 + lastAnswer.toString(QStringLiteral("hh:mm:ss")));
     showStale(!answering);
 }
 

@@ -80,6 +80,8 @@ private:
     // program (a monitoring service) polls the reader.
     bool takeReaderLock();
     int gridRowOf(const QString &uid);
+    QLabel *addStatusLabel(const char *name);
+    static void showStatusText(QLabel *label, const QString &text);
     // The run's tags' rows greyed, or back to normal.
     void showStale(bool stale);
 

@@ -10,6 +10,7 @@
 #include "TagRegistry.h"
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
@@ -101,6 +102,31 @@ TEST(ReaderLostTest, StatusBarAndGridSayWhenTheReaderIsNotAnsweringUntilItAnswer
     for (const RowLook &row : rowsAfter)
         EXPECT_EQ(row.text, normal) << "back to normal with the next answer";
     EXPECT_FALSE(lostLabel()->isVisible());
+}
+
+// The status bar's lasting words are cut rather than widen the window past
+// the screen; their tool tips hold them whole.
+TEST(ReaderLostTest, ALongStatusNoteNeverWidensTheWindow)
+{
+    AppContext context;
+    context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
+    QDir().mkpath(context.paths.dataFolder);
+    test::FakePump pump;
+    test::FakeReaderLine line{pump};
+    MainWindow window(context);
+    auto installed = std::make_unique<MainWindowMonitor>(window, line.ports(), &pump);
+    MainWindowMonitor *monitor = installed.get();
+    window.setMonitor(std::move(installed));
+    window.show();
+    const int width = window.width();
+    const QString note = QStringLiteral("Readings at or below 0 °C are not charted: ").repeated(4);
+    monitor->showStatusNote(note);
+    monitor->readerAnswering(false, QDateTime::currentDateTime());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(window.width(), width);
+    auto *label = window.statusBar()->findChild<QLabel *>("sbMainNote");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->toolTip(), note);
 }
 
 } // namespace
