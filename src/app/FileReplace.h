@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace plova {
 
@@ -14,6 +15,9 @@ namespace plova {
 // A new file takes the old one's permissions. A symbolic link is written
 // through: the file it ends at is replaced, in that file's own folder.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+
+// A file's whole contents; nothing when it cannot be opened or read to its end.
+std::optional<QByteArray> readWholeFile(const QString &path);
 
 // Called with a file that could not be written and the reason.
 using WriteFailureReport = std::function<void(const QString &path, const QString &reason)>;

@@ -61,13 +61,10 @@ bool writeCsvFile(const QString &path, const QList<QStringList> &rows, QString *
 
 std::optional<QStringList> readCsvLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = QString::fromUtf8(*bytes);
 
     QStringList lines;
     qsizetype start = 0;

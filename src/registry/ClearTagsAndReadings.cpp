@@ -5,7 +5,6 @@
 #include "IniFile.h"
 #include "TagRegistry.h"
 
-#include <QFile>
 #include <optional>
 
 namespace plova {
@@ -22,18 +21,6 @@ QString logFailureText(const DataLog::Deletion &deletion)
     return QStringLiteral("The data log cannot be cleared (%1). %2").arg(deletion.failure(), kNothingCleared);
 }
 
-// The settings file as it is now, to put back; nothing when it is missing.
-std::optional<QByteArray> currentBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 } // namespace
 
 ClearOutcome clearTagsAndReadings(const QString &settingsFile, const QString &dataLogFile)
@@ -42,7 +29,8 @@ ClearOutcome clearTagsAndReadings(const QString &settingsFile, const QString &da
     if (!deletion->failure().isEmpty())
         return {false, false, logFailureText(*deletion)};
 
-    const std::optional<QByteArray> before = currentBytes(settingsFile);
+    // The settings file as it is now, to put back; nothing when it is missing.
+    const std::optional<QByteArray> before = readWholeFile(settingsFile);
     QString saveFailure;
     const IniFile settings(settingsFile, [&](const QString &, const QString &reason) { saveFailure = reason; });
     if (!TagRegistry(settings).clearAll()) {
