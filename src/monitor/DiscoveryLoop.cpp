@@ -13,30 +13,19 @@ DiscoveryLoop::DiscoveryLoop(DiscoveryView &view, LoopHost &host, LinkPorts port
 
 DiscoveryLoop::~DiscoveryLoop()
 {
-    m_stopRequested = true;
+    m_life.abandon();
     m_host.waitForSide();
 }
 
 void DiscoveryLoop::startOrStop(const ActiveReader &reader)
 {
-    if (m_running) {
-        m_running = false;
-        m_stopRequested = true;
-        m_stopping = true;
-        m_host.pause(ReaderPolling::kStopPause, [this] {
-            m_stopping = false;
-            m_view.beep(kBeepHz, kStartStopBeepMs);
-            if (m_endedWhileStopping)
-                finish();
-        });
+    if (m_life.isRunning()) {
+        m_life.stop(m_host, ReaderPolling::kStopPause, [this] { m_view.beep(kBeepHz, kStartStopBeepMs); });
         return;
     }
-    if (m_active)
+    if (m_life.isActive())
         return;
-    m_active = true;
-    m_running = true;
-    m_stopRequested = false;
-    m_endedWhileStopping = false;
+    m_life.begin();
     m_host.start([this, reader](Pump &pump) { read(pump, reader); });
 }
 
@@ -45,9 +34,10 @@ void DiscoveryLoop::read(Pump &pump, const ActiveReader &reader)
     ReaderPolling polling(pump, m_ports);
     if (!polling.open(reader)) {
         m_host.post([this] {
-            m_running = m_active = false;
-            m_view.linkFailed();
-            m_view.ended();
+            m_life.sideEnded([this] {
+                m_view.linkFailed();
+                m_view.ended();
+            });
         });
         return;
     }
@@ -55,8 +45,8 @@ void DiscoveryLoop::read(Pump &pump, const ActiveReader &reader)
         m_view.beep(kBeepHz, kStartStopBeepMs);
         m_view.showRunning(true);
     });
-    polling.sendStartCommands(m_stopRequested);
-    while (!m_stopRequested) {
+    polling.sendStartCommands(m_life.stopRequested());
+    while (!m_life.stopRequested()) {
         polling.pause();
         if (!polling.poll())
             continue;
@@ -74,20 +64,11 @@ void DiscoveryLoop::read(Pump &pump, const ActiveReader &reader)
 
 void DiscoveryLoop::readingEnded()
 {
-    m_running = false;
-    if (m_stopping) {
-        // The stop's beep comes first, then the end.
-        m_endedWhileStopping = true;
-        return;
-    }
-    finish();
-}
-
-void DiscoveryLoop::finish()
-{
-    m_active = false;
-    m_view.showRunning(false);
-    m_view.ended();
+    // After a stop, its beep comes first.
+    m_life.sideEnded([this] {
+        m_view.showRunning(false);
+        m_view.ended();
+    });
 }
 
 } // namespace plova

@@ -5,7 +5,6 @@
 #include "LoopHost.h"
 #include "TagDiscovery.h"
 
-#include <atomic>
 
 namespace plova {
 
@@ -42,23 +41,18 @@ public:
 
     // Starts a run with the reader, or asks the running one to stop.
     void startOrStop(const ActiveReader &reader);
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_life.isRunning(); }
     // From a start until the run has ended entirely, its stop included.
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_life.isActive(); }
 
 private:
     void read(Pump &pump, const ActiveReader &reader);
     void readingEnded();
-    void finish();
 
     DiscoveryView &m_view;
     LoopHost &m_host;
     LinkPorts m_ports;
-    bool m_running = false;
-    bool m_active = false;
-    bool m_stopping = false;
-    bool m_endedWhileStopping = false;
-    std::atomic<bool> m_stopRequested = false;
+    RunLife m_life;
 };
 
 } // namespace plova

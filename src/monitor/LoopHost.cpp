@@ -94,4 +94,38 @@ void ThreadHost::pause(int ms, std::function<void()> then)
     QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(then));
 }
 
+void RunLife::begin()
+{
+    m_active = true;
+    m_running = true;
+    m_stopRequested = false;
+    m_endAfterStop = nullptr;
+}
+
+void RunLife::stop(LoopHost &host, int pauseMs, std::function<void()> stopped)
+{
+    m_running = false;
+    m_stopRequested = true;
+    m_stopping = true;
+    host.pause(pauseMs, [this, stopped = std::move(stopped)] {
+        m_stopping = false;
+        stopped();
+        if (std::function<void()> end = std::exchange(m_endAfterStop, nullptr)) {
+            m_active = false;
+            end();
+        }
+    });
+}
+
+void RunLife::sideEnded(std::function<void()> end)
+{
+    m_running = false;
+    if (m_stopping) {
+        m_endAfterStop = std::move(end);
+        return;
+    }
+    m_active = false;
+    end();
+}
+
 } // namespace plova

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class QThread;
 class QTimer;
@@ -85,6 +86,35 @@ private:
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_jobs;
     QTimer *m_batches;
+};
+
+// The owner's side of a reading loop's run: running from its start until a
+// stop is asked, active until it has ended entirely. A stop's pause comes
+// before the end: an end the reading side reports during it waits for it.
+class RunLife
+{
+public:
+    bool isRunning() const { return m_running; }
+    bool isActive() const { return m_active; }
+    // What the reading side watches to end.
+    const std::atomic<bool> &stopRequested() const { return m_stopRequested; }
+
+    void begin();
+    // Asks the reading side to end; after the pause, stopped runs, then an
+    // end reported meanwhile.
+    void stop(LoopHost &host, int pauseMs, std::function<void()> stopped);
+    // The reading side has ended: end runs now, or after the stop's pause;
+    // the run is no longer active when it does.
+    void sideEnded(std::function<void()> end);
+    // The owner goes: the reading side ends without a stop's steps.
+    void abandon() { m_stopRequested = true; }
+
+private:
+    bool m_running = false;
+    bool m_active = false;
+    bool m_stopping = false;
+    std::function<void()> m_endAfterStop;
+    std::atomic<bool> m_stopRequested = false;
 };
 
 } // namespace plova

@@ -64,29 +64,23 @@ MonitorLoop::MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, Lin
 
 MonitorLoop::~MonitorLoop()
 {
-    m_stopRequested = true;
+    m_life.abandon();
     m_host.waitForSide();
 }
 
 void MonitorLoop::startOrStop()
 {
-    if (m_running)
+    if (m_life.isRunning())
         requestStop();
-    else if (!m_active)
+    else if (!m_life.isActive())
         start();
 }
 
 void MonitorLoop::requestStop()
 {
-    m_running = false;
-    m_stopRequested = true;
-    m_stopping = true;
-    m_host.pause(ReaderPolling::kStopPause, [this] {
-        m_stopping = false;
+    m_life.stop(m_host, ReaderPolling::kStopPause, [this] {
         playTone(kToneHz, kToneMs);
         cleanUp();
-        if (m_endedWhileStopping)
-            finish();
     });
 }
 
@@ -104,10 +98,7 @@ void MonitorLoop::start()
         cleanUp();
         return;
     }
-    m_active = true;
-    m_running = true;
-    m_stopRequested = false;
-    m_endedWhileStopping = false;
+    m_life.begin();
     m_plan = planRun();
     m_host.start([this](Pump &pump) { read(pump); });
 }
@@ -129,9 +120,10 @@ void MonitorLoop::read(Pump &pump)
     ReaderPolling reader(pump, m_ports);
     if (!reader.open(m_plan.reader)) {
         m_host.post([this] {
-            m_running = false;
-            playTone(kNoLinkToneHz, kToneMs);
-            finish();
+            m_life.sideEnded([this] {
+                playTone(kNoLinkToneHz, kToneMs);
+                finish();
+            });
         });
         return;
     }
@@ -143,17 +135,19 @@ void MonitorLoop::read(Pump &pump)
         reader.close();
         m_log.reset();
         m_host.post([this] {
-            cleanUp();
-            finish();
+            m_life.sideEnded([this] {
+                cleanUp();
+                finish();
+            });
         });
         return;
     }
 
     m_host.post([this] { running(); });
-    reader.sendStartCommands(m_stopRequested);
+    reader.sendStartCommands(m_life.stopRequested());
     m_host.post([this, now = pump.now()] { polling(now); });
 
-    while (!m_stopRequested) {
+    while (!m_life.stopRequested()) {
         reader.pause();
         log.writeWaiting();
         postLogState(log);
@@ -252,33 +246,23 @@ void MonitorLoop::polling(qint64 now)
 void MonitorLoop::readingEnded()
 {
     m_view.showRunning(false);
-    m_running = false;
-    if (m_stopping) {
-        // The stop's tone and clean-up come first, then the end.
-        m_endedWhileStopping = true;
-        return;
-    }
-    cleanUp();
-    finish();
+    // After a stop, its tone and clean-up come first.
+    m_life.sideEnded([this] {
+        cleanUp();
+        finish();
+    });
 }
 
 // Last of a run: the owner may close everything from here.
 void MonitorLoop::finish()
 {
     m_alarmDispatcher.closeJournal();
-    ended();
-}
-
-void MonitorLoop::ended()
-{
-    m_active = false;
     if (m_onEnded)
         m_onEnded();
 }
 
 void MonitorLoop::cleanUp()
 {
-    m_running = false;
     m_view.setLimitBarsEnabled(true);
     m_view.clearAlarms();
     m_view.setCommandsEnabled(true);

@@ -58,9 +58,9 @@ public:
     // Starts a run; while one runs, asks it to stop. In place, a start
     // returns when its run has ended.
     void startOrStop();
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_life.isRunning(); }
     // From a start until the run has ended entirely, its stop included.
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_life.isActive(); }
     // Called on the owner's side when a run has ended entirely.
     void setOnEnded(std::function<void()> onEnded) { m_onEnded = std::move(onEnded); }
     // What a pass does with a checked reply, on the owner's side: a report
@@ -123,7 +123,6 @@ private:
     void exchanged(bool answered, qint64 now, const QDateTime &answeredAt);
     void accept(const Reading &reading, qint64 now);
     void readingEnded();
-    void ended();
     void finish();
     // After each exchange: whether the reader answers (for the view, after
     // kSilenceBeforeLost, and for the link-loss alarm, after its set time)
@@ -154,12 +153,7 @@ private:
     QDateTime m_lastAnswer;
     LiveCharts m_charts;
     bool m_alarmEventsOn = true;
-    bool m_running = false;
-    bool m_active = false;
-    // The stop's pause is under way; the run's end waits for it.
-    bool m_stopping = false;
-    bool m_endedWhileStopping = false;
-    std::atomic<bool> m_stopRequested = false;
+    RunLife m_life;
     // Set at a start, read by the reading side while it runs.
     RunPlan m_plan;
     // The reading side's data log while it runs.
