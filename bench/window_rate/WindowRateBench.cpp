@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -54,9 +55,9 @@ qint64 statusKilobytes(const char *key)
     return -1;
 }
 
-// Resident kilobytes of the mappings whose name contains `name` (X shared
-// memory segments are "/SYSV...").
-qint64 mappedKilobytes(const QByteArray &name)
+// Resident kilobytes of the mappings whose name contains one of `names` (X
+// shared memory segments are "/SYSV..." or "/memfd:xorg").
+qint64 mappedKilobytes(const QList<QByteArray> &names)
 {
     QFile maps(QStringLiteral("/proc/self/smaps"));
     if (!maps.open(QIODevice::ReadOnly))
@@ -68,7 +69,7 @@ qint64 mappedKilobytes(const QByteArray &name)
             if (inside)
                 sum += line.mid(4).trimmed().split(' ').first().toLongLong();
         } else if (line.split(' ').first().contains('-')) {
-            inside = line.contains(name);
+            inside = std::any_of(names.begin(), names.end(), [&](const QByteArray &name) { return line.contains(name); });
         }
     }
     return sum;
@@ -147,7 +148,8 @@ int main(int argc, char **argv)
     for (QWidget *top : QApplication::topLevelWidgets())
         shown += top != &window && top->isVisible() && top->objectName() == QStringLiteral("frmChart");
     const qint64 rss = statusKilobytes("VmRSS:");
-    const qint64 shm = mappedKilobytes("SYSV");
+    const qint64 shm = mappedKilobytes({"SYSV", "memfd:xorg"});
+    const qint64 heap = mappedKilobytes({"[heap]"});
     window.btnReadClick();
     while (monitor->isRunning())
         pump.sleep(50);
@@ -166,9 +168,9 @@ int main(int argc, char **argv)
     std::printf("tags %d, crossing the high limit %d, %d s measured after %d s\n", tags, crossing, seconds, kWarmUp);
     std::printf("window: %.1f readings/s, plova-monitor: %.1f readings/s, window/service %.2f\n", windowRate,
                 serviceRate, windowRate / serviceRate);
-    std::printf("tag chart windows shown: %d; window process: RSS %.1f MiB (%.1f MiB before reading), X shared "
-                "memory %.1f MiB; (RSS - before) per shown window %.2f MiB\n",
-                shown, double(rss) / 1024, double(rssBefore) / 1024, double(shm) / 1024,
+    std::printf("tag chart windows shown: %d; window process: RSS %.1f MiB (%.1f MiB before reading), of which "
+                "heap %.1f MiB and X shared memory %.1f MiB; (RSS - before) per shown window %.2f MiB\n",
+                shown, double(rss) / 1024, double(rssBefore) / 1024, double(heap) / 1024, double(shm) / 1024,
                 shown ? double(rss - rssBefore) / 1024 / shown : 0.0);
     return 0;
 }

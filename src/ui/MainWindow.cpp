@@ -697,8 +697,9 @@ void MainWindow::showAlarmedTagChartWindow(const QString &uid)
     if (!chart->isVisible()) {
         const QRect column =
             isVisible() && !isMinimized() ? QRect(pnlFun->mapToGlobal(QPoint(0, 0)), pnlFun->size()) : QRect();
-        const QSize size(TagChartWindow::kWidth, frameGeometry().height());
-        setOuterGeometry(chart, placeAlarmedTagChart(screen->availableGeometry(), column, size, chartWindowCorners()),
+        setOuterGeometry(chart,
+                         placeAlarmedTagChart(screen->availableGeometry(), column, TagChartWindow::kAlarmedSize,
+                                              chartWindowCorners()),
                          this);
     }
     chart->comeForward();

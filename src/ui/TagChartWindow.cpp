@@ -80,8 +80,10 @@ TagChartWindow::TagChartWindow(TagChart &model, const QWidget *mainWindow, const
     pcMain->addTab(buildPage(Quantity::Temperature), QStringLiteral("Temperature"));
     pcMain->addTab(buildPage(Quantity::Humidity), QStringLiteral("Humidity"));
     pcMain->setCurrentWidget(tsLog);
-    connect(pcMain, &QTabWidget::currentChanged, this,
-            [this](int index) { m_model.setActivePage(TagChartPage(index)); });
+    connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
+        m_model.setActivePage(TagChartPage(index));
+        buildChartOfShownPage();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pcMain);
@@ -147,21 +149,35 @@ QWidget *TagChartWindow::buildPage(Quantity quantity)
     bar->addWidget(p.maxPanel);
     bar->addWidget(confirmHigh);
 
+    p.layout = new QVBoxLayout(p.sheet);
+    p.layout->setContentsMargins(4, 4, 4, 4);
+    p.layout->addLayout(bar);
+    renderAlarms();
+    return p.sheet;
+}
+
+// A chart with its axes, labels and legend takes hundreds of kilobytes, and a
+// window that an alarm brings up shows one page: each page's chart is built
+// the first time the page is shown, from the model.
+void TagChartWindow::buildChartOfShownPage()
+{
+    const int index = pcMain->currentIndex();
+    if (index == int(TagChartPage::Data))
+        return;
+    const Quantity quantity = index == int(TagChartPage::Temperature) ? Quantity::Temperature : Quantity::Humidity;
+    Page &p = page(quantity);
+    if (p.view)
+        return;
     ChartParts parts = makeChartParts(p.sheet);
     p.view = parts.view;
-    p.view->setObjectName(temperature ? QStringLiteral("Chart1") : QStringLiteral("Chart2"));
-    const QString number = temperature ? QStringLiteral("1") : QStringLiteral("2");
+    const QString number = quantity == Quantity::Temperature ? QStringLiteral("1") : QStringLiteral("2");
+    p.view->setObjectName(QStringLiteral("Chart") + number);
     parts.limitLow->setObjectName(QStringLiteral("SeriesMin") + number);
     parts.limitHigh->setObjectName(QStringLiteral("SeriesMax") + number);
     p.binder =
         std::make_unique<ChartBinder>(m_model.side(quantity).chart, parts, kValueColour, ChartBinder::Start::FromModel);
-
-    auto *layout = new QVBoxLayout(p.sheet);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
-    layout->addWidget(p.view, 1);
-    renderAlarms();
-    return p.sheet;
+    p.layout->addWidget(p.view, 1);
+    p.binder->sync();
 }
 
 void TagChartWindow::modelChanged() { syncTimers(); }
@@ -179,7 +195,8 @@ void TagChartWindow::refresh()
         p.minPanel->setText(side.minText());
         p.maxPanel->setText(side.maxText());
         p.message->setText(side.message);
-        p.binder->sync();
+        if (p.binder)
+            p.binder->sync();
     }
     renderAlarms();
 }

@@ -3,6 +3,7 @@
 #include "AlarmSettings.h"
 #include "TagChart.h"
 
+#include <QSize>
 #include <QWidget>
 #include <array>
 
@@ -12,6 +13,7 @@ class QLabel;
 class QTabWidget;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 
 namespace plova {
 
@@ -27,6 +29,10 @@ class TagChartWindow : public QWidget
     Q_OBJECT
 public:
     static constexpr int kWidth = 620;
+    // An alarm brings the window up at this size: more of them cascade on one
+    // screen, and each holds fewer pixels (its window's image is the largest
+    // part of what it costs).
+    static constexpr QSize kAlarmedSize{480, 400};
     // Drawn content is refreshed at most this often while the window shows.
     static constexpr int kRefreshInterval = 250;
 
@@ -64,11 +70,13 @@ private:
         QLabel *message = nullptr;
         QLabel *minPanel = nullptr;
         QLabel *maxPanel = nullptr;
-        QChartView *view = nullptr;
+        QVBoxLayout *layout = nullptr;
+        QChartView *view = nullptr; // built when the page is first shown
         std::unique_ptr<ChartBinder> binder;
     };
 
     QWidget *buildPage(Quantity quantity);
+    void buildChartOfShownPage();
     Page &page(Quantity quantity) { return m_pages[int(quantity)]; }
     void confirm(Quantity quantity, LimitSide side);
     void renderAlarms();

@@ -194,12 +194,31 @@ TEST_F(TagChartWindowTest, WindowOpenedAfterASingleReadingShowsItsRangeAndTitle)
     };
     for (const auto &c : charts) {
         SCOPED_TRACE(c.view);
+        child<QTabWidget>("pcMain")->setCurrentIndex(&c - charts + 1);
         QChart *chart = child<QChartView>(c.view)->chart();
         auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
         EXPECT_EQ(axisY->min(), c.min);
         EXPECT_EQ(axisY->max(), c.max);
         EXPECT_EQ(chart->title().toStdString(), chartDisplayText(c.title).toStdString());
     }
+}
+
+// An alarm brings the window up on one page; the chart of another page is
+// built, from the model, when that page is first shown.
+TEST_F(TagChartWindowTest, APageBuildsItsChartWhenItIsFirstShown)
+{
+    handle.prepareForLoop(settings, nullptr);
+    feed(35, 50, 0);
+    window().tmrShowTimer();
+    ASSERT_EQ(currentPage(), "tsTemperature");
+    EXPECT_NE(window().findChild<QChartView *>("Chart1"), nullptr);
+    EXPECT_EQ(window().findChild<QChartView *>("Chart2"), nullptr);
+
+    child<QTabWidget>("pcMain")->setCurrentIndex(2);
+    auto *humidity = child<QChartView>("Chart2")->chart()->findChild<QLineSeries *>("SeriesH");
+    ASSERT_NE(humidity, nullptr);
+    ASSERT_EQ(humidity->count(), 1);
+    EXPECT_EQ(humidity->at(0).y(), 50);
 }
 
 TEST_F(TagChartWindowTest, ComingForwardAtEveryBlinkLeavesTheActiveWindowItsKeyboard)
@@ -277,6 +296,7 @@ TEST_F(TagChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
     auto *high = chart->findChild<QLineSeries *>("SeriesMax1");
     ASSERT_NE(high, nullptr);
     EXPECT_EQ(high->at(0).y(), 30);
+    child<QTabWidget>("pcMain")->setCurrentIndex(2);
     EXPECT_EQ(child<QChartView>("Chart2")->chart()->findChild<QLineSeries *>("SeriesH")->at(0).y(), 50);
 }
 
