@@ -17,8 +17,15 @@ char charAt(const QByteArray &text, int position)
     return position >= 1 && position <= text.size() ? text.at(position - 1) : '\0';
 }
 
+// Lengths of the replies without a reading: an acknowledgement ('I' at
+// position 3), a report without sensor words (or, with 'R' there, another
+// acknowledgement) and a key report.
+constexpr int kAcknowledgementLength = 22;
+constexpr int kPlainReportLength = 27;
+constexpr int kKeyReportLength = 28;
+
 // Where the UID starts: behind STX and the reply's kind letter, one later in
-// a key report (28 characters).
+// a key report.
 constexpr int kUidPosition = 3;
 constexpr int kKeyReportUidPosition = 4;
 constexpr int kUidLength = 16;
@@ -27,10 +34,10 @@ int layoutOf(const QByteArray &text)
 {
     const int length = int(text.size());
     switch (length) {
-    case 22:
-        return charAt(text, 3) == 'I' ? 22 : 0;
-    case 27:
-    case 28:
+    case kAcknowledgementLength:
+        return charAt(text, 3) == 'I' ? kAcknowledgementLength : 0;
+    case kPlainReportLength:
+    case kKeyReportLength:
     case kOneWordReportLength:
     case kTwoWordReportLength:
         return length;
@@ -137,12 +144,13 @@ std::optional<TagReport> decodeTagReport(const QByteArray &text)
 {
     TagReport report;
     report.layout = layoutOf(text);
-    const bool acknowledgement = report.layout == 22 || (report.layout == 27 && charAt(text, 3) == 'R');
+    const bool acknowledgement =
+        report.layout == kAcknowledgementLength || (report.layout == kPlainReportLength && charAt(text, 3) == 'R');
     if (acknowledgement || report.layout == 0)
         return report;
 
-    cutIdentity(report, text, report.layout == 28 ? kKeyReportUidPosition : kUidPosition);
-    if (report.layout == 27 || report.layout == 28)
+    cutIdentity(report, text, report.layout == kKeyReportLength ? kKeyReportUidPosition : kUidPosition);
+    if (report.layout == kPlainReportLength || report.layout == kKeyReportLength)
         return report;
 
     report.word1 = field(text, 25, 28);
