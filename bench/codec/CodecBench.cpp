@@ -32,7 +32,7 @@ void feed(benchmark::State &state)
 void decode(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(plova::decodeTagReport(kReport, int(kReport.size())));
+        benchmark::DoNotOptimize(plova::decodeTagReport(kReport));
 }
 
 void feedAndDecode(benchmark::State &state)
@@ -42,7 +42,7 @@ void feedAndDecode(benchmark::State &state)
         assembler.reset();
         for (char byte : kReport) {
             if (assembler.feed(byte) == plova::FeedResult::Valid)
-                benchmark::DoNotOptimize(plova::decodeTagReport(assembler.text(), assembler.length()));
+                benchmark::DoNotOptimize(plova::decodeTagReport(assembler.text()));
         }
     }
     state.SetItemsProcessed(state.iterations());

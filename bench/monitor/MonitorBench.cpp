@@ -148,7 +148,7 @@ void reading(benchmark::State &state)
         clock.start();
         for (auto _ : state) {
             const QByteArray &reply = replies[next++ % replies.size()];
-            loop.monitor->loop().handleReply(reply, int(reply.size()));
+            loop.monitor->loop().handleReply(reply);
             events.runPending();
         }
     });
@@ -175,7 +175,7 @@ void longRun(benchmark::State &state)
             clock.start();
             for (int i = 0; i < kReadings; ++i) {
                 const QByteArray &reply = replies[std::size_t(i) % replies.size()];
-                loop.monitor->loop().handleReply(reply, int(reply.size()));
+                loop.monitor->loop().handleReply(reply);
                 events.runPending();
                 if ((i + 1) % kChunk == 0)
                     chunkNs.push_back(double(clock.nsecsElapsed()) / kChunk);
@@ -233,7 +233,7 @@ void journal(benchmark::State &state)
             clock.start();
             for (int i = 0; i < kPerRound; ++i) {
                 const QByteArray &reply = replies[std::size_t(i) % replies.size()];
-                loop.monitor->loop().handleReply(reply, int(reply.size()));
+                loop.monitor->loop().handleReply(reply);
                 events.runPending();
             }
             if (into)
@@ -385,7 +385,7 @@ void retainedHeap(benchmark::State &state)
             start = heapInUse();
             for (int i = 0; i < readings; ++i) {
                 const QByteArray &reply = replies[std::size_t(i) % replies.size()];
-                loop.monitor->loop().handleReply(reply, int(reply.size()));
+                loop.monitor->loop().handleReply(reply);
                 events.runPending();
                 if (i + 1 == capsReached)
                     atCaps = heapInUse();

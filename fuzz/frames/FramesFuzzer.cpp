@@ -20,15 +20,19 @@ void decodeFrame(const plova::ReplyAssembler &assembler, plova::FeedResult resul
     const QByteArray &text = assembler.text();
     if (result == plova::FeedResult::Valid) {
         require(text.size() >= 4 && text.front() == plova::kStx && text.back() == plova::kCr);
-        if (const auto report = plova::decodeTagReport(text, assembler.length())) {
-            require(report->Kind >= 0 && report->Kind <= 3);
-            if (report->Di.size() == 2)
-                plova::statusText(plova::hexValue(report->Di).value_or(0));
+        if (const auto report = plova::decodeTagReport(text)) {
+            require(report->kind >= 0 && report->kind <= 3);
+            if (report->di.size() == 2)
+                plova::statusText(plova::hexValue(report->di).value_or(0));
         }
     }
-    // A length that does not match the text must not read past it either.
-    for (int length : {22, 27, 28, 31, 35})
-        plova::decodeTagReport(text, length);
+    // Whatever bytes a reply of each known length holds, they decode without harm.
+    for (int length : {22, 27, 28, 31, 35}) {
+        const QByteArray cut = text.left(length);
+        plova::decodeTagReport(cut);
+        if (const auto uid = plova::readingReportUid(cut))
+            require(uid->size() == 16);
+    }
 }
 
 } // namespace

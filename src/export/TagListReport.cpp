@@ -137,7 +137,7 @@ void TagListReport::print(QPrinter &printer) const
     for (const TagReportRow &row : m_cds) {
         makeRoom(kDetailHeight);
         painter.setFont(plain);
-        const QString fields[] = {row.No, row.Name, row.DateTime, row.Temperature};
+        const QString fields[] = {row.no, row.name, row.dateTime, row.temperature};
         for (int i = 0; i < 4; ++i)
             bands.text(y, kDetailHeight, kDetailFields[i], fields[i]);
         y += kDetailHeight;

@@ -16,10 +16,10 @@ namespace plova {
 // One row of the report's data set; each field keeps at most its size.
 struct TagReportRow
 {
-    QString No;          // 10 characters
-    QString Name;        // 50
-    QString DateTime;    // 20
-    QString Temperature; // 10
+    QString no;          // 10 characters
+    QString name;        // 50
+    QString dateTime;    // 20
+    QString temperature; // 10
 };
 
 // The printed tag report: an A4 portrait page with 10 mm margins, a page

@@ -40,11 +40,13 @@ QSerialPort::StopBits qtStopBits(StopBits stopBits)
     return QSerialPort::OneStop;
 }
 
-class QtSerialPortIo : public SerialPortIo
+class QtSerialLink : public ByteLink
 {
 public:
-    QtSerialPortIo()
+    QtSerialLink(const QString &device, const CommSettings &settings)
+        : m_settings(settings)
     {
+        m_port.setPortName(device);
         // A port that hangs up reports a read error over and over while it
         // stays open. It is closed once control is back in the event loop
         // (not inside the port's own notification), and the link reopens it.
@@ -62,36 +64,34 @@ public:
         });
     }
 
-    bool open(const QString &name) override
+    // Line settings and queue sizes are applied without examining results.
+    bool open() override
     {
         m_port.close();
         ++m_opening;
         m_hungUp = false;
-        m_port.setPortName(name);
-        return m_port.open(QIODevice::ReadWrite);
-    }
-
-    void configure(const CommSettings &settings) override
-    {
-        if (settings.baudRate)
-            m_port.setBaudRate(*settings.baudRate);
-        if (settings.parity)
-            m_port.setParity(qtParity(*settings.parity));
-        if (settings.dataBits)
-            m_port.setDataBits(QSerialPort::DataBits(*settings.dataBits));
-        if (settings.stopBits)
-            m_port.setStopBits(qtStopBits(*settings.stopBits));
-        m_port.setReadBufferSize(kQueueSize);
+        if (!m_port.open(QIODevice::ReadWrite))
+            return false;
+        configure();
+        m_port.clear(QSerialPort::AllDirections);
+        return true;
     }
 
     void close() override { m_port.close(); }
 
-    std::optional<qint64> bytesWaiting() override
+    State state() override { return m_port.isOpen() && !m_hungUp ? State::Up : State::Down; }
+
+    // A port closed after a hang-up takes nothing until it is opened again.
+    qint64 write(const QByteArray &bytes) override
     {
-        if (!m_port.isOpen() || m_hungUp)
-            return std::nullopt;
-        return m_port.bytesAvailable();
+        if (!m_port.isOpen())
+            return -1;
+        const qint64 taken = m_port.write(bytes);
+        m_port.flush();
+        return taken;
     }
+
+    qint64 bytesWaiting() override { return m_port.bytesAvailable(); }
 
     std::optional<QByteArray> read(qint64 count) override
     {
@@ -101,36 +101,45 @@ public:
         return bytes;
     }
 
-    // A port closed after a hang-up takes nothing until it is opened again.
-    void write(const QByteArray &bytes) override
-    {
-        if (!m_port.isOpen())
-            return;
-        m_port.write(bytes);
-        m_port.flush();
-    }
-
-    void purgeInput() override
+    void discardInput() override
     {
         if (m_port.isOpen())
             m_port.clear(QSerialPort::Input);
     }
-    void purgeBoth() override
+    void discardAll() override
     {
         if (m_port.isOpen())
             m_port.clear(QSerialPort::AllDirections);
     }
 
 private:
+    void configure()
+    {
+        if (m_settings.baudRate)
+            m_port.setBaudRate(*m_settings.baudRate);
+        if (m_settings.parity)
+            m_port.setParity(qtParity(*m_settings.parity));
+        if (m_settings.dataBits)
+            m_port.setDataBits(QSerialPort::DataBits(*m_settings.dataBits));
+        if (m_settings.stopBits)
+            m_port.setStopBits(qtStopBits(*m_settings.stopBits));
+        m_port.setReadBufferSize(kQueueSize);
+    }
+
     QSerialPort m_port;
+    CommSettings m_settings;
     int m_opening = 0;
     bool m_hungUp = false;
 };
 
-class QtTcpClientIo : public TcpClientIo
+// Connects and disconnects while the link lets events run; errors are
+// swallowed.
+class QtTcpLink : public ByteLink
 {
 public:
-    QtTcpClientIo()
+    QtTcpLink(const QString &host, quint16 port)
+        : m_host(host),
+          m_peerPort(port)
     {
         QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket, [this] {
             // Requests are a few bytes each and wait for their reply.
@@ -140,11 +149,11 @@ public:
         QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { m_connected = false; });
     }
 
-    void connectTo(const QString &host, quint16 port) override
+    bool open() override
     {
-        m_socket.abort();
-        m_connected = false;
-        m_socket.connectToHost(host, port);
+        close();
+        m_socket.connectToHost(m_host, m_peerPort);
+        return true;
     }
 
     void close() override
@@ -153,16 +162,16 @@ public:
         m_connected = false;
     }
 
-    State state() const override
+    State state() override
     {
         if (m_connected && m_socket.state() == QAbstractSocket::ConnectedState)
-            return State::Connected;
+            return State::Up;
         if (m_socket.state() == QAbstractSocket::UnconnectedState)
-            return State::Unconnected;
-        return State::Connecting;
+            return State::Down;
+        return State::Opening;
     }
 
-    qint64 send(const QByteArray &bytes) override
+    qint64 write(const QByteArray &bytes) override
     {
         const qint64 taken = m_socket.write(bytes);
         m_socket.flush();
@@ -170,10 +179,15 @@ public:
     }
 
     qint64 bytesWaiting() override { return m_socket.bytesAvailable(); }
-    QByteArray readAll() override { return m_socket.readAll(); }
+    std::optional<QByteArray> read(qint64 count) override { return m_socket.read(count); }
+    // What the socket sent is gone already.
+    void discardInput() override { m_socket.skip(m_socket.bytesAvailable()); }
+    void discardAll() override { discardInput(); }
 
 private:
     QTcpSocket m_socket;
+    QString m_host;
+    quint16 m_peerPort;
     bool m_connected = false;
 };
 
@@ -181,7 +195,10 @@ private:
 
 LinkPorts qtLinkPorts()
 {
-    return {[] { return std::make_unique<QtSerialPortIo>(); }, [] { return std::make_unique<QtTcpClientIo>(); }};
+    return {[](const QString &device, const CommSettings &settings) {
+                return std::make_unique<QtSerialLink>(device, settings);
+            },
+            [](const QString &host, quint16 port) { return std::make_unique<QtTcpLink>(host, port); }};
 }
 
 } // namespace plova

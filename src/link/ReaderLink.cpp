@@ -15,6 +15,21 @@ constexpr qint64 kReceiveOverflow = 1024;
 // Wait while the port status cannot be read or no connection is known.
 constexpr int kNotReadyWait = 10;
 
+// The peer of a TCP port number out of range: never reached, so each
+// exchange runs into its time limit, and no other port is tried instead.
+class UnreachablePeer : public ByteLink
+{
+public:
+    bool open() override { return true; }
+    void close() override {}
+    State state() override { return State::Down; }
+    qint64 write(const QByteArray &) override { return -1; }
+    qint64 bytesWaiting() override { return 0; }
+    std::optional<QByteArray> read(qint64) override { return std::nullopt; }
+    void discardInput() override {}
+    void discardAll() override {}
+};
+
 } // namespace
 
 std::optional<quint16> tcpPortOf(const QString &parameter)
@@ -42,121 +57,102 @@ ReaderLink::~ReaderLink() { close(); }
 bool ReaderLink::open(const ActiveReader &reader)
 {
     close();
-    m_reader = reader;
+    m_link = makeLink(reader);
+    if (!m_link)
+        return false;
+    m_serial = reader.linkMode == SerialMode;
+    m_lastRecovery = m_pump.now();
+    if (!m_link->open()) {
+        m_link.reset();
+        return false;
+    }
+    m_pump.runPending();
+    return true;
+}
+
+std::unique_ptr<ByteLink> ReaderLink::makeLink(const ActiveReader &reader)
+{
     switch (reader.linkMode) {
     case SerialMode:
-        return openSerial();
+        // A parameter the parser refuses leaves the port's line settings as found.
+        return m_ports.serial(reader.address, parseCommDefinition(reader.parameter).value_or(CommSettings{}));
     case TcpMode:
-        return openTcp();
+        if (const std::optional<quint16> port = tcpPortOf(reader.parameter))
+            return m_ports.tcp(reader.address, *port);
+        return std::make_unique<UnreachablePeer>();
     default:
-        return false;
+        return nullptr;
     }
-}
-
-bool ReaderLink::openSerial()
-{
-    m_portName = m_reader->address;
-    // A parameter the parser refuses leaves the port's line settings as found.
-    m_commSettings = parseCommDefinition(m_reader->parameter).value_or(CommSettings{});
-    m_serial = m_ports.serial();
-    m_lastRecovery = m_pump.now();
-    if (!openSerialPort()) {
-        m_serial.reset();
-        return false;
-    }
-    m_pump.runPending();
-    return true;
-}
-
-bool ReaderLink::openSerialPort()
-{
-    if (!m_serial->open(m_portName))
-        return false;
-    m_serial->configure(m_commSettings);
-    m_serial->purgeBoth();
-    return true;
-}
-
-bool ReaderLink::openTcp()
-{
-    m_host = m_reader->address;
-    m_tcpPort = tcpPortOf(m_reader->parameter);
-    m_tcp = m_ports.tcp();
-    m_lastRecovery = m_pump.now();
-    connectTcp();
-    m_pump.runPending();
-    return true;
 }
 
 void ReaderLink::close()
 {
-    if (m_serial)
-        m_serial->close();
-    m_serial.reset();
-    if (m_tcp)
-        m_tcp->close();
-    m_tcp.reset();
+    if (m_link)
+        m_link->close();
+    m_link.reset();
 }
 
+// One loop for both links. A serial line takes the request at once, whether
+// anyone listens or not, its time limit counting from the pause after it; its
+// driver's queues are emptied around each frame, and a flood is thrown away.
+// A TCP connection takes the request once it is up, and again on the next
+// connection when it was lost, since a request sent over a connection that is
+// gone gets no answer.
 bool ReaderLink::exchange(const QByteArray &command)
 {
-    if (!m_reader)
+    if (!m_link)
         return false;
     const QByteArray request = buildRequest(command);
-    if (m_reader->linkMode == SerialMode && m_serial)
-        return exchangeSerial(request);
-    if (m_reader->linkMode == TcpMode && m_tcp)
-        return exchangeTcp(request);
-    return false;
-}
-
-bool ReaderLink::exchangeSerial(const QByteArray &request)
-{
-    m_serial->purgeBoth();
-    m_pump.runPending();
-    m_serial->write(request);
-    wait(m_pacingDelay);
-
+    bool sent = false;
+    if (m_serial) {
+        sendAtOnce(request);
+        sent = true;
+    }
     m_reply.reset();
     int emptyPolls = 0;
     const qint64 start = m_pump.now();
     for (;;) {
-        if (!m_serial)
+        if (!m_link)
             return false; // closed by a handler that ran during a wait
-        const std::optional<qint64> waiting = m_serial->bytesWaiting();
-        if (!waiting) {
-            recoverSerialPort();
-            wait(kNotReadyWait);
-            if (elapsed(start) > kSerialTimeLimit)
+        if (m_link->state() != ByteLink::State::Up) {
+            if (!m_serial)
+                sent = false;
+            recover();
+            if (!waitWithinLimit(kNotReadyWait, start))
                 return false;
             continue;
         }
-        if (*waiting > kReceiveOverflow) {
-            m_serial->purgeInput();
+        if (!sent) {
+            sent = m_link->write(request) != 0;
+            wait(m_pacingDelay);
+            if (!m_link)
+                return false;
+        }
+        const qint64 waiting = m_link->bytesWaiting();
+        if (m_serial && waiting > kReceiveOverflow) {
+            m_link->discardInput();
             // A line that floods without end must not hold the exchange.
-            wait(kNotReadyWait);
-            if (elapsed(start) > kSerialTimeLimit)
+            if (!waitWithinLimit(kNotReadyWait, start))
                 return false;
             continue;
         }
-        if (*waiting == 0) {
+        if (waiting == 0) {
             countEmptyPoll(emptyPolls);
-            wait(m_pacingDelay / 2);
-            if (elapsed(start) > kSerialTimeLimit)
+            if (!waitWithinLimit(m_pacingDelay / 2, start))
                 return false;
             continue;
         }
-        const std::optional<QByteArray> bytes = m_serial->read(*waiting);
+        const std::optional<QByteArray> bytes = m_link->read(waiting);
         if (!bytes) {
-            wait(kNotReadyWait);
-            if (elapsed(start) > kSerialTimeLimit)
+            if (!waitWithinLimit(kNotReadyWait, start))
                 return false;
             continue;
         }
         const FeedResult result = feedUntilFrame(*bytes);
         if (result == FeedResult::NotComplete)
             continue;
-        m_serial->purgeBoth();
+        if (m_serial)
+            m_link->discardAll();
         if (result == FeedResult::Valid) {
             succeeded(emptyPolls);
             return true;
@@ -164,42 +160,14 @@ bool ReaderLink::exchangeSerial(const QByteArray &request)
     }
 }
 
-bool ReaderLink::exchangeTcp(const QByteArray &request)
+void ReaderLink::sendAtOnce(const QByteArray &request)
 {
-    m_reply.reset();
-    int emptyPolls = 0;
-    bool sent = false;
-    const qint64 start = m_pump.now();
-    for (;;) {
-        if (!m_tcp)
-            return false; // closed by a handler that ran during a wait
-        if (m_tcp->state() != TcpClientIo::State::Connected) {
-            // A request sent over a connection that is gone gets no answer.
-            sent = false;
-            recoverTcpConnection();
-            wait(kNotReadyWait);
-            if (elapsed(start) > kTcpTimeLimit)
-                return false;
-            continue;
-        }
-        if (!sent) {
-            sent = m_tcp->send(request) != 0;
-            wait(m_pacingDelay);
-            if (!m_tcp)
-                return false;
-        }
-        if (m_tcp->bytesWaiting() == 0) {
-            countEmptyPoll(emptyPolls);
-            wait(m_pacingDelay / 2);
-            if (elapsed(start) > kTcpTimeLimit)
-                return false;
-            continue;
-        }
-        if (feedUntilFrame(m_tcp->readAll()) == FeedResult::Valid) {
-            succeeded(emptyPolls);
-            return true;
-        }
-    }
+    m_link->discardAll();
+    m_pump.runPending();
+    if (!m_link)
+        return;
+    m_link->write(request);
+    wait(m_pacingDelay);
 }
 
 // Feeds bytes in order up to the first valid frame; the rest is dropped. A
@@ -217,29 +185,15 @@ FeedResult ReaderLink::feedUntilFrame(const QByteArray &bytes)
     return result;
 }
 
-void ReaderLink::recoverSerialPort()
+// A hung-up port is closed and opened again, a lost connection made again; a
+// connection still being made is left to finish.
+void ReaderLink::recover()
 {
-    if (elapsed(m_lastRecovery) < kRecoveryInterval)
+    if (m_link->state() != ByteLink::State::Down || elapsed(m_lastRecovery) < kRecoveryInterval)
         return;
     m_lastRecovery = m_pump.now();
-    m_serial->close();
-    openSerialPort();
-}
-
-void ReaderLink::recoverTcpConnection()
-{
-    if (m_tcp->state() != TcpClientIo::State::Unconnected || elapsed(m_lastRecovery) < kRecoveryInterval)
-        return;
-    m_lastRecovery = m_pump.now();
-    connectTcp();
-}
-
-void ReaderLink::connectTcp()
-{
-    // A port out of range is never turned into another one: the reader is
-    // unreachable, and each exchange runs into its time limit.
-    if (m_tcpPort)
-        m_tcp->connectTo(m_host, *m_tcpPort);
+    m_link->close();
+    m_link->open();
 }
 
 void ReaderLink::countEmptyPoll(int &emptyPolls)
@@ -258,6 +212,12 @@ void ReaderLink::wait(int ms)
 {
     m_pump.sleep(ms);
     m_pump.runPending();
+}
+
+bool ReaderLink::waitWithinLimit(int ms, qint64 start)
+{
+    wait(ms);
+    return elapsed(start) <= (m_serial ? kSerialTimeLimit : kTcpTimeLimit);
 }
 
 qint64 ReaderLink::elapsed(qint64 start) { return std::llabs(m_pump.now() - start); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActiveReader.h"
+#include "ByteLink.h"
 #include "CommSettings.h"
 #include "FrameCodec.h"
 #include "LinkPorts.h"
@@ -13,9 +14,9 @@
 namespace plova {
 
 // One window's link to the reader in use: sends a command as a request frame
-// and waits, letting events run, for one checked reply, over a serial port or
-// TCP. A pacing delay learned from the exchanges keeps the polling close to
-// the reader's reply time.
+// and waits, letting events run, for one checked reply, over the reader's
+// byte link (a serial port or TCP). A pacing delay learned from the exchanges
+// keeps the polling close to the reader's reply time.
 class ReaderLink
 {
 public:
@@ -34,10 +35,11 @@ public:
     ReaderLink &operator=(const ReaderLink &) = delete;
 
     // Closes what was open, then opens the reader's serial port or starts the
-    // TCP connection; the link keeps its own copy of the reader.
+    // TCP connection. False for a serial port that cannot be opened or a
+    // reader of no known link mode.
     bool open(const ActiveReader &reader);
     // True when a valid reply frame arrived within the time limit; the reply
-    // then holds it. False at once without an open link of the reader's mode.
+    // then holds it. False at once without an open link.
     bool exchange(const QByteArray &command);
     void close();
 
@@ -45,29 +47,23 @@ public:
     int pacingDelay() const { return m_pacingDelay; }
 
 private:
-    bool openSerial();
-    bool openTcp();
-    bool exchangeSerial(const QByteArray &request);
-    bool exchangeTcp(const QByteArray &request);
-    bool openSerialPort();
-    void recoverSerialPort();
-    void recoverTcpConnection();
-    void connectTcp();
+    std::unique_ptr<ByteLink> makeLink(const ActiveReader &reader);
+    void sendAtOnce(const QByteArray &request);
+    void recover();
     FeedResult feedUntilFrame(const QByteArray &bytes);
     void countEmptyPoll(int &emptyPolls);
     void succeeded(int emptyPolls);
     void wait(int ms);
+    // Waits, then says whether the exchange begun at start is still within
+    // its time limit.
+    bool waitWithinLimit(int ms, qint64 start);
     qint64 elapsed(qint64 start);
 
     Pump &m_pump;
     LinkPorts m_ports;
-    std::optional<ActiveReader> m_reader;
-    std::unique_ptr<SerialPortIo> m_serial;
-    std::unique_ptr<TcpClientIo> m_tcp;
-    QString m_portName;
-    CommSettings m_commSettings;
-    QString m_host;
-    std::optional<quint16> m_tcpPort;
+    std::unique_ptr<ByteLink> m_link;
+    // A serial line rather than a TCP connection: see exchange().
+    bool m_serial = false;
     qint64 m_lastRecovery = 0;
     int m_pacingDelay = kInitialPacingDelay;
     ReplyAssembler m_reply;

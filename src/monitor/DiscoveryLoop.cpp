@@ -50,7 +50,7 @@ void DiscoveryLoop::read(Pump &pump, const ActiveReader &reader)
         polling.pause();
         if (!polling.poll())
             continue;
-        std::optional<HeardTag> tag = hearTag(polling.reply().text(), polling.reply().length());
+        std::optional<HeardTag> tag = hearTag(polling.reply().text());
         if (!tag)
             continue;
         m_host.post([this, tag = std::move(*tag)] {

@@ -7,16 +7,6 @@
 
 namespace plova {
 
-namespace {
-
-constexpr int kShortestReply = 22;
-constexpr int kUidStart = 2;
-constexpr int kUidLength = 16;
-
-bool isReadingLength(int length) { return length == 31 || length == 35; }
-
-} // namespace
-
 QString dataLogUnwritableText(const QString &path, const QString &reason)
 {
     return QStringLiteral("The data log %1 cannot be written (%2). Reading does not start.").arg(path, reason);
@@ -156,7 +146,7 @@ void MonitorLoop::read(Pump &pump)
         const QDateTime answeredAt = answered ? m_clock() : QDateTime();
         std::optional<Reading> reading;
         if (answered)
-            reading = logReading(reader.reply().text(), reader.reply().length(), answeredAt);
+            reading = logReading(reader.reply().text(), answeredAt);
         m_host.post([this, answered, now, answeredAt, reading = std::move(reading)] {
             exchanged(answered, now, answeredAt);
             if (reading)
@@ -199,26 +189,26 @@ void MonitorLoop::postLogState(const DataLog &log)
     m_host.post([this, text = std::move(text)] { m_view.showDataLogState(text); });
 }
 
-std::optional<MonitorLoop::Reading> MonitorLoop::logReading(const QByteArray &text, int length,
-                                                            const QDateTime &dateTime)
+std::optional<MonitorLoop::Reading> MonitorLoop::logReading(const QByteArray &text, const QDateTime &dateTime)
 {
     const RunPlan &plan = m_plan;
-    if (length < kShortestReply || !isReadingLength(length) || text.size() < length)
+    // Only a selected tag's report is decoded.
+    const std::optional<QString> uid = readingReportUid(text);
+    if (!uid)
         return std::nullopt;
-    const QString uid = QString::fromLatin1(text.constData() + kUidStart, kUidLength);
-    const auto slot = plan.slotOf.constFind(uid.toUpper());
+    const auto slot = plan.slotOf.constFind(uid->toUpper());
     if (slot == plan.slotOf.cend())
         return std::nullopt;
     // A report whose fields are not hexadecimal is skipped like any other
     // report without a reading.
-    std::optional<TagReport> report = decodeTagReport(text, length);
-    if (!report || report->Kind < 1 || report->Kind > 3)
+    std::optional<TagReport> report = decodeTagReport(text);
+    if (!report || report->kind < 1 || report->kind > 3)
         return std::nullopt;
     Reading reading{std::move(*report), Moment::of(dateTime), *slot};
     const TagReport &r = reading.report;
     if (m_log)
-        m_log->append(LogRecord{plan.names[*slot], r.Uid, dateTime.date(), reading.moment.time, r.Temperature,
-                                r.Humidity, r.Kind});
+        m_log->append(LogRecord{plan.names[*slot], r.uid, dateTime.date(), reading.moment.time, r.temperature,
+                                r.humidity, r.kind});
     return reading;
 }
 
@@ -307,9 +297,9 @@ bool MonitorLoop::refused()
 }
 
 // In place, inside a run's waits, as a pass does it.
-void MonitorLoop::handleReply(const QByteArray &text, int length)
+void MonitorLoop::handleReply(const QByteArray &text)
 {
-    if (const std::optional<Reading> reading = logReading(text, length, m_clock())) {
+    if (const std::optional<Reading> reading = logReading(text, m_clock())) {
         if (m_log)
             postLogState(*m_log);
         accept(*reading, m_pump.now());
@@ -349,8 +339,8 @@ void MonitorLoop::accept(const Reading &reading, qint64 now)
         publishAlarm(AlarmKind::ReadingAgain, tag.uid, name, m_context.alarm.silenceSeconds);
         m_view.markTagSilent(tag.uid, false);
     }
-    const double temperature = report.Temperature;
-    const double humidity = report.Humidity;
+    const double temperature = report.temperature;
+    const double humidity = report.humidity;
     if (!m_toldTemperatureLeftOut && !countsAsReading(m_context.monitor, Quantity::Temperature, temperature)) {
         // The grid shows the value while the charts stay empty: say why once a run.
         m_toldTemperatureLeftOut = true;
@@ -360,22 +350,22 @@ void MonitorLoop::accept(const Reading &reading, qint64 now)
     m_charts.countReading(temperature, humidity);
     playTone(kToneHz, kReadingToneMs);
     m_charts.update(temperature, humidity, name, moment);
-    m_view.writeGridRow(report.Uid, moment, report.TemperatureText, report.HumidityText);
-    m_charts.record(m_tags, report.Uid, name, temperature, humidity,
-                    TableReading::of(moment, temperature, humidity, !report.HumidityText.isEmpty()), moment);
+    m_view.writeGridRow(report.uid, moment, report.temperatureText, report.humidityText);
+    m_charts.record(m_tags, report.uid, name, temperature, humidity,
+                    TableReading::of(moment, temperature, humidity, !report.humidityText.isEmpty()), moment);
 
-    TagChartView *window = m_tags.window(report.Uid);
+    TagChartView *window = m_tags.window(report.uid);
     if (!window)
         return;
     TagChartReading chartReading{
-        report.Uid,   temperature, humidity, report.TemperatureText, report.HumidityText, std::nullopt,
+        report.uid,   temperature, humidity, report.temperatureText, report.humidityText, std::nullopt,
         std::nullopt, name,        moment};
     if (countsAsReading(m_context.monitor, Quantity::Temperature, temperature) && tag.temperature)
         chartReading.temperatureExtremes = tag.temperatureExtremes;
     if (countsAsReading(m_context.monitor, Quantity::Humidity, humidity) && tag.humidity)
         chartReading.humidityExtremes = tag.humidityExtremes;
     if (window->addReading(chartReading, m_context.monitor))
-        m_view.showTagChartWindow(report.Uid);
+        m_view.showTagChartWindow(report.uid);
 }
 
 void MonitorLoop::watch(bool exchanged, qint64 now)

@@ -66,7 +66,7 @@ public:
     // What a pass does with a checked reply, on the owner's side: a report
     // of a selected tag with a reading goes to the data log, the grid, the
     // charts and its window.
-    void handleReply(const QByteArray &text, int length);
+    void handleReply(const QByteArray &text);
 
     // The chart window the last start made for the UID, or nullptr.
     TagChartView *chartWindow(const QString &uid) const { return m_tags.window(uid); }
@@ -114,7 +114,7 @@ private:
     // The reading side, where the host runs it.
     void read(Pump &pump);
     bool openLog(DataLog &log);
-    std::optional<Reading> logReading(const QByteArray &text, int length, const QDateTime &dateTime);
+    std::optional<Reading> logReading(const QByteArray &text, const QDateTime &dateTime);
     void postLogState(const DataLog &log);
 
     // The owner's side.

@@ -4,17 +4,19 @@
 
 namespace plova {
 
-std::optional<HeardTag> hearTag(const QByteArray &reply, int length)
+std::optional<HeardTag> hearTag(const QByteArray &reply)
 {
-    const std::optional<TagReport> report = decodeTagReport(reply, length);
-    if (!report || (report->Layout != 31 && report->Layout != 35))
+    if (!isReadingReport(reply))
         return std::nullopt;
-    const std::optional<int> rssi = hexValue(report->Rssi);
-    const std::optional<int> lqi = hexValue(report->Lqi);
-    const std::optional<int> status = hexValue(report->Di);
+    const std::optional<TagReport> report = decodeTagReport(reply);
+    if (!report)
+        return std::nullopt;
+    const std::optional<int> rssi = hexValue(report->rssi);
+    const std::optional<int> lqi = hexValue(report->lqi);
+    const std::optional<int> status = hexValue(report->di);
     if (!rssi || !lqi || !status)
         return std::nullopt;
-    return HeardTag{report->Uid, *rssi, *lqi, *status, report->T1Text, report->T2Text};
+    return HeardTag{report->uid, *rssi, *lqi, *status, report->t1Text, report->t2Text};
 }
 
 QString discoveredTagName(int rowNumber) { return QStringLiteral("Tag%1").arg(rowNumber, 4, 10, QLatin1Char('0')); }

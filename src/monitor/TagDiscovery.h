@@ -21,9 +21,9 @@ struct HeardTag
     bool keyPressed() const { return (status & 1) == 0; }
 };
 
-// A 31- or 35-character report, whatever its kind, whose fields are all
+// A report with a reading, whatever its kind, whose fields are all
 // hexadecimal; nullopt for every other reply.
-std::optional<HeardTag> hearTag(const QByteArray &reply, int length);
+std::optional<HeardTag> hearTag(const QByteArray &reply);
 
 struct DiscoveryFilter
 {

@@ -17,15 +17,29 @@ char charAt(const QByteArray &text, int position)
     return position >= 1 && position <= text.size() ? text.at(position - 1) : '\0';
 }
 
-int layoutOf(const QByteArray &text, int length)
+// Lengths of the replies without a reading: an acknowledgement ('I' at
+// position 3), a report without sensor words (or, with 'R' there, another
+// acknowledgement) and a key report.
+constexpr int kAcknowledgementLength = 22;
+constexpr int kPlainReportLength = 27;
+constexpr int kKeyReportLength = 28;
+
+// Where the UID starts: behind STX and the reply's kind letter, one later in
+// a key report.
+constexpr int kUidPosition = 3;
+constexpr int kKeyReportUidPosition = 4;
+constexpr int kUidLength = 16;
+
+int layoutOf(const QByteArray &text)
 {
+    const int length = int(text.size());
     switch (length) {
-    case 22:
-        return charAt(text, 3) == 'I' ? 22 : 0;
-    case 27:
-    case 28:
-    case 31:
-    case 35:
+    case kAcknowledgementLength:
+        return charAt(text, 3) == 'I' ? kAcknowledgementLength : 0;
+    case kPlainReportLength:
+    case kKeyReportLength:
+    case kOneWordReportLength:
+    case kTwoWordReportLength:
         return length;
     default:
         return 0;
@@ -59,35 +73,35 @@ double thirtySecondsOfDegree(int word)
 
 void cutIdentity(TagReport &report, const QByteArray &text, int uidStart)
 {
-    report.Uid = field(text, uidStart, uidStart + 15);
-    report.Rssi = field(text, uidStart + 16, uidStart + 17);
-    report.Lqi = field(text, uidStart + 18, uidStart + 19);
-    report.Di = field(text, uidStart + 20, uidStart + 21);
+    report.uid = field(text, uidStart, uidStart + kUidLength - 1);
+    report.rssi = field(text, uidStart + 16, uidStart + 17);
+    report.lqi = field(text, uidStart + 18, uidStart + 19);
+    report.di = field(text, uidStart + 20, uidStart + 21);
 }
 
 void setTemperature(TagReport &report, double celsius)
 {
-    report.TemperatureText = formatted(celsius);
-    report.Temperature = readBack(report.TemperatureText);
-    report.T1Text = report.TemperatureText;
+    report.temperatureText = formatted(celsius);
+    report.temperature = readBack(report.temperatureText);
+    report.t1Text = report.temperatureText;
 }
 
 void decodeSensorPair(TagReport &report, int w1, int w2)
 {
     setTemperature(report, (w1 & 0x3FFF) * 0.01 - 40);
     const double humidity = 0.0405 * w2 - 0.0000028 * double(w2) * w2 - 4;
-    report.Humidity = readBack(formatted(humidity));
-    report.HumidityText = formatted(report.Humidity) + QLatin1Char('%');
-    report.T2Text = report.HumidityText;
-    report.Kind = 2;
+    report.humidity = readBack(formatted(humidity));
+    report.humidityText = formatted(report.humidity) + QLatin1Char('%');
+    report.t2Text = report.humidityText;
+    report.kind = 2;
 }
 
 void decodeTwoTemperatures(TagReport &report, int w1, int w2)
 {
     setTemperature(report, thirtySecondsOfDegree(w1));
-    report.T2Text = formatted(thirtySecondsOfDegree(w2));
-    report.SecondTemperature = readBack(report.T2Text);
-    report.Kind = 3;
+    report.t2Text = formatted(thirtySecondsOfDegree(w2));
+    report.secondTemperature = readBack(report.t2Text);
+    report.kind = 3;
 }
 
 } // namespace
@@ -114,31 +128,44 @@ std::optional<int> hexValue(const QString &text)
     return int(value);
 }
 
-std::optional<TagReport> decodeTagReport(const QByteArray &text, int length)
+bool isReadingReport(const QByteArray &text)
+{
+    return text.size() == kOneWordReportLength || text.size() == kTwoWordReportLength;
+}
+
+std::optional<QString> readingReportUid(const QByteArray &text)
+{
+    if (!isReadingReport(text))
+        return std::nullopt;
+    return field(text, kUidPosition, kUidPosition + kUidLength - 1);
+}
+
+std::optional<TagReport> decodeTagReport(const QByteArray &text)
 {
     TagReport report;
-    report.Layout = layoutOf(text, length);
-    const bool acknowledgement = report.Layout == 22 || (report.Layout == 27 && charAt(text, 3) == 'R');
-    if (acknowledgement || report.Layout == 0)
+    report.layout = layoutOf(text);
+    const bool acknowledgement =
+        report.layout == kAcknowledgementLength || (report.layout == kPlainReportLength && charAt(text, 3) == 'R');
+    if (acknowledgement || report.layout == 0)
         return report;
 
-    cutIdentity(report, text, report.Layout == 28 ? 4 : 3);
-    if (report.Layout == 27 || report.Layout == 28)
+    cutIdentity(report, text, report.layout == kKeyReportLength ? kKeyReportUidPosition : kUidPosition);
+    if (report.layout == kPlainReportLength || report.layout == kKeyReportLength)
         return report;
 
-    report.Word1 = field(text, 25, 28);
-    const std::optional<int> w1 = hexValue(report.Word1);
+    report.word1 = field(text, 25, 28);
+    const std::optional<int> w1 = hexValue(report.word1);
     if (!w1)
         return std::nullopt;
-    if (report.Layout == 31) {
+    if (report.layout == kOneWordReportLength) {
         setTemperature(report, thirtySecondsOfDegree(*w1));
-        report.T2Text = QStringLiteral("-");
-        report.Kind = 1;
+        report.t2Text = QStringLiteral("-");
+        report.kind = 1;
         return report;
     }
 
-    report.Word2 = field(text, 29, 32);
-    const std::optional<int> w2 = hexValue(report.Word2);
+    report.word2 = field(text, 29, 32);
+    const std::optional<int> w2 = hexValue(report.word2);
     if (!w2)
         return std::nullopt;
     switch ((*w1 >> 14) & 3) {
@@ -149,8 +176,8 @@ std::optional<TagReport> decodeTagReport(const QByteArray &text, int length)
         decodeTwoTemperatures(report, *w1, *w2);
         break;
     default:
-        report.T1Text = QStringLiteral("0x") + report.Word1;
-        report.T2Text = QStringLiteral("0x") + report.Word2;
+        report.t1Text = QStringLiteral("0x") + report.word1;
+        report.t2Text = QStringLiteral("0x") + report.word2;
         break;
     }
     return report;

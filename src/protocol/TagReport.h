@@ -11,21 +11,21 @@ inline constexpr char kPollCommand[] = "C";
 
 struct TagReport
 {
-    int Layout = 0; // reply length class: 22, 27, 28, 31, 35, or 0 for any other
-    QString Uid;
-    QString Rssi;
-    QString Lqi;
-    QString Di;
-    QString Word1;
-    QString Word2;
-    int Kind = 0;
-    double Temperature = 0;
-    double Humidity = 0;
-    double SecondTemperature = 0;
-    QString TemperatureText;
-    QString HumidityText;
-    QString T1Text;
-    QString T2Text;
+    int layout = 0; // reply length class: 22, 27, 28, 31, 35, or 0 for any other
+    QString uid;
+    QString rssi;
+    QString lqi;
+    QString di;
+    QString word1;
+    QString word2;
+    int kind = 0;
+    double temperature = 0;
+    double humidity = 0;
+    double secondTemperature = 0;
+    QString temperatureText;
+    QString humidityText;
+    QString t1Text;
+    QString t2Text;
 };
 
 // Value of hexadecimal digits (either case); nullopt when a character is not
@@ -33,9 +33,21 @@ struct TagReport
 // both reading loops react to.
 std::optional<int> hexValue(const QString &text);
 
-// Decodes a checked reply (STX .. CR, length = its size). nullopt when a value
-// field that must be converted is not hexadecimal.
-std::optional<TagReport> decodeTagReport(const QByteArray &text, int length);
+// Replies of these lengths (STX to CR) carry a reading: one temperature word,
+// or two words.
+inline constexpr int kOneWordReportLength = 31;
+inline constexpr int kTwoWordReportLength = 35;
+
+// Whether a checked reply is a tag's report with a reading, by its length.
+bool isReadingReport(const QByteArray &text);
+
+// The UID of a report with a reading, cut without decoding the rest; nullopt
+// for any other reply.
+std::optional<QString> readingReportUid(const QByteArray &text);
+
+// Decodes a checked reply (STX .. CR). nullopt when a value field that must be
+// converted is not hexadecimal.
+std::optional<TagReport> decodeTagReport(const QByteArray &text);
 
 // "[BAT=nn]", "[SW]", "[SENSOR]", "[START]" for a status byte.
 QString statusText(int statusByte);

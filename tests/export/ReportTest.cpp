@@ -82,10 +82,10 @@ TEST_F(TagReportTest, TagNotYetReadGivesOneRowOnAnA4PortraitPage)
     EXPECT_TRUE(window.isEnabled());
     EXPECT_FALSE(command.inProgress());
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].No, "1");
-    EXPECT_EQ(rows[0].Name, "Cold Room");
-    EXPECT_EQ(rows[0].DateTime, " ");
-    EXPECT_EQ(rows[0].Temperature, "");
+    EXPECT_EQ(rows[0].no, "1");
+    EXPECT_EQ(rows[0].name, "Cold Room");
+    EXPECT_EQ(rows[0].dateTime, " ");
+    EXPECT_EQ(rows[0].temperature, "");
 
     EXPECT_EQ(pdfInfo(pdf, "Pages"), "1");
     // A4 in points, portrait: 595.3 wide, 841.9 high.
@@ -107,10 +107,10 @@ TEST_F(TagReportTest, DetailRowsCarryGridColumnsCutToFieldSizes)
     command.run(window, true, grid, QString());
 
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].Name, QString(50, 'n'));
-    EXPECT_EQ(rows[0].DateTime, "2008/05/22 10:11:12");
-    EXPECT_EQ(rows[0].Temperature, "21.50");
-    EXPECT_EQ(rows[1].Temperature, "-18.251234");
+    EXPECT_EQ(rows[0].name, QString(50, 'n'));
+    EXPECT_EQ(rows[0].dateTime, "2008/05/22 10:11:12");
+    EXPECT_EQ(rows[0].temperature, "21.50");
+    EXPECT_EQ(rows[1].temperature, "-18.251234");
     const QString text = pdfText(pdf, 1);
     EXPECT_TRUE(text.contains("2008/05/22 10:11:13")) << text.toStdString();
     EXPECT_TRUE(text.contains("-18.251234")) << text.toStdString();

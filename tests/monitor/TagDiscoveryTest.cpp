@@ -34,7 +34,7 @@ TEST_P(HearTagTest, TakesOnlyHexadecimalReportsOf31And35Characters)
 {
     const HearCase &c = GetParam();
     const QByteArray reply = replyFrame(c.payload);
-    const std::optional<HeardTag> tag = hearTag(reply, int(reply.size()));
+    const std::optional<HeardTag> tag = hearTag(reply);
     ASSERT_EQ(tag.has_value(), c.heard) << c.what << ", length " << reply.size();
     if (!c.heard)
         return;

@@ -18,8 +18,6 @@ QByteArray reportFrame(const QByteArray &words, const QByteArray &uid = kUid.toL
     return buildReply("0" + uid + "A8" + "7C" + "FE" + words);
 }
 
-std::optional<TagReport> decode(const QByteArray &text) { return decodeTagReport(text, int(text.size())); }
-
 TEST(HexValue, ConvertsEitherCaseAndRefusesEverythingElse)
 {
     const struct
@@ -64,16 +62,16 @@ class Readings : public ::testing::TestWithParam<ReadingCase>
 TEST_P(Readings, ConvertAndRoundAsShown)
 {
     const ReadingCase &c = GetParam();
-    const std::optional<TagReport> report = decode(reportFrame(c.words));
+    const std::optional<TagReport> report = decodeTagReport(reportFrame(c.words));
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->Kind, c.kind);
-    EXPECT_EQ(report->Layout, 27 + int(c.words.size()));
-    EXPECT_DOUBLE_EQ(report->Temperature, c.temperature);
-    EXPECT_EQ(report->TemperatureText, QString::fromLatin1(c.temperatureText));
-    EXPECT_DOUBLE_EQ(report->Humidity, c.humidity);
-    EXPECT_EQ(report->HumidityText, QString::fromLatin1(c.humidityText));
-    EXPECT_EQ(report->T1Text, QString::fromLatin1(c.t1));
-    EXPECT_EQ(report->T2Text, QString::fromLatin1(c.t2));
+    EXPECT_EQ(report->kind, c.kind);
+    EXPECT_EQ(report->layout, 27 + int(c.words.size()));
+    EXPECT_DOUBLE_EQ(report->temperature, c.temperature);
+    EXPECT_EQ(report->temperatureText, QString::fromLatin1(c.temperatureText));
+    EXPECT_DOUBLE_EQ(report->humidity, c.humidity);
+    EXPECT_EQ(report->humidityText, QString::fromLatin1(c.humidityText));
+    EXPECT_EQ(report->t1Text, QString::fromLatin1(c.t1));
+    EXPECT_EQ(report->t2Text, QString::fromLatin1(c.t2));
 }
 
 INSTANTIATE_TEST_SUITE_P(TagReport, Readings,
@@ -106,11 +104,11 @@ TEST(TagReport, TiesRoundToEvenAsPrintfDoes)
         {"03240334", "25.12", 25.12, "25.62"},
     };
     for (const auto &c : cases) {
-        const std::optional<TagReport> report = decode(reportFrame(c.words));
+        const std::optional<TagReport> report = decodeTagReport(reportFrame(c.words));
         ASSERT_TRUE(report) << c.words.constData();
-        EXPECT_EQ(report->TemperatureText, QString::fromLatin1(c.t1)) << c.words.constData();
-        EXPECT_DOUBLE_EQ(report->Temperature, c.temperature) << c.words.constData();
-        EXPECT_EQ(report->T2Text, QString::fromLatin1(c.t2)) << c.words.constData();
+        EXPECT_EQ(report->temperatureText, QString::fromLatin1(c.t1)) << c.words.constData();
+        EXPECT_DOUBLE_EQ(report->temperature, c.temperature) << c.words.constData();
+        EXPECT_EQ(report->t2Text, QString::fromLatin1(c.t2)) << c.words.constData();
     }
 }
 
@@ -124,60 +122,60 @@ TEST(TagReport, EveryTemperatureWordShowsWhatPrintfShows)
         char expected[32];
         std::snprintf(expected, sizeof expected, "%3.2f", celsius);
         const std::optional<TagReport> report =
-            decode(reportFrame(QByteArray::number(word, 16).rightJustified(4, '0')));
+            decodeTagReport(reportFrame(QByteArray::number(word, 16).rightJustified(4, '0')));
         ASSERT_TRUE(report) << word;
-        EXPECT_EQ(report->TemperatureText, QString::fromLatin1(expected)) << word;
+        EXPECT_EQ(report->temperatureText, QString::fromLatin1(expected)) << word;
     }
     std::setlocale(LC_NUMERIC, savedLocale.c_str());
 }
 
 TEST(TagReport, KindThreeKeepsTheSecondTemperature)
 {
-    const std::optional<TagReport> report = decode(reportFrame("03202001"));
+    const std::optional<TagReport> report = decodeTagReport(reportFrame("03202001"));
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->Kind, 3);
-    EXPECT_DOUBLE_EQ(report->SecondTemperature, -255.97);
-    EXPECT_EQ(report->T2Text, QStringLiteral("-255.97"));
+    EXPECT_EQ(report->kind, 3);
+    EXPECT_DOUBLE_EQ(report->secondTemperature, -255.97);
+    EXPECT_EQ(report->t2Text, QStringLiteral("-255.97"));
 }
 
 TEST(TagReport, FieldsAreCutAtTheirPositions)
 {
-    const std::optional<TagReport> report = decode(reportFrame("996405DC"));
+    const std::optional<TagReport> report = decodeTagReport(reportFrame("996405DC"));
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->Uid, kUid);
-    EXPECT_EQ(report->Rssi, QStringLiteral("A8"));
-    EXPECT_EQ(report->Lqi, QStringLiteral("7C"));
-    EXPECT_EQ(report->Di, QStringLiteral("FE"));
-    EXPECT_EQ(report->Word1, QStringLiteral("9964"));
-    EXPECT_EQ(report->Word2, QStringLiteral("05DC"));
+    EXPECT_EQ(report->uid, kUid);
+    EXPECT_EQ(report->rssi, QStringLiteral("A8"));
+    EXPECT_EQ(report->lqi, QStringLiteral("7C"));
+    EXPECT_EQ(report->di, QStringLiteral("FE"));
+    EXPECT_EQ(report->word1, QStringLiteral("9964"));
+    EXPECT_EQ(report->word2, QStringLiteral("05DC"));
 
-    const std::optional<TagReport> single = decode(reportFrame("0320"));
+    const std::optional<TagReport> single = decodeTagReport(reportFrame("0320"));
     ASSERT_TRUE(single);
-    EXPECT_EQ(single->Word1, QStringLiteral("0320"));
-    EXPECT_TRUE(single->Word2.isEmpty());
+    EXPECT_EQ(single->word1, QStringLiteral("0320"));
+    EXPECT_TRUE(single->word2.isEmpty());
 }
 
 TEST(TagReport, ReportsWithoutSensorWordsCutOnlyTheIdentity)
 {
     // 27 characters: UID from position 3; 28: the key report, UID from 4.
-    const std::optional<TagReport> plain = decode(reportFrame(""));
+    const std::optional<TagReport> plain = decodeTagReport(reportFrame(""));
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->Layout, 27);
-    EXPECT_EQ(plain->Uid, kUid);
-    EXPECT_EQ(plain->Di, QStringLiteral("FE"));
+    EXPECT_EQ(plain->layout, 27);
+    EXPECT_EQ(plain->uid, kUid);
+    EXPECT_EQ(plain->di, QStringLiteral("FE"));
 
-    const std::optional<TagReport> key = decode(buildReply("0K" + kUid.toLatin1() + "A87CFE"));
+    const std::optional<TagReport> key = decodeTagReport(buildReply("0K" + kUid.toLatin1() + "A87CFE"));
     ASSERT_TRUE(key);
-    EXPECT_EQ(key->Layout, 28);
-    EXPECT_EQ(key->Uid, kUid);
-    EXPECT_EQ(key->Rssi, QStringLiteral("A8"));
-    EXPECT_EQ(key->Di, QStringLiteral("FE"));
+    EXPECT_EQ(key->layout, 28);
+    EXPECT_EQ(key->uid, kUid);
+    EXPECT_EQ(key->rssi, QStringLiteral("A8"));
+    EXPECT_EQ(key->di, QStringLiteral("FE"));
 
     for (const std::optional<TagReport> &r : {plain, key}) {
-        EXPECT_EQ(r->Kind, 0);
-        EXPECT_TRUE(r->Word1.isEmpty());
-        EXPECT_TRUE(r->TemperatureText.isEmpty());
-        EXPECT_TRUE(r->T1Text.isEmpty());
+        EXPECT_EQ(r->kind, 0);
+        EXPECT_TRUE(r->word1.isEmpty());
+        EXPECT_TRUE(r->temperatureText.isEmpty());
+        EXPECT_TRUE(r->t1Text.isEmpty());
     }
 }
 
@@ -199,33 +197,56 @@ TEST(TagReport, AcknowledgementsAndOtherLengthsCarryNoReading)
         {buildReply(""), 0},
     };
     for (const auto &c : cases) {
-        const std::optional<TagReport> report = decode(c.text);
+        const std::optional<TagReport> report = decodeTagReport(c.text);
         ASSERT_TRUE(report) << c.text.size();
-        EXPECT_EQ(report->Layout, c.layout) << c.text.size();
-        EXPECT_EQ(report->Kind, 0) << c.text.size();
-        EXPECT_TRUE(report->Uid.isEmpty()) << c.text.size();
-        EXPECT_TRUE(report->T1Text.isEmpty()) << c.text.size();
+        EXPECT_EQ(report->layout, c.layout) << c.text.size();
+        EXPECT_EQ(report->kind, 0) << c.text.size();
+        EXPECT_TRUE(report->uid.isEmpty()) << c.text.size();
+        EXPECT_TRUE(report->t1Text.isEmpty()) << c.text.size();
+    }
+}
+
+// The monitoring loop picks its tags by this UID before it decodes anything.
+TEST(TagReport, OnlyReportsWithAReadingGiveTheirUidUndecoded)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        bool reading;
+    } cases[] = {
+        {"one word", reportFrame("0320"), true},
+        {"two words", reportFrame("996405DC"), true},
+        {"word that is not hexadecimal", reportFrame("00G0"), true},
+        {"no words", reportFrame(""), false},
+        {"key report", buildReply("0K" + kUid.toLatin1() + "A87CFE"), false},
+        {"acknowledgement", buildReply("0I" + QByteArray(16, '1')), false},
+        {"one character over", reportFrame("996405DC0"), false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(isReadingReport(c.text), c.reading) << c.name;
+        EXPECT_EQ(readingReportUid(c.text), c.reading ? std::optional<QString>(kUid) : std::nullopt) << c.name;
     }
 }
 
 TEST(TagReport, NonHexWordsFailButUnconvertedFieldsDoNot)
 {
-    EXPECT_FALSE(decode(reportFrame("00G0")));
-    EXPECT_FALSE(decode(reportFrame("0320zz00")));
-    EXPECT_FALSE(decode(reportFrame("4320 280"))); // converted before the pattern is looked at
-    EXPECT_TRUE(decode(reportFrame("0320", "NOT-HEX-UID-----")));
-    EXPECT_TRUE(decode(reportFrame("", "NOT-HEX-UID-----")));
+    EXPECT_FALSE(decodeTagReport(reportFrame("00G0")));
+    EXPECT_FALSE(decodeTagReport(reportFrame("0320zz00")));
+    EXPECT_FALSE(decodeTagReport(reportFrame("4320 280"))); // converted before the pattern is looked at
+    EXPECT_TRUE(decodeTagReport(reportFrame("0320", "NOT-HEX-UID-----")));
+    EXPECT_TRUE(decodeTagReport(reportFrame("", "NOT-HEX-UID-----")));
 }
 
 TEST(TagReport, TextsUseAPointWhateverTheLocale)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const std::optional<TagReport> report = decode(reportFrame("996405DC"));
+    const std::optional<TagReport> report = decodeTagReport(reportFrame("996405DC"));
     QLocale::setDefault(saved);
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->TemperatureText, QStringLiteral("25.00"));
-    EXPECT_DOUBLE_EQ(report->Humidity, 50.45);
+    EXPECT_EQ(report->temperatureText, QStringLiteral("25.00"));
+    EXPECT_DOUBLE_EQ(report->humidity, 50.45);
 }
 
 TEST(StatusText, ListsTheFlagsInOrder)

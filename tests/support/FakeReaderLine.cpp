@@ -2,95 +2,104 @@
 
 namespace plova::test {
 
-class FakeSerialPort : public SerialPortIo
+class FakeSerialLink : public ByteLink
 {
 public:
-    explicit FakeSerialPort(FakeReaderLine &line)
-        : m_line(line)
+    FakeSerialLink(FakeReaderLine &line, const QString &device, const CommSettings &settings)
+        : m_line(line),
+          m_device(device),
+          m_settings(settings)
     {
         ++m_line.m_livePorts;
     }
-    ~FakeSerialPort() override { --m_line.m_livePorts; }
+    ~FakeSerialLink() override { --m_line.m_livePorts; }
 
-    bool open(const QString &name) override
+    bool open() override
     {
         ++m_line.m_serialOpens;
-        m_line.m_portName = name;
+        m_line.m_portName = m_device;
         m_line.m_hungUp = false;
         m_line.m_serialOpen = m_line.deviceExists;
+        if (m_line.m_serialOpen) {
+            m_line.m_settings = m_settings;
+            m_line.m_arrived.clear();
+        }
         return m_line.m_serialOpen;
     }
-    void configure(const CommSettings &settings) override { m_line.m_settings = settings; }
     void close() override { m_line.m_serialOpen = false; }
 
-    std::optional<qint64> bytesWaiting() override
+    State state() override
     {
         m_line.noteStatusPoll();
-        if (!m_line.m_serialOpen || m_line.m_hungUp || m_line.statusFails)
-            return std::nullopt;
-        if (m_line.flooding)
-            return 4096;
-        return m_line.m_arrived.size();
+        return !m_line.m_serialOpen || m_line.m_hungUp || m_line.statusFails ? State::Down : State::Up;
     }
+    qint64 write(const QByteArray &bytes) override
+    {
+        if (!m_line.m_serialOpen)
+            return -1;
+        m_line.receive(bytes);
+        return bytes.size();
+    }
+    qint64 bytesWaiting() override { return m_line.flooding ? 4096 : m_line.m_arrived.size(); }
     std::optional<QByteArray> read(qint64 count) override
     {
         if (m_line.readFails)
             return std::nullopt;
         return m_line.take(count);
     }
-    void write(const QByteArray &bytes) override
-    {
-        if (m_line.m_serialOpen)
-            m_line.receive(bytes);
-    }
-    void purgeInput() override
+    void discardInput() override
     {
         ++m_line.m_inputPurges;
         m_line.m_arrived.clear();
     }
-    void purgeBoth() override { m_line.m_arrived.clear(); }
+    void discardAll() override { m_line.m_arrived.clear(); }
 
 private:
     FakeReaderLine &m_line;
+    QString m_device;
+    CommSettings m_settings;
 };
 
-class FakeTcpClient : public TcpClientIo
+class FakeTcpLink : public ByteLink
 {
 public:
-    explicit FakeTcpClient(FakeReaderLine &line)
-        : m_line(line)
+    FakeTcpLink(FakeReaderLine &line, const QString &host, quint16 port)
+        : m_line(line),
+          m_host(host),
+          m_port(port)
     {
         ++m_line.m_livePorts;
     }
-    ~FakeTcpClient() override
+    ~FakeTcpLink() override
     {
         close();
         --m_line.m_livePorts;
     }
 
-    void connectTo(const QString &host, quint16 port) override
+    bool open() override
     {
         FakeReaderLine &line = m_line;
         ++line.m_connectAttempts;
-        line.m_host = host;
-        line.m_tcpPort = port;
-        line.m_tcpState = State::Connecting;
+        line.m_host = m_host;
+        line.m_tcpPort = m_port;
+        line.m_tcpState = State::Opening;
         line.m_arrived.clear();
         const int connection = ++line.m_connection;
         line.m_pump.after(line.connectDelayMs, [&line, connection] {
-            if (connection == line.m_connection && line.m_tcpState == State::Connecting)
-                line.m_tcpState = line.refuseConnections ? State::Unconnected : State::Connected;
+            if (connection == line.m_connection && line.m_tcpState == State::Opening)
+                line.m_tcpState = line.refuseConnections ? State::Down : State::Up;
         });
+        return true;
     }
     void close() override
     {
         ++m_line.m_connection;
-        m_line.m_tcpState = State::Unconnected;
+        m_line.m_tcpState = State::Down;
     }
-    State state() const override { return m_line.m_tcpState; }
-    qint64 send(const QByteArray &bytes) override
+    State state() override { return m_line.m_tcpState; }
+    qint64 write(const QByteArray &bytes) override
     {
-        if (m_line.m_tcpState != State::Connected)
+        if (m_line.m_tcpState != State::Up)
             return -1;
         if (m_line.sendsTakingNothing > 0) {
             --m_line.sendsTakingNothing;
@@ -100,16 +109,22 @@ public:
         return bytes.size();
     }
     qint64 bytesWaiting() override { return m_line.m_arrived.size(); }
-    QByteArray readAll() override { return m_line.take(m_line.m_arrived.size()); }
+    std::optional<QByteArray> read(qint64 count) override { return m_line.take(count); }
+    void discardInput() override { m_line.m_arrived.clear(); }
+    void discardAll() override { discardInput(); }
 
 private:
     FakeReaderLine &m_line;
+    QString m_host;
+    quint16 m_port;
 };
 
 LinkPorts FakeReaderLine::ports()
 {
-    return {[this] { return std::make_unique<FakeSerialPort>(*this); },
-            [this] { return std::make_unique<FakeTcpClient>(*this); }};
+    return {[this](const QString &device, const CommSettings &settings) {
+                return std::make_unique<FakeSerialLink>(*this, device, settings);
+            },
+            [this](const QString &host, quint16 port) { return std::make_unique<FakeTcpLink>(*this, host, port); }};
 }
 
 void FakeReaderLine::answerRequests(std::function<QByteArray(const QByteArray &)> answer, int delayMs)
@@ -126,7 +141,7 @@ void FakeReaderLine::arrive(const QByteArray &bytes, int afterMs)
 void FakeReaderLine::dropConnection()
 {
     ++m_connection;
-    m_tcpState = TcpClientIo::State::Unconnected;
+    m_tcpState = ByteLink::State::Down;
     m_arrived.clear();
 }
 

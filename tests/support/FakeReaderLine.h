@@ -66,11 +66,11 @@ public:
     const std::optional<CommSettings> &lastSettings() const { return m_settings; }
     const QString &lastHost() const { return m_host; }
     quint16 lastTcpPort() const { return m_tcpPort; }
-    bool connected() const { return m_tcpState == TcpClientIo::State::Connected; }
+    bool connected() const { return m_tcpState == ByteLink::State::Up; }
 
 private:
-    friend class FakeSerialPort;
-    friend class FakeTcpClient;
+    friend class FakeSerialLink;
+    friend class FakeTcpLink;
 
     void receive(const QByteArray &bytes);
     void noteStatusPoll();
@@ -94,7 +94,7 @@ private:
     std::optional<CommSettings> m_settings;
     QString m_host;
     quint16 m_tcpPort = 0;
-    TcpClientIo::State m_tcpState = TcpClientIo::State::Unconnected;
+    ByteLink::State m_tcpState = ByteLink::State::Down;
     int m_connection = 0; // bumps on every attempt, so stale outcomes are ignored
 };
 

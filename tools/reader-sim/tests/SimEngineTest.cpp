@@ -60,7 +60,7 @@ TagReport decoded(const ReplyPlan &plan)
 {
     const Received received = assemble(plan);
     EXPECT_EQ(received.result, FeedResult::Valid) << received.text.toStdString();
-    const std::optional<TagReport> report = decodeTagReport(received.text, int(received.text.size()));
+    const std::optional<TagReport> report = decodeTagReport(received.text);
     EXPECT_TRUE(report.has_value()) << received.text.toStdString();
     return report.value_or(TagReport{});
 }
@@ -70,7 +70,7 @@ TEST(SimEngine, StartCommandGetsTheAcknowledgement)
     ReaderEngine engine = makeEngine({});
     const ReplyPlan plan = engine.reply("A0", 0);
     const TagReport report = decoded(plan);
-    EXPECT_EQ(report.Layout, 22);
+    EXPECT_EQ(report.layout, 22);
     EXPECT_EQ(plan.pieces.join().at(2), 'I');
     EXPECT_TRUE(plan.countedUid.isEmpty());
 }
@@ -79,7 +79,7 @@ TEST(SimEngine, WithoutTagsAPollGetsTheRAcknowledgement)
 {
     ReaderEngine engine = makeEngine({"--tags", "0"});
     const ReplyPlan plan = engine.reply("C", 0);
-    EXPECT_EQ(decoded(plan).Layout, 27);
+    EXPECT_EQ(decoded(plan).layout, 27);
     EXPECT_EQ(plan.pieces.join().at(2), 'R');
     EXPECT_TRUE(plan.countedUid.isEmpty());
 }
@@ -121,12 +121,12 @@ TEST(SimEngine, ReadingsDecodeToTheConfiguredValues)
         ReaderEngine engine = makeEngine({"--tag", QStringLiteral("uid=%1,%2").arg(kUid1, c.fields)});
         const ReplyPlan plan = engine.reply("C", 0);
         const TagReport report = decoded(plan);
-        EXPECT_EQ(report.Layout, c.kind == 1 ? 31 : 35);
-        EXPECT_EQ(report.Kind, c.kind);
-        EXPECT_EQ(report.Uid, kUid1);
+        EXPECT_EQ(report.layout, c.kind == 1 ? 31 : 35);
+        EXPECT_EQ(report.kind, c.kind);
+        EXPECT_EQ(report.uid, kUid1);
         EXPECT_EQ(plan.countedUid, kUid1);
-        EXPECT_NEAR(report.Temperature, c.temperature, 0.005);
-        EXPECT_NEAR(c.kind == 2 ? report.Humidity : report.SecondTemperature, c.second, c.kind == 2 ? 0.03 : 0.005);
+        EXPECT_NEAR(report.temperature, c.temperature, 0.005);
+        EXPECT_NEAR(c.kind == 2 ? report.humidity : report.secondTemperature, c.second, c.kind == 2 ? 0.03 : 0.005);
     }
 }
 
@@ -135,9 +135,9 @@ TEST(SimEngine, KindZeroTagSendsTwoWordsThatCarryNoReading)
     ReaderEngine engine = makeEngine({"--tag", QStringLiteral("uid=%1,kind=0").arg(kUid1)});
     const ReplyPlan plan = engine.reply("C", 0);
     const TagReport report = decoded(plan);
-    EXPECT_EQ(report.Layout, 35);
-    EXPECT_EQ(report.Kind, 0);
-    EXPECT_EQ((*hexValue(report.Word1) >> 14) & 3, 1);
+    EXPECT_EQ(report.layout, 35);
+    EXPECT_EQ(report.kind, 0);
+    EXPECT_EQ((*hexValue(report.word1) >> 14) & 3, 1);
     EXPECT_TRUE(plan.countedUid.isEmpty());
     EXPECT_TRUE(engine.countedUids().isEmpty());
 }
@@ -150,20 +150,20 @@ TEST(SimEngine, TagsReportInTurnAndRestartBeginsAgainWithStartFlags)
     const int start = 0x08, key = 0x01;
 
     const TagReport first = next(), second = next(), third = next();
-    EXPECT_EQ(first.Uid, kUid1);
-    EXPECT_EQ(second.Uid, kUid2);
-    EXPECT_EQ(third.Uid, kUid1);
-    EXPECT_EQ(*hexValue(first.Di) >> 4, 7);
-    EXPECT_EQ(*hexValue(second.Di) >> 4, 15);
-    EXPECT_EQ(*hexValue(first.Di) & start, 0);
-    EXPECT_EQ(*hexValue(third.Di) & start, start);
-    EXPECT_EQ(*hexValue(first.Di) & key, key) << "key=0 never presses";
-    EXPECT_EQ(*hexValue(second.Di) & key, 0) << "key=1 always presses";
+    EXPECT_EQ(first.uid, kUid1);
+    EXPECT_EQ(second.uid, kUid2);
+    EXPECT_EQ(third.uid, kUid1);
+    EXPECT_EQ(*hexValue(first.di) >> 4, 7);
+    EXPECT_EQ(*hexValue(second.di) >> 4, 15);
+    EXPECT_EQ(*hexValue(first.di) & start, 0);
+    EXPECT_EQ(*hexValue(third.di) & start, start);
+    EXPECT_EQ(*hexValue(first.di) & key, key) << "key=0 never presses";
+    EXPECT_EQ(*hexValue(second.di) & key, 0) << "key=1 always presses";
 
     engine.restart();
     const TagReport afterRestart = next();
-    EXPECT_EQ(afterRestart.Uid, kUid1);
-    EXPECT_EQ(*hexValue(afterRestart.Di) & start, 0);
+    EXPECT_EQ(afterRestart.uid, kUid1);
+    EXPECT_EQ(*hexValue(afterRestart.di) & start, 0);
 }
 
 TEST(SimEngine, ExtraRepliesAreAcknowledgementsAndReportsWithoutReading)
@@ -174,8 +174,8 @@ TEST(SimEngine, ExtraRepliesAreAcknowledgementsAndReportsWithoutReading)
     for (int i = 0; i < 400; ++i) {
         const ReplyPlan plan = engine.reply("C", 0);
         const TagReport report = decoded(plan);
-        ++layouts[report.Layout];
-        EXPECT_EQ(plan.countedUid.isEmpty(), report.Kind == 0) << report.Layout;
+        ++layouts[report.layout];
+        EXPECT_EQ(plan.countedUid.isEmpty(), report.kind == 0) << report.layout;
     }
     for (const int layout : {22, 27, 28, 31, 35})
         EXPECT_GT(layouts.value(layout), 10) << layout;
@@ -209,7 +209,7 @@ TEST(SimEngine, FaultsSpoilTheRepliesTheyName)
         {"--bad-hex", Expect::NotCounted,
          [](const ReplyPlan &, const Received &r) {
              EXPECT_EQ(r.result, FeedResult::Valid);
-             EXPECT_FALSE(decodeTagReport(r.text, int(r.text.size())).has_value());
+             EXPECT_FALSE(decodeTagReport(r.text).has_value());
          }},
         {"--noise", Expect::Counted,
          [](const ReplyPlan &plan, const Received &r) {

@@ -210,11 +210,11 @@ TEST_P(SimProcess, AnswersEveryGoodRequestAndCountsWhatArrivedIntact)
         ++frames;
         if (frame->result != FeedResult::Valid)
             continue;
-        const std::optional<TagReport> report = decodeTagReport(frame->text, int(frame->text.size()));
-        if (!report || report->Kind == 0)
+        const std::optional<TagReport> report = decodeTagReport(frame->text);
+        if (!report || report->kind == 0)
             continue;
-        ++intact[report->Uid];
-        EXPECT_NEAR(report->Temperature, kTemperatures.value(report->Uid), 0.005) << report->Uid.toStdString();
+        ++intact[report->uid];
+        EXPECT_NEAR(report->temperature, kTemperatures.value(report->uid), 0.005) << report->uid.toStdString();
     }
     EXPECT_EQ(frames, 90);
 
