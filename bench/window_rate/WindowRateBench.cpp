@@ -69,7 +69,8 @@ qint64 mappedKilobytes(const QList<QByteArray> &names)
             if (inside)
                 sum += line.mid(4).trimmed().split(' ').first().toLongLong();
         } else if (line.split(' ').first().contains('-')) {
-            inside = std::any_of(names.begin(), names.end(), [&](const QByteArray &name) { return line.contains(name); });
+            inside =
+                std::any_of(names.begin(), names.end(), [&](const QByteArray &name) { return line.contains(name); });
         }
     }
     return sum;

@@ -5,7 +5,6 @@
 #include "LoopHost.h"
 #include "TagDiscovery.h"
 
-
 namespace plova {
 
 // The tag window as its discovery loop drives it.
