@@ -10,11 +10,10 @@
 #include "SqliteConnection.h"
 #include "TestEnv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QThread>
+#include <QTest>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -97,20 +96,9 @@ protected:
         return states.empty() ? ForwarderState{} : states.back();
     }
 
-    bool waitFor(const std::function<bool()> &condition, int ms = 60000)
-    {
-        const QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-
     ::testing::AssertionResult reaches(ForwarderState::Kind kind)
     {
-        if (waitFor([&] { return lastState().kind == kind; }))
+        if (QTest::qWaitFor([&] { return lastState().kind == kind; }, 60000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << qPrintable(forwarderStateText(lastState()));
     }
@@ -182,10 +170,13 @@ TEST_F(CentralForwarderTest, EveryRowArrivesOnceInOrderAcrossAServerThatGoesAway
     server().stop();
     appendReadings(500, QDate(2026, 12, 13));
     appendEvent(QStringLiteral("cleared"));
-    ASSERT_TRUE(waitFor([&] {
-        const ForwarderState state = lastState();
-        return state.waiting == 500 && state.reason.contains("cannot be reached");
-    })) << qPrintable(forwarderStateText(lastState()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ForwarderState state = lastState();
+            return state.waiting == 500 && state.reason.contains("cannot be reached");
+        },
+        60000))
+        << qPrintable(forwarderStateText(lastState()));
 
     ASSERT_TRUE(server().start()) << qPrintable(server().error());
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));

@@ -5,6 +5,7 @@
 #include "LogRowWriter.h"
 #include "SqliteConnection.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,16 +35,10 @@ protected:
         QByteArray bytes = "[MAIN]\nREADER=NAME001\n[Tag]\n";
         for (int i = 1; i <= tags; ++i)
             bytes += QString::asprintf("%04d=NAME001,Tag %d,0123456789AB%04X\n", i, i, i).toLatin1();
-        QFile file(settingsPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        test::writeBytes(settingsPath, bytes);
     }
 
-    QByteArray settingsBytes() const
-    {
-        QFile file(settingsPath);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
+    QByteArray settingsBytes() const { return test::fileBytes(settingsPath); }
 
     int readings() const
     {

@@ -10,7 +10,6 @@
 #include "ReaderSimProcess.h"
 #include "TestEnv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QSqlQuery>
 #include <QtTest/QTest>
@@ -98,17 +97,6 @@ protected:
             .toLongLong();
     }
 
-    // Waits, with a bound, until the condition holds.
-    static bool waitFor(const std::function<bool()> &condition, int ms = 60000)
-    {
-        const QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
-    }
 };
 
 TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
@@ -120,7 +108,7 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
     for (Station *station : {&a, &b})
         ASSERT_TRUE(station->service.waitForLine("central: up to date", 30000))
             << qPrintable(station->service.lines().join(u'\n') + station->service.errorOutput());
-    ASSERT_TRUE(waitFor([&] { return centralRows(a) >= 20 && centralRows(b) >= 20; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centralRows(a) >= 20 && centralRows(b) >= 20; }, 60000));
 
     server().stop();
     const qint64 atOutage = a.localRows();
@@ -128,7 +116,7 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
         EXPECT_TRUE(station->service.waitForLine("central: error: The host 127.0.0.1", 30000))
             << qPrintable(station->service.lines().join(u'\n'));
     // The stations go on logging.
-    ASSERT_TRUE(waitFor([&] { return a.localRows() >= atOutage + 20; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.localRows() >= atOutage + 20; }, 60000));
     // A long outage says its growing backlog again, not only the count it
     // began with.
     EXPECT_TRUE(a.service.waitForLine("central: error: The host 127.0.0.1", 30000))
@@ -140,7 +128,7 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
     EXPECT_TRUE(a.sim.stop());
     EXPECT_TRUE(b.sim.stop());
     for (Station *station : {&a, &b}) {
-        EXPECT_TRUE(waitFor([&] { return centralRows(*station) == station->localRows(); }))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centralRows(*station) == station->localRows(); }, 60000))
             << qPrintable(station->name) << " central " << centralRows(*station) << " local " << station->localRows();
         EXPECT_EQ(psql(QStringLiteral("SELECT string_agg(datano::text, ',' ORDER BY datano) FROM rfidiodata"
                                       " WHERE station = '%1'")
