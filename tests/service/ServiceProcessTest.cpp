@@ -240,11 +240,12 @@ TEST_F(ServiceProcessTest, TwoServicesJournalEveryAlarmTheirReadingsCallFor)
     for (MonitorProcess *service : {&one, &two}) {
         const QStringList &lines = service->lines();
         const qsizetype said = lines.lastIndexOf(note);
-        if (said >= 0)
+        if (said >= 0) {
             EXPECT_GT(
                 lines.indexOf(QStringLiteral("note over: ") + QLatin1String(AlarmDispatcher::kJournalProblem), said),
                 said)
                 << qPrintable(lines.join(u'\n'));
+        }
     }
 }
 
