@@ -11,7 +11,7 @@
 #include "MedianReporter.h"
 #include "PgConnection.h"
 #include "PgServer.h"
-#include "SqliteConnection.h"
+#include "SqliteDb.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -179,7 +179,7 @@ void dropDatabase(const QString &name)
 // under a new identity of the data log.
 bool resetPosition(const QString &logPath)
 {
-    const plova::SqliteConnection connection(logPath, plova::SqliteConnection::Mode::ReadWrite);
+    const plova::SqliteDb connection(logPath, plova::SqliteDb::Mode::ReadWrite);
     return connection.exec(QStringLiteral("DROP TABLE IF EXISTS CentralForward"));
 }
 

@@ -17,13 +17,12 @@
 #include "MonitorProcess.h"
 #include "QtPump.h"
 #include "ReaderSimProcess.h"
-#include "SqliteConnection.h"
+#include "SqliteDb.h"
 #include "TagRegistry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -37,9 +36,9 @@ qint64 loggedRows(const QString &dataLog)
 {
     if (!QFile::exists(dataLog))
         return 0;
-    SqliteConnection log(dataLog, SqliteConnection::Mode::ReadOnly);
-    QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM RFIDIOData"), log.database());
-    return count.next() ? count.value(0).toLongLong() : 0;
+    const SqliteDb log(dataLog, SqliteDb::Mode::ReadOnly);
+    SqliteStatement count(log, "SELECT COUNT(*) FROM RFIDIOData");
+    return count.step() == SQLITE_ROW ? count.integer(0) : 0;
 }
 
 // The kilobytes of the process's status line `key`.

@@ -5,7 +5,7 @@
 #include "FrameCodec.h"
 #include "LoopTestSupport.h"
 #include "QtPrinters.h"
-#include "SqliteConnection.h"
+#include "SqliteDb.h"
 #include "TagChart.h"
 #include "TagFrames.h"
 #include "TestEnv.h"
@@ -425,7 +425,7 @@ TEST_F(MonitorLoopTest, AJournalThatCannotBeWrittenIsReportedAndReadingGoesOn)
 {
     DataLog(context.paths.dataLogFile).createIfMissing();
     {
-        SqliteConnection writer(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+        SqliteDb writer(context.paths.dataLogFile, SqliteDb::Mode::ReadWrite);
         ASSERT_TRUE(writer.exec(QStringLiteral("CREATE TABLE AlarmEvent (Other TEXT)")));
     }
     view.selected = {{"Tank1", kTank1}};
@@ -600,7 +600,7 @@ TEST_F(MonitorLoopTest, ADataLogThatCannotBeOpenedSaysWhyAndClosesTheLinkAgain)
 TEST_F(MonitorLoopTest, ALockedDataLogDelaysReadingsButLosesNone)
 {
     DataLog(context.paths.dataLogFile).createIfMissing();
-    SqliteConnection other(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+    SqliteDb other(context.paths.dataLogFile, SqliteDb::Mode::ReadWrite);
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
     answer({kind1(kTank1, 25), kind2(kTank2)});
     qsizetype loggedWhileLocked = -1;

@@ -3,13 +3,13 @@
 #include "DataLog.h"
 #include "FileSizeLimit.h"
 #include "LogRowWriter.h"
-#include "SqliteConnection.h"
+#include "SqliteDb.h"
+#include "SqliteRows.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,10 +42,8 @@ protected:
 
     int readings() const
     {
-        SqliteConnection reader(logPath, SqliteConnection::Mode::ReadOnly);
-        QSqlQuery count(reader.database());
-        return count.exec(QStringLiteral("SELECT COUNT(*) FROM RFIDIOData")) && count.next() ? count.value(0).toInt()
-                                                                                             : -1;
+        const QString count = test::sqlValue(logPath, QStringLiteral("SELECT COUNT(*) FROM RFIDIOData"));
+        return count.isNull() ? -1 : count.toInt();
     }
 
     // Room for a short settings file but not for the log pages of the
@@ -53,7 +51,7 @@ protected:
     // memory exists and opening it needs no room.
     ClearOutcome clearOnAFullDisk()
     {
-        SqliteConnection viewer(logPath, SqliteConnection::Mode::ReadOnly);
+        SqliteDb viewer(logPath, SqliteDb::Mode::ReadOnly);
         EXPECT_TRUE(viewer.exec(QStringLiteral("SELECT COUNT(*) FROM RFIDIOData")));
         test::FileSizeLimit fullDisk(1024);
         return clearTagsAndReadings(settingsPath, logPath);
@@ -94,7 +92,7 @@ TEST_F(ClearTagsAndReadingsTest, WhatCannotBeClearedKeepsEverythingAndSaysSo)
     } cases[] = {
         {"another program writes to the data log", 2,
          [this] {
-             SqliteConnection holder(logPath, SqliteConnection::Mode::ReadWrite);
+             SqliteDb holder(logPath, SqliteDb::Mode::ReadWrite);
              EXPECT_TRUE(holder.exec(QStringLiteral("BEGIN IMMEDIATE")));
              return clearTagsAndReadings(settingsPath, logPath);
          },

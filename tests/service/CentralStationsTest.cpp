@@ -8,10 +8,10 @@
 #include "MonitorProcess.h"
 #include "PgSuite.h"
 #include "ReaderSimProcess.h"
+#include "SqliteRows.h"
 #include "TestEnv.h"
 
 #include <QDir>
-#include <QSqlQuery>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -42,21 +42,8 @@ struct Station
     // The data log's row numbers in order, as the central table lists them.
     QString localRowNumbers() const
     {
-        const QString connection = QStringLiteral("station-") + name;
-        QString numbers;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            db.setDatabaseName(paths.dataLogFile);
-            db.open();
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("SELECT group_concat(DataNo, ',') FROM (SELECT DataNo FROM RFIDIOData"
-                                      " ORDER BY DataNo)"));
-            if (query.next())
-                numbers = query.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase(connection);
-        return numbers;
+        return test::sqlValue(paths.dataLogFile, QStringLiteral("SELECT group_concat(DataNo, ',') FROM"
+                                                                " (SELECT DataNo FROM RFIDIOData ORDER BY DataNo)"));
     }
 };
 

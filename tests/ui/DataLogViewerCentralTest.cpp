@@ -19,7 +19,7 @@
 #include "PgConnection.h"
 #include "PgSuite.h"
 #include "RangeTableModel.h"
-#include "SqliteConnection.h"
+#include "SqliteDb.h"
 #include "Startup.h"
 #include "TestEnv.h"
 
@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>

@@ -5,7 +5,7 @@
 #include "LogRowWriter.h"
 #include "ModalDriver.h"
 #include "RangeTableModel.h"
-#include "SqliteConnection.h"
+#include "SqliteDb.h"
 #include "TestEnv.h"
 
 #include <QAccessible>
@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
