@@ -121,6 +121,9 @@ bool SqliteStatement::run()
 
 void SqliteStatement::reset()
 {
+    // sqlite3_clear_bindings, unlike sqlite3_reset, takes no null statement.
+    if (!m_statement)
+        return;
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
 }

@@ -18,14 +18,19 @@ const QDate kDay1(2024, 3, 5), kDay2(2024, 3, 6), kDay3(2024, 3, 7);
 const QString kUid = QStringLiteral("E004010000001111");
 const QString kOther = QStringLiteral("E004010000002222");
 
-// How many files below the folder this process holds open.
-int openFilesBelow(const QString &folder)
+// How many files below the folder this process holds open, leaving out
+// those of the data log `held`: while another connection of the process holds
+// its locks, SQLite keeps a closed reader's descriptor of that file open.
+int openFilesBelow(const QString &folder, const QString &held)
 {
     const QString below = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    const QString heldFiles = QFileInfo(held).canonicalFilePath();
     int open = 0;
     for (const QFileInfo &descriptor :
-         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        open += descriptor.symLinkTarget().startsWith(below) ? 1 : 0;
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = descriptor.symLinkTarget();
+        open += target.startsWith(below) && !target.startsWith(heldFiles) ? 1 : 0;
+    }
     return open;
 }
 
@@ -71,7 +76,7 @@ protected:
 
 TEST_F(LogQueriesTest, EmptyMissingOrTablelessLogGivesNothing)
 {
-    const int openBefore = openFilesBelow(test::testHome());
+    const int openBefore = openFilesBelow(test::testHome(), path);
     const RangeRequest all{kUid, kDay1, kDay3, QStringLiteral("00:00"), QStringLiteral("23:59")};
     EXPECT_TRUE(loadTagList(path).isEmpty());
     EXPECT_TRUE(queryRange(path, all).isEmpty());
@@ -89,7 +94,7 @@ TEST_F(LogQueriesTest, EmptyMissingOrTablelessLogGivesNothing)
     EXPECT_TRUE(loadTagList(tableless).isEmpty());
     EXPECT_TRUE(queryRange(tableless, all).isEmpty());
     // Every connection the queries opened is closed again.
-    EXPECT_EQ(openFilesBelow(test::testHome()), openBefore);
+    EXPECT_EQ(openFilesBelow(test::testHome(), path), openBefore);
 }
 
 TEST_F(LogQueriesTest, TagListHasEachUidOnceNamedAfterItsLatestRow)
