@@ -1,6 +1,6 @@
-#include "LocalOutbox.h"
+#include "central/LocalOutbox.h"
 
-#include "SqliteDb.h"
+#include "datalog/SqliteDb.h"
 
 #include <QUuid>
 

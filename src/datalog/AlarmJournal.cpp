@@ -1,6 +1,6 @@
-#include "AlarmJournal.h"
+#include "datalog/AlarmJournal.h"
 
-#include "SqliteDb.h"
+#include "datalog/SqliteDb.h"
 
 #include <QFileInfo>
 

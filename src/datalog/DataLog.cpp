@@ -1,7 +1,7 @@
-#include "DataLog.h"
+#include "datalog/DataLog.h"
 
-#include "LogSummary.h"
-#include "SqliteDb.h"
+#include "datalog/LogSummary.h"
+#include "datalog/SqliteDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "LogQueries.h"
+#include "datalog/LogQueries.h"
 
-#include "DataLog.h"
-#include "SqliteDb.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteDb.h"
 
 #include <QDateTime>
 #include <QFileInfo>

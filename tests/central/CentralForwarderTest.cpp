@@ -2,14 +2,14 @@
 // row of the station's data log arrives once, across a server that goes
 // away, a lost acknowledgement and a data log made anew; failures say what
 // failed while the data log keeps its rows.
-#include "CentralForwarder.h"
-#include "AlarmJournal.h"
-#include "DataLog.h"
-#include "PgConnection.h"
-#include "PgSuite.h"
-#include "SqliteDb.h"
-#include "SqliteRows.h"
-#include "TestEnv.h"
+#include "central/CentralForwarder.h"
+#include "datalog/AlarmJournal.h"
+#include "datalog/DataLog.h"
+#include "central/PgConnection.h"
+#include "support/PgSuite.h"
+#include "datalog/SqliteDb.h"
+#include "support/SqliteRows.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

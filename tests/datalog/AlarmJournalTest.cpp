@@ -1,8 +1,8 @@
-#include "AlarmJournal.h"
-#include "DataLog.h"
-#include "SqliteDb.h"
-#include "SqliteRows.h"
-#include "TestEnv.h"
+#include "datalog/AlarmJournal.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteDb.h"
+#include "support/SqliteRows.h"
+#include "support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QFile>

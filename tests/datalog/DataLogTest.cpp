@@ -1,9 +1,9 @@
-#include "DataLog.h"
-#include "AsUnprivilegedUser.h"
-#include "FakePump.h"
-#include "SqliteDb.h"
-#include "SqliteRows.h"
-#include "TestEnv.h"
+#include "datalog/DataLog.h"
+#include "support/AsUnprivilegedUser.h"
+#include "support/FakePump.h"
+#include "datalog/SqliteDb.h"
+#include "support/SqliteRows.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>

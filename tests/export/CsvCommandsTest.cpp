@@ -1,8 +1,8 @@
-#include "CsvCommands.h"
+#include "export/CsvCommands.h"
 
-#include "FileSizeLimit.h"
-#include "TestEnv.h"
-#include "TestFiles.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDate>
 #include <QDir>

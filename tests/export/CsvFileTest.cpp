@@ -1,7 +1,7 @@
-#include "CsvFile.h"
+#include "export/CsvFile.h"
 
-#include "TestEnv.h"
-#include "TestFiles.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "RangeCsvExport.h"
-#include "DataLog.h"
-#include "LogRowWriter.h"
-#include "LogSummary.h"
-#include "RangeView.h"
-#include "TestEnv.h"
-#include "TestFiles.h"
+#include "export/RangeCsvExport.h"
+#include "datalog/DataLog.h"
+#include "support/LogRowWriter.h"
+#include "datalog/LogSummary.h"
+#include "datalog/RangeView.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 // Shared by the loop tests here and the main window loop tests in ui/.
 
-#include "Pump.h"
-#include "Tone.h"
+#include "link/Pump.h"
+#include "platform/Tone.h"
 
-#include "SqliteRows.h"
+#include "support/SqliteRows.h"
 
 #include <QString>
 #include <vector>

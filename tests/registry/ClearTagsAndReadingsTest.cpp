@@ -1,12 +1,12 @@
-#include "ClearTagsAndReadings.h"
+#include "registry/ClearTagsAndReadings.h"
 
-#include "DataLog.h"
-#include "FileSizeLimit.h"
-#include "LogRowWriter.h"
-#include "SqliteDb.h"
-#include "SqliteRows.h"
-#include "TestEnv.h"
-#include "TestFiles.h"
+#include "datalog/DataLog.h"
+#include "support/FileSizeLimit.h"
+#include "support/LogRowWriter.h"
+#include "datalog/SqliteDb.h"
+#include "support/SqliteRows.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ReaderStore.h"
+#include "registry/ReaderStore.h"
 
-#include "TestEnv.h"
-#include "TestFiles.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "TagRegistry.h"
+#include "registry/TagRegistry.h"
 
-#include "TestEnv.h"
-#include "TestFiles.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

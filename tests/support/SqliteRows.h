@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqliteDb.h"
+#include "datalog/SqliteDb.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "DataLogViewer.h"
-#include "AppContext.h"
-#include "ChartText.h"
-#include "DataLog.h"
-#include "LogRowWriter.h"
+#include "ui/DataLogViewer.h"
+#include "settings/AppContext.h"
+#include "monitor/ChartText.h"
+#include "datalog/DataLog.h"
+#include "support/LogRowWriter.h"
 #include "ModalDriver.h"
-#include "RangeTableModel.h"
-#include "SqliteDb.h"
-#include "TestEnv.h"
+#include "datalog/RangeTableModel.h"
+#include "datalog/SqliteDb.h"
+#include "support/TestEnv.h"
 
 #include <QAccessible>
 #include <QChart>

@@ -1,12 +1,12 @@
-#include "AppContext.h"
-#include "FileSizeLimit.h"
-#include "IniFile.h"
+#include "settings/AppContext.h"
+#include "support/FileSizeLimit.h"
+#include "settings/IniFile.h"
 #include "ModalDriver.h"
-#include "NoCommaValidator.h"
-#include "ReaderDialog.h"
-#include "ReaderListWindow.h"
-#include "Startup.h"
-#include "TestEnv.h"
+#include "ui/NoCommaValidator.h"
+#include "ui/ReaderDialog.h"
+#include "ui/ReaderListWindow.h"
+#include "program/Startup.h"
+#include "support/TestEnv.h"
 
 #include <QAccessible>
 #include <QComboBox>

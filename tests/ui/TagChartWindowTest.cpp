@@ -1,9 +1,9 @@
-#include "TagChartWindow.h"
-#include "ChartBinder.h"
-#include "ChartText.h"
+#include "ui/TagChartWindow.h"
+#include "ui/ChartBinder.h"
+#include "monitor/ChartText.h"
 #include "ModalDriver.h"
-#include "TagChartHandle.h"
-#include "TankReadings.h"
+#include "ui/TagChartHandle.h"
+#include "support/TankReadings.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // plova-reader-sim: a stand-alone active-tag reader for the tests, the
 // benchmarks and the demo. See --help.
-#include "SignalWatcher.h"
+#include "signals/SignalWatcher.h"
 #include "SimConfig.h"
 #include "Simulator.h"
 
