@@ -3,15 +3,15 @@
 // the same run; and how far the central table trails a data log that grows
 // at the monitoring loop's fastest pace. The last lines give the figures:
 //   bench_central --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+#include "MedianReporter.h"
 #include "central/CentralBatch.h"
 #include "central/CentralForwarder.h"
 #include "central/CentralSchema.h"
-#include "datalog/DataLog.h"
 #include "central/LocalOutbox.h"
-#include "MedianReporter.h"
 #include "central/PgConnection.h"
-#include "support/PgServer.h"
+#include "datalog/DataLog.h"
 #include "datalog/SqliteDb.h"
+#include "support/PgServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,9 +4,9 @@
 // pacing rules allow one 5 ms wait plus that 1 ms per exchange; "of_bound"
 // is the rate as a share of that bound, "of_timers" as a share of the same
 // two waits measured on this machine in the same run.
-#include "settings/ActiveReader.h"
 #include "link/QtPump.h"
 #include "link/ReaderLink.h"
+#include "settings/ActiveReader.h"
 #include "support/ReaderSimProcess.h"
 
 #include <QCoreApplication>

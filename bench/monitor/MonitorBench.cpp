@@ -16,18 +16,18 @@
 // malloc's per-thread cache keeps a few kilobytes of freed blocks that its
 // statistics count as in use; GLIBC_TUNABLES=glibc.malloc.tcache_count=0
 // turns it off for exact heap figures.
+#include "codec/FrameCodec.h"
+#include "link/QtPump.h"
+#include "monitor/TagChart.h"
+#include "platform/Tone.h"
+#include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
+#include "settings/IniFile.h"
 #include "support/FakePump.h"
 #include "support/FakeReaderLine.h"
-#include "codec/FrameCodec.h"
-#include "settings/IniFile.h"
+#include "support/ReaderSimProcess.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowMonitor.h"
-#include "link/QtPump.h"
-#include "support/ReaderSimProcess.h"
-#include "monitor/TagChart.h"
-#include "registry/TagRegistry.h"
-#include "platform/Tone.h"
 
 #include <QApplication>
 #include <QDir>

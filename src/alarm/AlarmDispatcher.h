@@ -1,10 +1,10 @@
 #pragma once
 
 #include "alarm/AlarmCommand.h"
-#include "datalog/AlarmJournal.h"
-#include "settings/AlarmSettings.h"
 #include "alarm/AlarmSink.h"
 #include "alarm/DesktopNotifier.h"
+#include "datalog/AlarmJournal.h"
+#include "settings/AlarmSettings.h"
 
 #include <functional>
 #include <optional>

@@ -156,8 +156,7 @@ bool AlarmJournal::Writer::write(const AlarmEvent &event)
 
 void AlarmJournal::close(int waitMs)
 {
-    if (!m_waiting.isEmpty() && waitMs > 0 && openWriter()
-        && m_writer->db.setBusyTimeout(waitMs))
+    if (!m_waiting.isEmpty() && waitMs > 0 && openWriter() && m_writer->db.setBusyTimeout(waitMs))
         writeWaiting();
     m_writer.reset();
 }

@@ -273,8 +273,7 @@ void DataLog::writeWaiting()
     bool written = m_cursor->write(m_waiting, count);
     // A lock already found on the last pass is not waited for again: the
     // loop goes on and the readings wait.
-    for (int waited = 0;
-         !written && m_wait && !m_backlog.busy && m_cursor->lastError.isLock() && waited < kBusyWaitMs;
+    for (int waited = 0; !written && m_wait && !m_backlog.busy && m_cursor->lastError.isLock() && waited < kBusyWaitMs;
          waited += kBusyStepMs) {
         m_wait(kBusyStepMs);
         written = m_cursor->write(m_waiting, count);

@@ -24,10 +24,7 @@ const char *uriMode(SqliteDb::Mode mode)
     return "?mode=rwc";
 }
 
-SqliteError errorOf(sqlite3 *db)
-{
-    return {sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))};
-}
+SqliteError errorOf(sqlite3 *db) { return {sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))}; }
 
 } // namespace
 
@@ -36,8 +33,8 @@ SqliteDb::SqliteDb(const QString &path, Mode mode)
     // A file: URI with the mode in it, so a missing file is never created
     // behind a reader's or an appender's back.
     const QByteArray uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() + uriMode(mode);
-    const int flags = SQLITE_OPEN_URI
-                      | (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int flags =
+        SQLITE_OPEN_URI | (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(uri.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         m_openError = m_db ? errorOf(m_db) : SqliteError{SQLITE_NOMEM, QStringLiteral("out of memory")};
         sqlite3_close(m_db);

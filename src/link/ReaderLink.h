@@ -1,10 +1,10 @@
 #pragma once
 
-#include "settings/ActiveReader.h"
-#include "link/CommSettings.h"
 #include "codec/FrameCodec.h"
+#include "link/CommSettings.h"
 #include "link/LinkPorts.h"
 #include "link/Pump.h"
+#include "settings/ActiveReader.h"
 
 #include <QByteArray>
 #include <memory>

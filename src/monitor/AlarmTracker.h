@@ -1,9 +1,9 @@
 #pragma once
 
-#include "settings/AlarmSettings.h"
 #include "alarm/AlarmSink.h"
-#include "settings/MonitorSettings.h"
 #include "monitor/TagAlarmListener.h"
+#include "settings/AlarmSettings.h"
+#include "settings/MonitorSettings.h"
 
 #include <QDateTime>
 #include <QHash>

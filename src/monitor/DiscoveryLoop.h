@@ -1,10 +1,9 @@
 #pragma once
 
-#include "settings/ActiveReader.h"
 #include "link/LinkPorts.h"
 #include "monitor/LoopHost.h"
 #include "monitor/TagDiscovery.h"
-
+#include "settings/ActiveReader.h"
 
 namespace plova {
 

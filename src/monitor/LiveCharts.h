@@ -2,9 +2,9 @@
 
 #include "monitor/ChartModel.h"
 #include "monitor/Extremes.h"
-#include "settings/MonitorSettings.h"
 #include "monitor/Quantity.h"
 #include "monitor/TagSlots.h"
+#include "settings/MonitorSettings.h"
 
 namespace plova {
 

@@ -2,8 +2,8 @@
 
 #include "monitor/ReaderPolling.h"
 #include "monitor/ReadingRule.h"
-#include "protocol/TagReport.h"
 #include "platform/Tone.h"
+#include "protocol/TagReport.h"
 
 namespace plova {
 

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "alarm/AlarmDispatcher.h"
-#include "monitor/AlarmTracker.h"
-#include "settings/AppContext.h"
 #include "datalog/DataLog.h"
 #include "link/LinkPorts.h"
+#include "link/Pump.h"
+#include "monitor/AlarmTracker.h"
 #include "monitor/LinkWatch.h"
 #include "monitor/LiveCharts.h"
 #include "monitor/LoopHost.h"
 #include "monitor/MonitorView.h"
-#include "link/Pump.h"
 #include "monitor/SilenceWatch.h"
-#include "protocol/TagReport.h"
 #include "monitor/TagSlots.h"
+#include "protocol/TagReport.h"
+#include "settings/AppContext.h"
 
 #include <QDateTime>
 #include <QHash>

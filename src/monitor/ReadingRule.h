@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/MonitorSettings.h"
 #include "monitor/Quantity.h"
+#include "settings/MonitorSettings.h"
 
 namespace plova {
 

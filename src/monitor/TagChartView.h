@@ -2,8 +2,8 @@
 
 #include "monitor/ChartText.h"
 #include "monitor/Extremes.h"
-#include "settings/MonitorSettings.h"
 #include "monitor/TagAlarmListener.h"
+#include "settings/MonitorSettings.h"
 
 #include <QString>
 #include <optional>

@@ -1,12 +1,12 @@
 // plova-temperature: watches temperature and humidity RFID tags through one
 // tag reader and logs every reading.
-#include "settings/AppContext.h"
 #include "platform/AudioTone.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
 #include "settings/IniFile.h"
+#include "settings/MonitorOptions.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowMonitor.h"
-#include "settings/MonitorOptions.h"
-#include "program/Startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,8 +2,8 @@
 
 #include "datalog/DataLog.h"
 #include "platform/FileReplace.h"
-#include "settings/IniFile.h"
 #include "registry/TagRegistry.h"
+#include "settings/IniFile.h"
 
 #include <optional>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "settings/AppContext.h"
 #include "central/CentralForwarder.h"
-#include "service/ExitStatus.h"
-#include "monitor/MonitorLoop.h"
 #include "link/QtPump.h"
+#include "monitor/MonitorLoop.h"
+#include "service/ExitStatus.h"
 #include "service/ServicePlan.h"
 #include "service/ServiceView.h"
+#include "settings/AppContext.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "service/ServicePlan.h"
 
 #include "datalog/DataLog.h"
+#include "registry/ReaderStore.h"
 #include "settings/IniFile.h"
 #include "settings/MonitorOptions.h"
-#include "registry/ReaderStore.h"
 
 #include <QDir>
 #include <QFile>

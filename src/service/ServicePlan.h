@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/AppPaths.h"
+#include "registry/TagRegistry.h"
+#include "service/ServiceOptions.h"
 #include "settings/ActiveReader.h"
 #include "settings/AlarmSettings.h"
-#include "platform/AppPaths.h"
 #include "settings/CentralSettings.h"
 #include "settings/MonitorSettings.h"
-#include "service/ServiceOptions.h"
-#include "registry/TagRegistry.h"
 
 #include <optional>
 #include <variant>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "service/ServiceView.h"
 #include "monitor/TagChart.h"
+#include "service/ServiceView.h"
 
 namespace plova {
 

@@ -1,11 +1,11 @@
 // plova-monitor: polls one tag reader without windows and logs every reading
 // of its registered tags, for running as a service.
-#include "service/MonitorService.h"
 #include "platform/ReaderLock.h"
+#include "platform/VisibleText.h"
+#include "service/MonitorService.h"
 #include "service/ServiceOptions.h"
 #include "service/ServicePlan.h"
 #include "signals/SignalWatcher.h"
-#include "platform/VisibleText.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "settings/ActiveReader.h"
 
-#include "settings/IniFile.h"
 #include "platform/VisibleText.h"
+#include "settings/IniFile.h"
 
 namespace plova {
 

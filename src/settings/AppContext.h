@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/AppPaths.h"
 #include "settings/ActiveReader.h"
 #include "settings/AlarmSettings.h"
-#include "platform/AppPaths.h"
 #include "settings/CentralSettings.h"
 #include "settings/MonitorSettings.h"
 

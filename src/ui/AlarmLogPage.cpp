@@ -1,8 +1,8 @@
 #include "ui/AlarmLogPage.h"
 
+#include "platform/VisibleText.h"
 #include "ui/ColumnFit.h"
 #include "ui/MessageBoxes.h"
-#include "platform/VisibleText.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

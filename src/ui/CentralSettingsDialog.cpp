@@ -1,8 +1,8 @@
 #include "ui/CentralSettingsDialog.h"
 
-#include "ui/CentralWait.h"
-#include "settings/IniFile.h"
 #include "central/PgConnection.h"
+#include "settings/IniFile.h"
+#include "ui/CentralWait.h"
 #include "ui/SettingsForm.h"
 
 #include <QComboBox>

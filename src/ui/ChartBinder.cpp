@@ -1,7 +1,7 @@
 #include "ui/ChartBinder.h"
 
-#include "monitor/ChartText.h"
 #include "datalog/Decimate.h"
+#include "monitor/ChartText.h"
 #include "ui/TagColours.h"
 
 #include <QChart>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "datalog/ChartDetail.h"
 #include "central/PgConnection.h"
+#include "datalog/ChartDetail.h"
 
 #include <QString>
 #include <QWidget>

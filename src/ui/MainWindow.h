@@ -1,8 +1,8 @@
 #pragma once
 
 #include "export/CsvCommands.h"
-#include "ui/TagMonitor.h"
 #include "export/TagReportCommand.h"
+#include "ui/TagMonitor.h"
 
 #include <QMainWindow>
 #include <QPointer>

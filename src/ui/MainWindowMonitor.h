@@ -1,10 +1,10 @@
 #pragma once
 
+#include "link/QtPump.h"
+#include "monitor/MonitorLoop.h"
+#include "platform/ReaderLock.h"
 #include "ui/ChartBinder.h"
 #include "ui/MainWindow.h"
-#include "monitor/MonitorLoop.h"
-#include "link/QtPump.h"
-#include "platform/ReaderLock.h"
 #include "ui/TagChartHandle.h"
 #include "ui/TagChartWindow.h"
 

@@ -1,7 +1,7 @@
 #include "ui/TagChartWindow.h"
 
-#include "ui/ChartBinder.h"
 #include "monitor/ChartText.h"
+#include "ui/ChartBinder.h"
 #include "ui/ColumnFit.h"
 #include "ui/ReadingTableModel.h"
 #include "ui/ScreenFit.h"

@@ -1,5 +1,10 @@
 #include "ui/TagWindow.h"
 
+#include "monitor/TagDiscovery.h"
+#include "platform/ReaderLock.h"
+#include "platform/Tone.h"
+#include "protocol/TagReport.h"
+#include "registry/TagRegistry.h"
 #include "settings/ActiveReader.h"
 #include "settings/AppContext.h"
 #include "ui/BusyLamp.h"
@@ -7,12 +12,7 @@
 #include "ui/LabelledInput.h"
 #include "ui/MessageBoxes.h"
 #include "ui/NoCommaValidator.h"
-#include "platform/ReaderLock.h"
 #include "ui/ScreenFit.h"
-#include "monitor/TagDiscovery.h"
-#include "registry/TagRegistry.h"
-#include "protocol/TagReport.h"
-#include "platform/Tone.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

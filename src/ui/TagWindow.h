@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/DiscoveryLoop.h"
 #include "link/LinkPorts.h"
+#include "monitor/DiscoveryLoop.h"
 #include "monitor/LoopHost.h"
 
 #include <QDialog>

@@ -3,11 +3,11 @@
 // away, a lost acknowledgement and a data log made anew; failures say what
 // failed while the data log keeps its rows.
 #include "central/CentralForwarder.h"
+#include "central/PgConnection.h"
 #include "datalog/AlarmJournal.h"
 #include "datalog/DataLog.h"
-#include "central/PgConnection.h"
-#include "support/PgSuite.h"
 #include "datalog/SqliteDb.h"
+#include "support/PgSuite.h"
 #include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
@@ -128,10 +128,7 @@ protected:
                     + logId + "'");
     }
 
-    QString localLogId()
-    {
-        return test::sqlValue(logPath, QStringLiteral("SELECT LogId FROM CentralForward"));
-    }
+    QString localLogId() { return test::sqlValue(logPath, QStringLiteral("SELECT LogId FROM CentralForward")); }
 
     CentralSettings settings;
     QString folder;

@@ -29,7 +29,8 @@ QString storedTimes(const QString &path)
 {
     QStringList times;
     for (const QStringList &row :
-         test::sqlRows(path, QStringLiteral("SELECT EventTime FROM AlarmEvent ORDER BY EventNo")).value_or(QList<QStringList>()))
+         test::sqlRows(path, QStringLiteral("SELECT EventTime FROM AlarmEvent ORDER BY EventNo"))
+             .value_or(QList<QStringList>()))
         times << row[0];
     return times.join(QLatin1Char(' '));
 }

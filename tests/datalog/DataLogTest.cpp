@@ -1,7 +1,7 @@
 #include "datalog/DataLog.h"
+#include "datalog/SqliteDb.h"
 #include "support/AsUnprivilegedUser.h"
 #include "support/FakePump.h"
-#include "datalog/SqliteDb.h"
 #include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
@@ -32,8 +32,9 @@ LogRecord record(const QString &time, double temperature, double humidity = 0, i
 // Every row as text, in DataNo order, read through a connection of its own.
 QStringList rowsOf(const QString &path)
 {
-    const auto found = test::sqlRows(path, QStringLiteral("SELECT RFIDName, RFIDUid, IODate, typeof(IODate), IOTime,"
-                                                          " No1, No2, No3, No4, IOStatus FROM RFIDIOData ORDER BY DataNo"));
+    const auto found =
+        test::sqlRows(path, QStringLiteral("SELECT RFIDName, RFIDUid, IODate, typeof(IODate), IOTime,"
+                                           " No1, No2, No3, No4, IOStatus FROM RFIDIOData ORDER BY DataNo"));
     if (!found)
         return {QStringLiteral("query failed")};
     QStringList rows;
@@ -128,7 +129,8 @@ TEST_F(DataLogTest, TwoReadingsInTheSameSecondAreTwoRows)
     log.append(record(QStringLiteral("12:00:00"), 22));
     log.closeAppend();
 
-    const auto rows = test::sqlRows(path, QStringLiteral("SELECT DataNo, IODate, IOTime, No1 FROM RFIDIOData ORDER BY DataNo"));
+    const auto rows =
+        test::sqlRows(path, QStringLiteral("SELECT DataNo, IODate, IOTime, No1 FROM RFIDIOData ORDER BY DataNo"));
     ASSERT_TRUE(rows);
     ASSERT_GE(rows->size(), 1);
     const qint64 first = rows->at(0)[0].toLongLong();

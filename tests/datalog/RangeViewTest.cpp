@@ -5,10 +5,10 @@
 #include "datalog/RangeView.h"
 #include "datalog/DataLog.h"
 #include "datalog/LogQueries.h"
-#include "support/LogRowWriter.h"
 #include "datalog/LogSummary.h"
 #include "datalog/RangeTableModel.h"
 #include "datalog/SqliteDb.h"
+#include "support/LogRowWriter.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>

@@ -186,8 +186,8 @@ TEST_F(CsvCommandsTest, LoadAppendsAfterTagsWithFourDigitNumbers)
     addTag({"2", "Kept too", "E00401000000000A", "", "", "", "", ""});
     const QString path = folder + "in.csv";
     writeBytes(path, "1,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n"
-                   "2,Four,Fields,Only\r\n"
-                   "3,Freezer,E004010000000002,2008/05/23,00:00:01\r\n");
+                     "2,Four,Fields,Only\r\n"
+                     "3,Freezer,E004010000000002,2008/05/23,00:00:01\r\n");
     answer = path;
 
     const CsvAppended appended = commands->load(grid);

@@ -1,8 +1,8 @@
 #include "export/RangeCsvExport.h"
 #include "datalog/DataLog.h"
-#include "support/LogRowWriter.h"
 #include "datalog/LogSummary.h"
 #include "datalog/RangeView.h"
+#include "support/LogRowWriter.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -83,10 +83,10 @@ TEST_F(RangeCsvExportTest, UnreadableDatesAreWrittenAsStored)
     const QString path = folder + QStringLiteral("/bad.csv");
     ASSERT_EQ(exportRangeCsv(*bad, QStringLiteral("Fridge"), kUid, path, {}), ExportResult::Written);
     EXPECT_EQ(test::fileBytes(path), "date,time,temperature,humidity,name,UID\r\n"
-                              "2024-02-30,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
-                              "2024/03/05,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
-                              "\"2024-03-05,x\",10:00:00,4.5,50,Fridge,E004010000001111\r\n"
-                              "2024-03-05x,10:00:00,4.5,50,Fridge,E004010000001111\r\n");
+                                     "2024-02-30,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                                     "2024/03/05,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                                     "\"2024-03-05,x\",10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                                     "2024-03-05x,10:00:00,4.5,50,Fridge,E004010000001111\r\n");
 }
 
 TEST_F(RangeCsvExportTest, CancelledOrFailedExportLeavesNoFileAndKeepsAnOldOne)

@@ -1,9 +1,9 @@
 // The link against the simulated reader over real loopback sockets and
 // pseudo-terminals, with the Qt event loop as its pump.
-#include "settings/ActiveReader.h"
 #include "codec/FrameCodec.h"
 #include "link/QtPump.h"
 #include "link/ReaderLink.h"
+#include "settings/ActiveReader.h"
 #include "support/ReaderSimProcess.h"
 #include "support/TestEnv.h"
 

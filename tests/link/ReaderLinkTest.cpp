@@ -1,8 +1,8 @@
 #include "link/ReaderLink.h"
+#include "codec/FrameCodec.h"
 #include "settings/ActiveReader.h"
 #include "support/FakePump.h"
 #include "support/FakeReaderLine.h"
-#include "codec/FrameCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "datalog/Decimate.h"
 #include "monitor/ChartModel.h"
 #include "monitor/ChartText.h"
-#include "datalog/Decimate.h"
 #include "monitor/PointSeries.h"
 #include "monitor/ReadingTable.h"
 #include "monitor/Ring.h"

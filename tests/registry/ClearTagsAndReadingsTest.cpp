@@ -1,9 +1,9 @@
 #include "registry/ClearTagsAndReadings.h"
 
 #include "datalog/DataLog.h"
+#include "datalog/SqliteDb.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogRowWriter.h"
-#include "datalog/SqliteDb.h"
 #include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"

@@ -83,7 +83,6 @@ protected:
         return psql(QStringLiteral("SELECT count(*) FROM rfidiodata WHERE station = '%1'").arg(station.name))
             .toLongLong();
     }
-
 };
 
 TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)

@@ -5,9 +5,9 @@
 #include "alarm/AlarmDispatcher.h"
 #include "datalog/AlarmJournal.h"
 #include "platform/AppPaths.h"
+#include "platform/ReaderLock.h"
 #include "settings/IniFile.h"
 #include "support/MonitorProcess.h"
-#include "platform/ReaderLock.h"
 #include "support/ReaderSimProcess.h"
 #include "support/TestEnv.h"
 

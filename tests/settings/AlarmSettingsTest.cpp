@@ -14,7 +14,8 @@ protected:
     void SetUp() override
     {
         path = test::freshFolder(QStringLiteral("ini")) + QStringLiteral("/ORMX530.ini");
-        test::writeBytes(path, "[MAIN]\r\nREADER=NAME001,Bench,1,127.0.0.1,4001,0,0,0\r\n[Tag]\r\n0001=NAME001,Tank 1,E004\r\n");
+        test::writeBytes(
+            path, "[MAIN]\r\nREADER=NAME001,Bench,1,127.0.0.1,4001,0,0,0\r\n[Tag]\r\n0001=NAME001,Tank 1,E004\r\n");
     }
     QByteArray contents() const { return test::fileBytes(path); }
     QString path;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/FakePump.h"
 #include "link/LinkPorts.h"
+#include "support/FakePump.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,15 +2,15 @@
 // simulated reader over loopback TCP with values swinging, hovering and
 // stepping around the limits.
 #include "../monitor/LoopTestSupport.h"
+#include "SimMainWindow.h"
+#include "alarm/LoginName.h"
 #include "datalog/AlarmJournal.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
-#include "alarm/LoginName.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowMonitor.h"
-#include "support/ReaderSimProcess.h"
-#include "SimMainWindow.h"
-#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QPushButton>

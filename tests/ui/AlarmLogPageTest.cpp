@@ -1,16 +1,16 @@
 // The data log viewer's "Alarms" page, opened from the main window's
 // "Alarm Log" for today and driven by the viewer's tag list and range.
 #include "ui/AlarmLogPage.h"
-#include "settings/AppContext.h"
 #include "ColumnsInView.h"
 #include "datalog/DataLog.h"
-#include "ui/DataLogViewer.h"
+#include "datalog/LocalLogSource.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
 #include "settings/IniFile.h"
 #include "support/JournalEvents.h"
-#include "datalog/LocalLogSource.h"
-#include "ui/MainWindow.h"
-#include "program/Startup.h"
 #include "support/TestEnv.h"
+#include "ui/DataLogViewer.h"
+#include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

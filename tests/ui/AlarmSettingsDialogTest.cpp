@@ -1,10 +1,10 @@
 #include "ui/AlarmSettingsDialog.h"
-#include "settings/AppContext.h"
-#include "settings/IniFile.h"
-#include "ui/MainWindow.h"
 #include "ModalDriver.h"
 #include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
 #include "support/TestEnv.h"
+#include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QFile>

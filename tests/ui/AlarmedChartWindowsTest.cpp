@@ -2,14 +2,14 @@
 // by 768 screen (see this folder's CMakeLists.txt), against the simulated
 // reader over loopback TCP.
 #include "../monitor/LoopTestSupport.h"
+#include "SimMainWindow.h"
+#include "link/QtPump.h"
 #include "settings/AppContext.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowMonitor.h"
-#include "link/QtPump.h"
-#include "support/ReaderSimProcess.h"
-#include "SimMainWindow.h"
 #include "ui/TagChartPlacement.h"
-#include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>

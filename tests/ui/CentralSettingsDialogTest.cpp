@@ -3,15 +3,15 @@
 // dialog's events flow, can be cancelled; OK keeps the section without a
 // password, and the status bar follows the forwarder.
 #include "ui/CentralSettingsDialog.h"
-#include "settings/AppContext.h"
-#include "central/CentralSchema.h"
-#include "settings/IniFile.h"
-#include "ui/MainWindow.h"
 #include "ModalDriver.h"
+#include "central/CentralSchema.h"
 #include "central/PgConnection.h"
-#include "support/PgSuite.h"
 #include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/PgSuite.h"
 #include "support/TestEnv.h"
+#include "ui/MainWindow.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -1,15 +1,15 @@
 // The monitoring loop in the real main window, offscreen, against the
 // simulated reader over loopback TCP.
 #include "../monitor/LoopTestSupport.h"
+#include "ModalDriver.h"
+#include "SimMainWindow.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowMonitor.h"
-#include "ModalDriver.h"
-#include "support/ReaderSimProcess.h"
-#include "SimMainWindow.h"
 #include "ui/TagChartWindow.h"
-#include "support/TestEnv.h"
 
 #include <QAction>
 #include <QDir>
@@ -51,7 +51,8 @@ protected:
     // the settings file, then opens the main window on them.
     void open(const QStringList &faults, std::span<const SimTag> tags = kTags)
     {
-        ASSERT_NO_FATAL_FAILURE(SimWindowTest::open(tags, QStringList{"--seed", "7", "--count-file", countFile} + faults));
+        ASSERT_NO_FATAL_FAILURE(
+            SimWindowTest::open(tags, QStringList{"--seed", "7", "--count-file", countFile} + faults));
         ASSERT_EQ(window->tagRowCount(), int(tags.size()));
     }
 

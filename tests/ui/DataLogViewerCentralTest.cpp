@@ -5,23 +5,23 @@
 // as the same viewer shows them over one station's own log, the alarm
 // events of every station with their stations; a server that cannot be
 // reached leaves this station's log working.
-#include "ui/AlarmLogPage.h"
-#include "settings/AppContext.h"
+#include "ColumnsInView.h"
 #include "central/CentralBatch.h"
 #include "central/CentralSchema.h"
-#include "ColumnsInView.h"
-#include "datalog/DataLog.h"
-#include "ui/DataLogViewer.h"
-#include "settings/IniFile.h"
-#include "support/JournalEvents.h"
 #include "central/LocalOutbox.h"
-#include "support/LogRowWriter.h"
 #include "central/PgConnection.h"
-#include "support/PgSuite.h"
+#include "datalog/DataLog.h"
 #include "datalog/RangeTableModel.h"
 #include "datalog/SqliteDb.h"
 #include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/JournalEvents.h"
+#include "support/LogRowWriter.h"
+#include "support/PgSuite.h"
 #include "support/TestEnv.h"
+#include "ui/AlarmLogPage.h"
+#include "ui/DataLogViewer.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,11 +1,11 @@
 #include "ui/DataLogViewer.h"
-#include "settings/AppContext.h"
-#include "monitor/ChartText.h"
-#include "datalog/DataLog.h"
-#include "support/LogRowWriter.h"
 #include "ModalDriver.h"
+#include "datalog/DataLog.h"
 #include "datalog/RangeTableModel.h"
 #include "datalog/SqliteDb.h"
+#include "monitor/ChartText.h"
+#include "settings/AppContext.h"
+#include "support/LogRowWriter.h"
 #include "support/TestEnv.h"
 
 #include <QAccessible>

@@ -1,17 +1,17 @@
 #include "ui/MainWindow.h"
-#include "settings/AppContext.h"
-#include "ui/BusyLamp.h"
-#include "datalog/DataLog.h"
-#include "ui/DataLogViewer.h"
-#include "settings/IniFile.h"
 #include "ModalDriver.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteDb.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
 #include "settings/MonitorOptions.h"
+#include "support/SqliteRows.h"
+#include "support/TestEnv.h"
+#include "ui/BusyLamp.h"
+#include "ui/DataLogViewer.h"
 #include "ui/ReaderDialog.h"
 #include "ui/ReaderListWindow.h"
-#include "datalog/SqliteDb.h"
-#include "support/SqliteRows.h"
-#include "program/Startup.h"
-#include "support/TestEnv.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -498,8 +498,7 @@ TEST_F(MainWindowClearTest, WhatCannotBeClearedKeepsEverythingAndSaysWhy)
     } cases[] = {
         {"another program writes to the data log",
          [this] {
-             auto holder =
-                 std::make_shared<SqliteDb>(context.paths.dataLogFile, SqliteDb::Mode::ReadWrite);
+             auto holder = std::make_shared<SqliteDb>(context.paths.dataLogFile, SqliteDb::Mode::ReadWrite);
              EXPECT_TRUE(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
              return [holder] { holder->exec(QStringLiteral("ROLLBACK")); };
          },

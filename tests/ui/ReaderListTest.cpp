@@ -1,12 +1,12 @@
-#include "settings/AppContext.h"
-#include "support/FileSizeLimit.h"
-#include "settings/IniFile.h"
 #include "ModalDriver.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestEnv.h"
 #include "ui/NoCommaValidator.h"
 #include "ui/ReaderDialog.h"
 #include "ui/ReaderListWindow.h"
-#include "program/Startup.h"
-#include "support/TestEnv.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -2,16 +2,16 @@
 // "Read TAG" against the same simulated reader, each refused while the other
 // polls it.
 #include "../monitor/LoopTestSupport.h"
+#include "ModalDriver.h"
+#include "SimMainWindow.h"
+#include "platform/ReaderLock.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
+#include "support/MonitorProcess.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowMonitor.h"
-#include "ModalDriver.h"
-#include "support/MonitorProcess.h"
-#include "platform/ReaderLock.h"
-#include "support/ReaderSimProcess.h"
-#include "SimMainWindow.h"
-#include "support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>

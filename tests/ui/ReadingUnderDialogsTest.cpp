@@ -1,14 +1,14 @@
 // Reading goes on while the operator has a dialog open: the real main window
 // and its loop, offscreen, against the simulated reader over loopback TCP.
 #include "../monitor/LoopTestSupport.h"
+#include "SimMainWindow.h"
 #include "datalog/AlarmJournal.h"
 #include "settings/AppContext.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 #include "ui/DataLogViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
-#include "support/ReaderSimProcess.h"
-#include "SimMainWindow.h"
-#include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "ui/ScreenFit.h"
-#include "settings/AppContext.h"
-#include "ui/DataLogViewer.h"
 #include "program/Startup.h"
+#include "settings/AppContext.h"
 #include "support/TestEnv.h"
+#include "ui/DataLogViewer.h"
 
 #include <QScreen>
 #include <gtest/gtest.h>

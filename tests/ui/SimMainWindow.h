@@ -4,13 +4,13 @@
 // TCP, for the loop tests of this folder.
 
 #include "../monitor/LoopTestSupport.h"
+#include "link/QtPump.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
-#include "ui/MainWindow.h"
-#include "ui/MainWindowMonitor.h"
-#include "link/QtPump.h"
 #include "support/ReaderSimProcess.h"
 #include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
 
 #include <QDir>
 #include <QStringList>

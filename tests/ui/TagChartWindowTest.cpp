@@ -1,9 +1,9 @@
 #include "ui/TagChartWindow.h"
-#include "ui/ChartBinder.h"
-#include "monitor/ChartText.h"
 #include "ModalDriver.h"
-#include "ui/TagChartHandle.h"
+#include "monitor/ChartText.h"
 #include "support/TankReadings.h"
+#include "ui/ChartBinder.h"
+#include "ui/TagChartHandle.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

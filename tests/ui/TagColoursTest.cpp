@@ -1,6 +1,6 @@
 #include "ui/TagColours.h"
-#include "ui/ChartBinder.h"
 #include "monitor/ChartModel.h"
+#include "ui/ChartBinder.h"
 
 #include <QChart>
 #include <QChartView>

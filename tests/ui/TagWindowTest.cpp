@@ -1,18 +1,18 @@
 // The tag window against the simulated reader over loopback TCP, with a
 // temporary documents folder.
 #include "ui/TagWindow.h"
+#include "ModalDriver.h"
+#include "platform/ReaderLock.h"
+#include "platform/Tone.h"
+#include "registry/TagRegistry.h"
 #include "settings/ActiveReader.h"
 #include "settings/AppContext.h"
 #include "settings/IniDocument.h"
 #include "settings/IniFile.h"
-#include "ui/MainWindow.h"
-#include "ModalDriver.h"
-#include "ui/NoCommaValidator.h"
-#include "platform/ReaderLock.h"
 #include "support/ReaderSimProcess.h"
-#include "registry/TagRegistry.h"
 #include "support/TestEnv.h"
-#include "platform/Tone.h"
+#include "ui/MainWindow.h"
+#include "ui/NoCommaValidator.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "codec/FrameCodec.h"
 #include "ReaderEngine.h"
 #include "RequestParser.h"
 #include "SimConfig.h"
+#include "codec/FrameCodec.h"
 #include "protocol/TagReport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The simulator as the program meets it: a separate process over a real
 // TCP connection or a real pseudo-terminal.
 #include "codec/FrameCodec.h"
-#include "support/ReaderSimProcess.h"
 #include "protocol/TagReport.h"
+#include "support/ReaderSimProcess.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
