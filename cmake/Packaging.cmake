@@ -20,9 +20,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Library dependencies come from the binaries, through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Plugins Qt loads at run time do not show up there: the data log needs the
-# SQLite driver, and the windows a platform plugin (libqt6gui6 only
-# recommends it, so an install without recommends could open no window).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
+# Plugins Qt loads at run time do not show up there: the windows need a
+# platform plugin (libqt6gui6 only recommends it, so an install without
+# recommends could open no window).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 
 include(CPack)

@@ -10,7 +10,7 @@
 #include "central/LocalOutbox.h"
 #include "central/PgConnection.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "support/PgServer.h"
 
 #include <QCoreApplication>
@@ -179,7 +179,7 @@ void dropDatabase(const QString &name)
 // under a new identity of the data log.
 bool resetPosition(const QString &logPath)
 {
-    const plova::SqliteConnection connection(logPath, plova::SqliteConnection::Mode::ReadWrite);
+    const plova::SqliteDb connection(logPath, plova::SqliteDb::Mode::ReadWrite);
     return connection.exec(QStringLiteral("DROP TABLE IF EXISTS CentralForward"));
 }
 

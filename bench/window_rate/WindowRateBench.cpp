@@ -10,7 +10,7 @@
 // 60 s after a 30 s warm-up. Prints the readings a second each side logged,
 // their ratio (goal: the window at least 0.9 of the service), the tag chart
 // windows shown, and the process's memory with them.
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "link/QtPump.h"
 #include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -38,9 +37,9 @@ qint64 loggedRows(const QString &dataLog)
 {
     if (!QFile::exists(dataLog))
         return 0;
-    SqliteConnection log(dataLog, SqliteConnection::Mode::ReadOnly);
-    QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM RFIDIOData"), log.database());
-    return count.next() ? count.value(0).toLongLong() : 0;
+    const SqliteDb log(dataLog, SqliteDb::Mode::ReadOnly);
+    SqliteStatement count(log, "SELECT COUNT(*) FROM RFIDIOData");
+    return count.step() == SQLITE_ROW ? count.integer(0) : 0;
 }
 
 // The kilobytes of the process's status line `key`.

@@ -1,13 +1,8 @@
 #include "central/LocalOutbox.h"
 
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
-#include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QUuid>
-#include <QVariant>
 
 namespace plova {
 
@@ -29,25 +24,6 @@ const TableQueries kQueries[LocalOutbox::kTables] = {
      " Detail FROM AlarmEvent"},
 };
 
-// A value as Qt SQL gives it as text, in UTF-8: null stays null, numbers in
-// their shortest form.
-QByteArray valueText(const SqliteStatement &query, int column)
-{
-    switch (query.type(column)) {
-    case SQLITE_NULL:
-        return QByteArray();
-    case SQLITE_INTEGER:
-        return QByteArray::number(query.integer(column));
-    case SQLITE_FLOAT:
-        return QByteArray::number(query.real(column), 'g', QLocale::FloatingPointShortest);
-    default: {
-        // An empty text is not a null.
-        const QByteArrayView text = query.text(column);
-        return text.isEmpty() ? QByteArray("") : text.toByteArray();
-    }
-    }
-}
-
 // Waits this long for a writer's lock; the forwarder has time, the loop has not.
 constexpr int kBusyWaitMs = 2000;
 
@@ -63,50 +39,49 @@ LocalOutbox::~LocalOutbox() = default;
 bool LocalOutbox::open(QString *reason)
 {
     close();
-    m_connection = std::make_unique<SqliteConnection>(m_path, SqliteConnection::Mode::ReadWrite);
+    m_db = std::make_unique<SqliteDb>(m_path, SqliteDb::Mode::ReadWrite);
     // A position lost in a power cut only sends a batch again, which the
     // server ignores: no need to wait for the disk at every batch.
-    if (!m_connection->isOpen() || !m_connection->exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kBusyWaitMs))
-        || !m_connection->exec(QStringLiteral("PRAGMA synchronous=NORMAL")) || !readPosition()) {
+    if (!m_db->isOpen() || !m_db->setBusyTimeout(kBusyWaitMs) || !m_db->exec("PRAGMA synchronous=NORMAL")
+        || !readPosition()) {
         if (m_lastError.isEmpty())
-            m_lastError = m_connection->database().lastError().text();
+            m_lastError = m_db->lastError().text;
         if (reason)
             *reason = QStringLiteral("The data log %1 cannot be read: %2").arg(m_path, m_lastError);
         close();
         return false;
     }
-    m_handle = m_connection->handle();
     return true;
 }
 
-void LocalOutbox::close()
-{
-    m_handle = nullptr;
-    m_connection.reset();
-}
+void LocalOutbox::close() { m_db.reset(); }
 
 bool LocalOutbox::readPosition()
 {
-    QSqlQuery query(m_connection->database());
-    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS CentralForward"
-                                   " (LogId TEXT NOT NULL, LastDataNo INTEGER NOT NULL, LastEventNo INTEGER NOT NULL)"))
-        || !query.exec(QStringLiteral("SELECT LogId, LastDataNo, LastEventNo FROM CentralForward"))) {
-        m_lastError = query.lastError().text();
+    if (!m_db->exec("CREATE TABLE IF NOT EXISTS CentralForward"
+                    " (LogId TEXT NOT NULL, LastDataNo INTEGER NOT NULL, LastEventNo INTEGER NOT NULL)")) {
+        m_lastError = m_db->lastError().text;
         return false;
     }
-    if (query.next()) {
-        m_logId = query.value(0).toString();
-        m_position[0] = query.value(1).toLongLong();
-        m_position[1] = query.value(2).toLongLong();
+    SqliteStatement query(*m_db, "SELECT LogId, LastDataNo, LastEventNo FROM CentralForward");
+    const int found = query.step();
+    if (found == SQLITE_ROW) {
+        m_logId = QString::fromUtf8(query.valueText(0));
+        m_position[0] = query.integer(1);
+        m_position[1] = query.integer(2);
         return true;
+    }
+    if (found != SQLITE_DONE) {
+        m_lastError = m_db->lastError().text;
+        return false;
     }
     // A file of its own: a new identity, nothing forwarded yet.
     m_logId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_position[0] = m_position[1] = 0;
-    query.prepare(QStringLiteral("INSERT INTO CentralForward (LogId, LastDataNo, LastEventNo) VALUES (?, 0, 0)"));
-    query.addBindValue(m_logId);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
+    SqliteStatement insert(*m_db, "INSERT INTO CentralForward (LogId, LastDataNo, LastEventNo) VALUES (?, 0, 0)");
+    insert.bind(1, m_logId.toUtf8());
+    if (!insert.run()) {
+        m_lastError = m_db->lastError().text;
         return false;
     }
     return true;
@@ -114,7 +89,7 @@ bool LocalOutbox::readPosition()
 
 bool LocalOutbox::hasTable(const char *name)
 {
-    SqliteStatement query(m_handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    SqliteStatement query(*m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     query.bind(1, QByteArrayView(name));
     return query.step() == SQLITE_ROW;
 }
@@ -124,30 +99,27 @@ std::optional<QList<QByteArrayList>> LocalOutbox::after(Table table, qint64 rowN
     const TableQueries &queries = kQueries[int(table)];
     if (!hasTable(queries.name))
         return QList<QByteArrayList>();
-    // A plain statement: Qt SQL would wrap every value in a QVariant first.
-    SqliteStatement query(m_handle, QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
-                                        .arg(QLatin1String(queries.select), QLatin1String(queries.key))
-                                        .toUtf8()
-                                        .constData());
+    SqliteStatement query(*m_db, QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
+                                     .arg(QLatin1String(queries.select), QLatin1String(queries.key)));
     if (!query.isValid()) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        m_lastError = m_db->lastError().text;
         return std::nullopt;
     }
     query.bind(1, rowNumber);
     query.bind(2, qint64(limit));
     QList<QByteArrayList> rows;
     rows.reserve(limit);
-    const int columns = sqlite3_column_count(query.get());
+    const int columns = query.columnCount();
     int result = SQLITE_ROW;
     while ((result = query.step()) == SQLITE_ROW) {
         QByteArrayList row;
         row.reserve(columns);
         for (int column = 0; column < columns; ++column)
-            row << valueText(query, column);
+            row << query.valueText(column);
         rows << row;
     }
     if (result != SQLITE_DONE) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        m_lastError = m_db->lastError().text;
         return std::nullopt;
     }
     return rows;
@@ -159,23 +131,20 @@ qint64 LocalOutbox::waiting(Table table)
     if (!hasTable(queries.name))
         return 0;
     // Counting the rows would read every one of them, at every batch.
-    SqliteStatement last(m_handle, QStringLiteral("SELECT ifnull(max(%1), 0) FROM %2")
-                                       .arg(QLatin1String(queries.key), QLatin1String(queries.name))
-                                       .toUtf8()
-                                       .constData());
+    SqliteStatement last(*m_db, QStringLiteral("SELECT ifnull(max(%1), 0) FROM %2")
+                                    .arg(QLatin1String(queries.key), QLatin1String(queries.name)));
     return last.isValid() && last.step() == SQLITE_ROW ? std::max<qint64>(last.integer(0) - m_position[int(table)], 0)
                                                        : 0;
 }
 
 bool LocalOutbox::advance(Table table, qint64 lastRowNumber)
 {
-    QSqlQuery query(m_connection->database());
-    query.prepare(QStringLiteral("UPDATE CentralForward SET %1 = ? WHERE LogId = ?")
-                      .arg(QLatin1String(kQueries[int(table)].positionColumn)));
-    query.addBindValue(lastRowNumber);
-    query.addBindValue(m_logId);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
+    SqliteStatement update(*m_db, QStringLiteral("UPDATE CentralForward SET %1 = ? WHERE LogId = ?")
+                                      .arg(QLatin1String(kQueries[int(table)].positionColumn)));
+    update.bind(1, lastRowNumber);
+    update.bind(2, m_logId.toUtf8());
+    if (!update.run()) {
+        m_lastError = m_db->lastError().text;
         return false;
     }
     m_position[int(table)] = lastRowNumber;

@@ -6,11 +6,9 @@
 #include <memory>
 #include <optional>
 
-struct sqlite3;
-
 namespace plova {
 
-class SqliteConnection;
+class SqliteDb;
 
 // The station's own data log seen as an outbox: the rows not yet forwarded,
 // after a position kept in the same file (table CentralForward) together
@@ -53,10 +51,8 @@ private:
     bool hasTable(const char *name);
 
     QString m_path;
-    std::unique_ptr<SqliteConnection> m_connection;
-    // Taken once: Qt SQL gives the connection only to the thread that opened
-    // it, and a batch is read ahead on another.
-    sqlite3 *m_handle = nullptr;
+    // Also used by the thread that reads the next batch ahead.
+    std::unique_ptr<SqliteDb> m_db;
     QString m_logId;
     qint64 m_position[kTables] = {0, 0};
     QString m_lastError;

@@ -1,12 +1,10 @@
 #include "datalog/AlarmJournal.h"
 
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
+
+#include <optional>
 
 namespace plova {
 
@@ -14,25 +12,27 @@ namespace {
 
 // EventMs (milliseconds since the epoch) orders and selects by time whatever
 // offsets the EventTime texts carry.
-const QString kCreateTable = QStringLiteral("CREATE TABLE IF NOT EXISTS AlarmEvent ("
-                                            " EventNo INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                            " EventTime VARCHAR(32),"
-                                            " EventMs INTEGER,"
-                                            " RFIDUid VARCHAR(30),"
-                                            " RFIDName VARCHAR(50),"
-                                            " Kind VARCHAR(20),"
-                                            " Quantity VARCHAR(12),"
-                                            " Bound VARCHAR(8),"
-                                            " Value REAL,"
-                                            " LimitValue REAL,"
-                                            " Operator VARCHAR(64),"
-                                            " Detail VARCHAR(200) DEFAULT '' )");
-const QString kCreateIndex =
-    QStringLiteral("CREATE INDEX IF NOT EXISTS AlarmEventUidTime ON AlarmEvent (RFIDUid, EventMs)");
+const char *const kCreateTable = "CREATE TABLE IF NOT EXISTS AlarmEvent ("
+                                 " EventNo INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                 " EventTime VARCHAR(32),"
+                                 " EventMs INTEGER,"
+                                 " RFIDUid VARCHAR(30),"
+                                 " RFIDName VARCHAR(50),"
+                                 " Kind VARCHAR(20),"
+                                 " Quantity VARCHAR(12),"
+                                 " Bound VARCHAR(8),"
+                                 " Value REAL,"
+                                 " LimitValue REAL,"
+                                 " Operator VARCHAR(64),"
+                                 " Detail VARCHAR(200) DEFAULT '' )";
+const char *const kCreateIndex = "CREATE INDEX IF NOT EXISTS AlarmEventUidTime ON AlarmEvent (RFIDUid, EventMs)";
 
-QVariant optionalNumber(const std::optional<double> &value)
+void bindOptional(SqliteStatement &statement, int index, const std::optional<double> &value)
 {
-    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
+    if (value)
+        statement.bind(index, *value);
+    else
+        statement.bindNull(index);
 }
 
 std::optional<double> numberOrNone(const QString &text)
@@ -47,26 +47,25 @@ std::optional<double> numberOrNone(const QString &text)
 struct AlarmJournal::Writer
 {
     explicit Writer(const QString &path)
-        : connection(path, SqliteConnection::Mode::ReadWrite),
-          insert(connection.database())
+        : db(path, SqliteDb::Mode::ReadWrite)
     {
     }
 
     bool open()
     {
         // A lock another program holds is never waited for.
-        return connection.exec(QStringLiteral("PRAGMA busy_timeout=0"))
-               && insert.prepare(QStringLiteral(
-                   "INSERT INTO AlarmEvent (EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value,"
-                   " LimitValue, Operator, Detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
-               && connection.applyWriterSettings();
+        if (!db.setBusyTimeout(0))
+            return false;
+        insert.emplace(db, "INSERT INTO AlarmEvent (EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound,"
+                           " Value, LimitValue, Operator, Detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        return insert->isValid() && db.applyWriterSettings();
     }
 
     bool write(const AlarmEvent &event);
 
-    // Declaration order matters: the query goes before its connection.
-    SqliteConnection connection;
-    QSqlQuery insert;
+    // Declaration order matters: the statement goes before its connection.
+    SqliteDb db;
+    std::optional<SqliteStatement> insert;
 };
 
 AlarmJournal::AlarmJournal(QString dataLogPath)
@@ -80,21 +79,18 @@ bool AlarmJournal::createTableIfMissing(const QString &dataLogPath)
 {
     if (!QFileInfo(dataLogPath).isFile())
         return false;
-    SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadWrite);
-    const auto present = [&connection] {
-        QSqlQuery probe(connection.database());
-        return probe.exec(QStringLiteral("SELECT EventNo FROM AlarmEvent LIMIT 0"));
-    };
+    const SqliteDb db(dataLogPath, SqliteDb::Mode::ReadWrite);
+    const auto present = [&db] { return db.exec("SELECT EventNo FROM AlarmEvent LIMIT 0"); };
     // A table already there needs no lock: another program writing the data
     // log (a second plova-monitor) is no reason to report the journal.
     if (present())
         return true;
     // Programs starting together each try to add it; the lock is theirs
     // for a moment only.
-    if (!connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kCreateWaitMs)))
+    if (!db.setBusyTimeout(kCreateWaitMs))
         return false;
-    connection.exec(kCreateTable);
-    connection.exec(kCreateIndex);
+    db.exec(kCreateTable);
+    db.exec(kCreateIndex);
     return present();
 }
 
@@ -129,7 +125,7 @@ bool AlarmJournal::writeWaiting()
         return false;
     while (!m_waiting.isEmpty()) {
         if (!m_writer->write(m_waiting.front())) {
-            m_busy = isLockError(m_writer->insert.lastError());
+            m_busy = m_writer->db.lastError().isLock();
             // A table dropped or a file replaced behind our back: the next
             // try opens a fresh connection; a lock keeps this one.
             if (!m_busy)
@@ -144,24 +140,23 @@ bool AlarmJournal::writeWaiting()
 
 bool AlarmJournal::Writer::write(const AlarmEvent &event)
 {
-    insert.bindValue(0, isoTimeWithOffset(event.time));
-    insert.bindValue(1, event.time.toMSecsSinceEpoch());
-    insert.bindValue(2, event.uid);
-    insert.bindValue(3, event.name);
-    insert.bindValue(4, alarmKindText(event.kind));
-    insert.bindValue(5, alarmQuantityText(event.quantity));
-    insert.bindValue(6, alarmBoundText(event.bound));
-    insert.bindValue(7, optionalNumber(event.value));
-    insert.bindValue(8, optionalNumber(event.limit));
-    insert.bindValue(9, event.operatorName);
-    insert.bindValue(10, event.detail);
-    return insert.exec();
+    insert->bindText(1, isoTimeWithOffset(event.time));
+    insert->bind(2, event.time.toMSecsSinceEpoch());
+    insert->bindText(3, event.uid);
+    insert->bindText(4, event.name);
+    insert->bindText(5, alarmKindText(event.kind));
+    insert->bindText(6, alarmQuantityText(event.quantity));
+    insert->bindText(7, alarmBoundText(event.bound));
+    bindOptional(*insert, 8, event.value);
+    bindOptional(*insert, 9, event.limit);
+    insert->bindText(10, event.operatorName);
+    insert->bindText(11, event.detail);
+    return insert->run();
 }
 
 void AlarmJournal::close(int waitMs)
 {
-    if (!m_waiting.isEmpty() && waitMs > 0 && openWriter()
-        && m_writer->connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(waitMs)))
+    if (!m_waiting.isEmpty() && waitMs > 0 && openWriter() && m_writer->db.setBusyTimeout(waitMs))
         writeWaiting();
     m_writer.reset();
 }
@@ -204,30 +199,27 @@ QList<AlarmEvent> queryAlarmEvents(const QString &dataLogPath, const AlarmQuery 
     QList<AlarmEvent> events;
     if (!QFileInfo(dataLogPath).isFile())
         return events;
-    SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadOnly);
-    {
-        QSqlQuery query(connection.database());
-        query.setForwardOnly(true);
-        QString statement = QStringLiteral("SELECT ") + alarmEventColumns()
-                            + QStringLiteral(" FROM AlarmEvent WHERE EventMs >= :from AND EventMs <= :to");
-        if (!request.uid.isEmpty())
-            statement += QStringLiteral(" AND RFIDUid = :uid");
-        statement += QStringLiteral(" ORDER BY EventMs DESC, EventNo DESC");
-        if (!query.prepare(statement))
-            return events;
-        query.bindValue(QStringLiteral(":from"), request.from.toMSecsSinceEpoch());
-        query.bindValue(QStringLiteral(":to"), request.to.toMSecsSinceEpoch());
-        if (!request.uid.isEmpty())
-            query.bindValue(QStringLiteral(":uid"), request.uid);
-        if (!query.exec())
-            return events;
-        const int columns = query.record().count();
-        while (query.next()) {
-            QStringList texts;
-            for (int column = 0; column < columns; ++column)
-                texts << (query.isNull(column) ? QString() : query.value(column).toString());
-            events.append(alarmEventFromColumns(texts));
+    const SqliteDb db(dataLogPath, SqliteDb::Mode::ReadOnly);
+    QString statement = QStringLiteral("SELECT ") + alarmEventColumns()
+                        + QStringLiteral(" FROM AlarmEvent WHERE EventMs >= :from AND EventMs <= :to");
+    if (!request.uid.isEmpty())
+        statement += QStringLiteral(" AND RFIDUid = :uid");
+    statement += QStringLiteral(" ORDER BY EventMs DESC, EventNo DESC");
+    SqliteStatement query(db, statement);
+    if (!query.isValid())
+        return events;
+    query.bind(":from", request.from.toMSecsSinceEpoch());
+    query.bind(":to", request.to.toMSecsSinceEpoch());
+    if (!request.uid.isEmpty())
+        query.bind(":uid", request.uid.toUtf8());
+    const int columns = query.columnCount();
+    while (query.step() == SQLITE_ROW) {
+        QStringList texts;
+        for (int column = 0; column < columns; ++column) {
+            const QByteArray text = query.valueText(column);
+            texts << (text.isNull() ? QString() : QString::fromUtf8(text));
         }
+        events.append(alarmEventFromColumns(texts));
     }
     return events;
 }

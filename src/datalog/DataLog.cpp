@@ -1,16 +1,15 @@
 #include "datalog/DataLog.h"
 
 #include "datalog/LogSummary.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
-#include <QVariant>
+
+#include <optional>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,21 +46,12 @@ bool publishUnlessTaken(const QString &from, const QString &to)
            && ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
 }
 
-// Empty, not null: the spare columns hold '' as their default does.
-const QString &emptyText()
-{
-    static const QString empty = QStringLiteral("");
-    return empty;
-}
-
 } // namespace
 
 struct DataLog::Cursor
 {
     explicit Cursor(const QString &path)
-        : connection(path, SqliteConnection::Mode::ReadWrite),
-          insert(connection.database()),
-          checkpointQuery(connection.database())
+        : db(path, SqliteDb::Mode::ReadWrite)
     {
     }
 
@@ -69,20 +59,19 @@ struct DataLog::Cursor
     // byte for byte as it was.
     bool open(QString &reason)
     {
-        if (!connection.isOpen()) {
-            reason = connection.database().lastError().text();
+        if (db.isOpen())
+            insert.emplace(db,
+                           "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        if (!insert || !insert->isValid()) {
+            reason = db.lastError().text;
             return false;
         }
-        if (!insert.prepare(QStringLiteral(
-                "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
-            reason = insert.lastError().text();
-            return false;
-        }
-        if (!checkpointQuery.prepare(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))
-            || !connection.applyWriterSettings() || !limitPageCache() || !setBusyWait(0) || !canWrite(reason)) {
+        checkpointStatement.emplace(db, "PRAGMA wal_checkpoint(PASSIVE)");
+        if (!checkpointStatement->isValid() || !db.applyWriterSettings() || !limitPageCache() || !setBusyWait(0)
+            || !canWrite(reason)) {
             if (reason.isEmpty())
-                reason = connection.database().lastError().text();
+                reason = db.lastError().text;
             return false;
         }
         sinceCheckpoint.start();
@@ -101,23 +90,23 @@ struct DataLog::Cursor
     // reason to refuse: what it delays waits in memory.
     bool canWrite(QString &reason)
     {
-        QSqlQuery query(connection.database());
-        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            reason = query.lastError().text();
-            return isLockError(query.lastError());
+        if (!db.exec("BEGIN IMMEDIATE")) {
+            const SqliteError error = db.lastError();
+            reason = error.text;
+            return error.isLock();
         }
-        const bool written = query.exec(QStringLiteral("DELETE FROM RFIDIOData WHERE 0"));
+        const bool written = db.exec("DELETE FROM RFIDIOData WHERE 0");
         if (!written)
-            reason = query.lastError().text();
-        return connection.exec(QStringLiteral("ROLLBACK")) && written;
+            reason = db.lastError().text;
+        return db.exec("ROLLBACK") && written;
     }
 
-    bool setBusyWait(int ms) { return connection.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms)); }
+    bool setBusyWait(int ms) { return db.setBusyTimeout(ms); }
     // An append touches the table's last page and its tag's place in the
     // index. With many tags those places outnumber any small cache, and the
     // system's file cache serves them as fast (no slower in the thousand-tag
     // loop's figures), so the appender keeps an eighth of SQLite's 2 MiB.
-    bool limitPageCache() { return connection.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB)); }
+    bool limitPageCache() { return db.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB)); }
 
     // Writes the first count records in one transaction (a single one on its
     // own); false, with nothing written, when any step fails.
@@ -125,43 +114,47 @@ struct DataLog::Cursor
     {
         if (count == 1)
             return insertRow(records.front());
-        if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
+        if (!exec("BEGIN IMMEDIATE"))
             return false;
         for (qsizetype i = 0; i < count; ++i) {
             if (!insertRow(records[size_t(i)])) {
-                connection.exec(QStringLiteral("ROLLBACK"));
+                db.exec("ROLLBACK");
                 return false;
             }
         }
-        if (!exec(QStringLiteral("COMMIT"))) {
-            connection.exec(QStringLiteral("ROLLBACK"));
+        if (!exec("COMMIT")) {
+            db.exec("ROLLBACK");
             return false;
         }
         return true;
     }
 
-    bool exec(const QString &statement)
+    bool exec(const char *statement)
     {
-        QSqlQuery query(connection.database());
-        if (query.exec(statement))
+        if (db.exec(statement))
             return true;
-        lastError = query.lastError();
+        lastError = db.lastError();
         return false;
     }
 
     bool insertRow(const LogRecord &record)
     {
-        insert.bindValue(0, record.name);
-        insert.bindValue(1, record.uid);
-        insert.bindValue(2, record.date);
-        insert.bindValue(3, record.time);
-        insert.bindValue(4, numberText(record.temperature));
-        insert.bindValue(5, numberText(record.humidity));
-        insert.bindValue(6, emptyText());
-        insert.bindValue(7, emptyText());
-        insert.bindValue(8, record.kind);
-        if (!insert.exec()) {
-            lastError = insert.lastError();
+        insert->bindText(1, record.name);
+        insert->bindText(2, record.uid);
+        // A date as ISO text, a null one as NULL.
+        if (record.date.isValid())
+            insert->bind(3, record.date.toString(Qt::ISODate).toUtf8());
+        else
+            insert->bindNull(3);
+        insert->bindText(4, record.time);
+        insert->bind(5, numberText(record.temperature).toUtf8());
+        insert->bind(6, numberText(record.humidity).toUtf8());
+        // Empty, not null: the spare columns hold '' as their default does.
+        insert->bind(7, QByteArrayView(""));
+        insert->bind(8, QByteArrayView(""));
+        insert->bind(9, qint64(record.kind));
+        if (!insert->run()) {
+            lastError = db.lastError();
             return false;
         }
         unsynced = true;
@@ -172,20 +165,19 @@ struct DataLog::Cursor
 
     void checkpoint()
     {
-        checkpointQuery.exec();
-        checkpointQuery.finish();
+        checkpointStatement->run();
         unsynced = false;
         sinceCheckpoint.restart();
     }
 
-    // Declaration order matters: the queries go before their connection.
-    SqliteConnection connection;
-    QSqlQuery insert;
-    QSqlQuery checkpointQuery;
+    // Declaration order matters: the statements go before their connection.
+    SqliteDb db;
+    std::optional<SqliteStatement> insert;
+    std::optional<SqliteStatement> checkpointStatement;
     QElapsedTimer sinceCheckpoint;
     QTimer timer;
     bool unsynced = false;
-    QSqlError lastError;
+    SqliteError lastError;
 };
 
 DataLog::DataLog(QString path, qsizetype maxWaiting)
@@ -232,10 +224,9 @@ void DataLog::createIfMissing()
     removeDatabaseFiles(building);
     bool built = false;
     {
-        SqliteConnection connection(building, SqliteConnection::Mode::Create);
-        built = connection.applyWriterSettings() && connection.exec(QStringLiteral("BEGIN"))
-                && connection.exec(createTableStatement()) && connection.exec(createIndexStatement())
-                && connection.exec(QStringLiteral("COMMIT"));
+        const SqliteDb db(building, SqliteDb::Mode::Create);
+        built = db.applyWriterSettings() && db.exec("BEGIN") && db.exec(createTableStatement())
+                && db.exec(createIndexStatement()) && db.exec("COMMIT");
     }
     // A file that appeared meanwhile is kept as it is.
     if (built)
@@ -282,8 +273,7 @@ void DataLog::writeWaiting()
     bool written = m_cursor->write(m_waiting, count);
     // A lock already found on the last pass is not waited for again: the
     // loop goes on and the readings wait.
-    for (int waited = 0;
-         !written && m_wait && !m_backlog.busy && isLockError(m_cursor->lastError) && waited < kBusyWaitMs;
+    for (int waited = 0; !written && m_wait && !m_backlog.busy && m_cursor->lastError.isLock() && waited < kBusyWaitMs;
          waited += kBusyStepMs) {
         m_wait(kBusyStepMs);
         written = m_cursor->write(m_waiting, count);
@@ -293,8 +283,8 @@ void DataLog::writeWaiting()
         m_backlog.busy = false;
         m_backlog.failure.clear();
     } else {
-        m_backlog.busy = isLockError(m_cursor->lastError);
-        m_backlog.failure = m_cursor->lastError.text();
+        m_backlog.busy = m_cursor->lastError.isLock();
+        m_backlog.failure = m_cursor->lastError.text;
     }
     m_backlog.waiting = qsizetype(m_waiting.size());
 }
@@ -326,48 +316,43 @@ DataLog::Deletion::Deletion(const QString &path)
 DataLog::Deletion::~Deletion()
 {
     if (m_pending)
-        m_connection->exec(QStringLiteral("ROLLBACK"));
+        m_db->exec("ROLLBACK");
 }
 
 void DataLog::Deletion::begin(const QString &path)
 {
-    m_connection = std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::ReadWrite);
-    if (!m_connection->isOpen()) {
-        fail(m_connection->database().lastError());
+    m_db = std::make_unique<SqliteDb>(path, SqliteDb::Mode::ReadWrite);
+    if (!m_db->isOpen()) {
+        fail(m_db->lastError());
         return;
     }
     // Prepared before anything is set, so a file without the table is left
     // byte for byte as it was.
-    QSqlQuery remove(m_connection->database());
-    if (!remove.prepare(QStringLiteral("DELETE FROM RFIDIOData"))) {
-        fail(remove.lastError());
+    SqliteStatement remove(*m_db, "DELETE FROM RFIDIOData");
+    if (!remove.isValid() || !m_db->applyWriterSettings()) {
+        fail(m_db->lastError());
         return;
     }
-    if (!m_connection->applyWriterSettings()) {
-        fail(m_connection->database().lastError());
-        return;
-    }
-    QSqlQuery query(m_connection->database());
     // Another program's write transaction may be about to end; a held lock
     // is not worth freezing the window for longer.
-    query.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kCloseWaitMs));
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        fail(query.lastError());
+    m_db->setBusyTimeout(kCloseWaitMs);
+    if (!m_db->exec("BEGIN IMMEDIATE")) {
+        fail(m_db->lastError());
         return;
     }
     m_pending = true;
     // Without the summaries' triggers the delete empties the table at once
     // instead of running a trigger per row; the next view rebuilds them.
-    if (!LogSummary::drop(m_connection->handle()))
+    if (!LogSummary::drop(m_db->handle()))
         m_failure = QStringLiteral("the summary tables cannot be dropped");
-    else if (!remove.exec())
-        fail(remove.lastError());
+    else if (!remove.run())
+        fail(m_db->lastError());
 }
 
-void DataLog::Deletion::fail(const QSqlError &error)
+void DataLog::Deletion::fail(const SqliteError &error)
 {
-    m_busy = isLockError(error);
-    m_failure = error.text().isEmpty() ? QStringLiteral("unknown error") : error.text();
+    m_busy = error.isLock();
+    m_failure = error.text.isEmpty() ? QStringLiteral("unknown error") : error.text;
 }
 
 bool DataLog::Deletion::commit()
@@ -376,9 +361,8 @@ bool DataLog::Deletion::commit()
         return false;
     if (!m_pending)
         return true; // no data log, nothing to delete
-    QSqlQuery query(m_connection->database());
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        fail(query.lastError());
+    if (!m_db->exec("COMMIT")) {
+        fail(m_db->lastError());
         return false;
     }
     m_pending = false;

@@ -6,11 +6,10 @@
 #include <functional>
 #include <memory>
 
-class QSqlError;
-
 namespace plova {
 
-class SqliteConnection;
+class SqliteDb;
+struct SqliteError;
 
 // One row of RFIDIOData as the monitoring loop appends it.
 struct LogRecord
@@ -112,9 +111,9 @@ public:
         friend class DataLog;
         explicit Deletion(const QString &path);
         void begin(const QString &path);
-        void fail(const QSqlError &error);
+        void fail(const SqliteError &error);
 
-        std::unique_ptr<SqliteConnection> m_connection;
+        std::unique_ptr<SqliteDb> m_db;
         bool m_pending = false; // a transaction is open
         bool m_busy = false;
         QString m_failure;

@@ -1,7 +1,6 @@
 #include "datalog/LogQueries.h"
 
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QDateTime>
@@ -116,19 +115,6 @@ const QString &rangeStatement()
     return statement;
 }
 
-namespace {
-
-// The range is read through the connection's own sqlite3 handle: Qt SQL would
-// turn every value into a QVariant holding a fresh UTF-16 QString, which made
-// a view of a million rows cost several times what SQLite itself needs.
-QByteArrayView columnText(sqlite3_stmt *statement, int column)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    return text ? QByteArrayView(text, sqlite3_column_bytes(statement, column)) : QByteArrayView();
-}
-
-} // namespace
-
 RangeTexts rangeTexts(const RangeRequest &request)
 {
     return {request.uid.toUtf8(), request.startDate.toString(Qt::ISODate).toUtf8(),
@@ -157,20 +143,15 @@ LogRange queryRange(const QString &dataLogPath, const RangeRequest &request)
     LogRange range;
     if (request.startDate > request.endDate || !QFileInfo(dataLogPath).isFile())
         return range;
-    SqliteConnection connection(dataLogPath, SqliteConnection::Mode::ReadOnly);
-    sqlite3 *db = connection.handle();
-    sqlite3_stmt *statement = nullptr;
-    if (!db || sqlite3_prepare_v2(db, rangeStatement().toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
+    const SqliteDb db(dataLogPath, SqliteDb::Mode::ReadOnly);
+    SqliteStatement statement(db, rangeStatement());
+    if (!statement.isValid())
         return range;
-    }
-    bindRange(statement, rangeTexts(request));
+    bindRange(statement.get(), rangeTexts(request));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
-        range.append(columnText(statement, 0), columnText(statement, 1), columnText(statement, 2),
-                     columnText(statement, 3), now);
-    sqlite3_finalize(statement);
+    while ((step = statement.step()) == SQLITE_ROW)
+        range.append(statement.text(0), statement.text(1), statement.text(2), statement.text(3), now);
     // A read that broke off shows nothing rather than a part of the range.
     return step == SQLITE_DONE ? range : LogRange();
 }

@@ -3,7 +3,7 @@
 // service registered by the test), and the operator's alarm command.
 #include "alarm/AlarmDispatcher.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "support/TestEnv.h"
 
 #include <QDBusConnection>
@@ -170,7 +170,7 @@ TEST_F(AlarmDispatcherTest, EventsKeptOutByALockWaitInOrderAndTheNoteGoesOnceThe
         return texts;
     };
 
-    SqliteConnection other(logPath, SqliteConnection::Mode::ReadWrite);
+    SqliteDb other(logPath, SqliteDb::Mode::ReadWrite);
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
     dispatcher.publish(event(AlarmKind::Raised));
     now += 100;

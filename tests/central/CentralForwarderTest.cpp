@@ -6,15 +6,14 @@
 #include "central/PgConnection.h"
 #include "datalog/AlarmJournal.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "support/PgSuite.h"
+#include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
-#include <QThread>
+#include <QTest>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -50,36 +49,37 @@ protected:
     // that need escaping or that are not what their columns hold.
     void appendReadings(int count, const QDate &day = QDate(2026, 10, 30))
     {
-        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadWrite);
-        QSqlQuery query(connection.database());
-        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN")));
-        query.prepare(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4,"
-                                     " IOStatus) VALUES (?, ?, ?, ?, ?, ?, '', '', ?)"));
+        const SqliteDb connection(logPath, SqliteDb::Mode::ReadWrite);
+        ASSERT_TRUE(connection.exec("BEGIN"));
+        SqliteStatement query(connection, "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3,"
+                                          " No4, IOStatus) VALUES (?, ?, ?, ?, ?, ?, '', '', ?)");
         for (int i = 0; i < count; ++i, ++appended) {
             const QDateTime when = QDateTime(day, QTime(0, 0)).addSecs(600 * i);
             const bool odd = appended < 3;
-            query.addBindValue(appended == 0 ? QStringLiteral("Tank\t1\\back\nslash") : QStringLiteral("Tank1"));
-            query.addBindValue(QStringLiteral("E00401500000000%1").arg(appended % 3));
-            query.addBindValue(odd && appended == 1 ? QStringLiteral("not a date") : when.date().toString(Qt::ISODate));
-            query.addBindValue(when.time().toString(QStringLiteral("hh:mm:ss")));
-            query.addBindValue(QString::number(-18.5 + appended % 40));
-            query.addBindValue(QStringLiteral("55"));
-            query.addBindValue(odd && appended == 2 ? QVariant(QStringLiteral("x")) : QVariant(1));
-            ASSERT_TRUE(query.exec());
+            query.bindText(1, appended == 0 ? QStringLiteral("Tank\t1\\back\nslash") : QStringLiteral("Tank1"));
+            query.bindText(2, QStringLiteral("E00401500000000%1").arg(appended % 3));
+            query.bindText(3, odd && appended == 1 ? QStringLiteral("not a date") : when.date().toString(Qt::ISODate));
+            query.bindText(4, when.time().toString(QStringLiteral("hh:mm:ss")));
+            query.bindText(5, QString::number(-18.5 + appended % 40));
+            query.bindText(6, QStringLiteral("55"));
+            if (odd && appended == 2)
+                query.bind(7, QByteArrayView("x"));
+            else
+                query.bind(7, qint64(1));
+            ASSERT_TRUE(query.run());
         }
-        ASSERT_TRUE(query.exec(QStringLiteral("COMMIT")));
+        ASSERT_TRUE(connection.exec("COMMIT"));
     }
 
     void appendEvent(const QString &kind)
     {
-        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadWrite);
-        QSqlQuery query(connection.database());
-        query.prepare(QStringLiteral("INSERT INTO AlarmEvent (EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity,"
-                                     " Bound, Value, LimitValue, Operator) VALUES"
-                                     " ('2026-12-13T10:00:00+01:00', 1797152400000, 'E004015000000001', 'Tank1',"
-                                     " ?, 'temperature', 'high', 35.5, 30, 'op')"));
-        query.addBindValue(kind);
-        ASSERT_TRUE(query.exec());
+        const SqliteDb connection(logPath, SqliteDb::Mode::ReadWrite);
+        SqliteStatement query(connection, "INSERT INTO AlarmEvent (EventTime, EventMs, RFIDUid, RFIDName, Kind,"
+                                          " Quantity, Bound, Value, LimitValue, Operator) VALUES"
+                                          " ('2026-12-13T10:00:00+01:00', 1797152400000, 'E004015000000001', 'Tank1',"
+                                          " ?, 'temperature', 'high', 35.5, 30, 'op')");
+        query.bindText(1, kind);
+        ASSERT_TRUE(query.run());
     }
 
     void startForwarder()
@@ -97,20 +97,9 @@ protected:
         return states.empty() ? ForwarderState{} : states.back();
     }
 
-    bool waitFor(const std::function<bool()> &condition, int ms = 60000)
-    {
-        const QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-
     ::testing::AssertionResult reaches(ForwarderState::Kind kind)
     {
-        if (waitFor([&] { return lastState().kind == kind; }))
+        if (QTest::qWaitFor([&] { return lastState().kind == kind; }, 60000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << qPrintable(forwarderStateText(lastState()));
     }
@@ -118,19 +107,15 @@ protected:
     // Every reading of the data log, in order, as the central table must hold it.
     QString localReadings()
     {
-        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadOnly);
-        QSqlQuery query(connection.database());
-        EXPECT_TRUE(query.exec(QStringLiteral("SELECT DataNo, RFIDName, RFIDUid, IODate, IOTime, No1, No2, IOStatus"
-                                              " FROM RFIDIOData ORDER BY DataNo")));
+        const auto rows = test::sqlRows(logPath, QStringLiteral("SELECT DataNo, RFIDName, RFIDUid, IODate, IOTime, No1,"
+                                                                " No2, IOStatus FROM RFIDIOData ORDER BY DataNo"));
+        EXPECT_TRUE(rows);
         QStringList lines;
-        while (query.next()) {
+        for (QStringList row : rows.value_or(QList<QStringList>())) {
             bool isNumber = false;
-            const int status = query.value(7).toInt(&isNumber);
-            lines << QStringList{query.value(0).toString(), query.value(1).toString(),
-                                 query.value(2).toString(), query.value(3).toString(),
-                                 query.value(4).toString(), query.value(5).toString(),
-                                 query.value(6).toString(), isNumber ? QString::number(status) : QString()}
-                         .join(u'|');
+            const int status = row[7].toInt(&isNumber);
+            row[7] = isNumber ? QString::number(status) : QString();
+            lines << row.join(u'|');
         }
         return lines.join(u'\n');
     }
@@ -143,14 +128,7 @@ protected:
                     + logId + "'");
     }
 
-    QString localLogId()
-    {
-        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadOnly);
-        QSqlQuery query(connection.database());
-        return query.exec(QStringLiteral("SELECT LogId FROM CentralForward")) && query.next()
-                   ? query.value(0).toString()
-                   : QString();
-    }
+    QString localLogId() { return test::sqlValue(logPath, QStringLiteral("SELECT LogId FROM CentralForward")); }
 
     CentralSettings settings;
     QString folder;
@@ -182,10 +160,13 @@ TEST_F(CentralForwarderTest, EveryRowArrivesOnceInOrderAcrossAServerThatGoesAway
     server().stop();
     appendReadings(500, QDate(2026, 12, 13));
     appendEvent(QStringLiteral("cleared"));
-    ASSERT_TRUE(waitFor([&] {
-        const ForwarderState state = lastState();
-        return state.waiting == 500 && state.reason.contains("cannot be reached");
-    })) << qPrintable(forwarderStateText(lastState()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ForwarderState state = lastState();
+            return state.waiting == 500 && state.reason.contains("cannot be reached");
+        },
+        60000))
+        << qPrintable(forwarderStateText(lastState()));
 
     ASSERT_TRUE(server().start()) << qPrintable(server().error());
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
@@ -201,7 +182,7 @@ TEST_F(CentralForwarderTest, ABatchSentAgainAfterALostAcknowledgementIsNotDuplic
     forwarder.reset();
     // The server committed, the position was never written.
     {
-        SqliteConnection connection(logPath, SqliteConnection::Mode::ReadWrite);
+        SqliteDb connection(logPath, SqliteDb::Mode::ReadWrite);
         ASSERT_TRUE(connection.exec(QStringLiteral("UPDATE CentralForward SET LastDataNo = 100")));
     }
     appendReadings(5);
@@ -286,10 +267,9 @@ TEST_F(CentralForwarderTest, AFailureSaysWhatFailedAndTheReadingsWait)
         qputenv("PGPASSWORD", PgServer::kPassword);
     }
     // The data log was only read.
-    SqliteConnection connection(logPath, SqliteConnection::Mode::ReadOnly);
-    QSqlQuery count(connection.database());
-    ASSERT_TRUE(count.exec(QStringLiteral("SELECT count(*) FROM RFIDIOData")) && count.next());
-    EXPECT_EQ(count.value(0).toInt(), 30);
+    const auto count = test::sqlRows(logPath, QStringLiteral("SELECT count(*) FROM RFIDIOData"));
+    ASSERT_TRUE(count && !count->isEmpty());
+    EXPECT_EQ(count->front().front().toInt(), 30);
 }
 
 // Once stop() returns the thread has ended entirely, what libpq's libraries

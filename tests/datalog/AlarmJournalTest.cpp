@@ -1,12 +1,12 @@
 #include "datalog/AlarmJournal.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
+#include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QTimeZone>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -14,26 +14,24 @@
 namespace plova {
 namespace {
 
-using Mode = SqliteConnection::Mode;
+using Mode = SqliteDb::Mode;
 
 // The schema text of every table and index, to see what the journal touches.
 QString schemaOf(const QString &path, const QString &table)
 {
-    SqliteConnection reader(path, Mode::ReadOnly);
-    QSqlQuery query(reader.database());
-    query.prepare(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master WHERE tbl_name = ?"));
-    query.addBindValue(table);
-    return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("missing");
+    const SqliteDb reader(path, Mode::ReadOnly);
+    SqliteStatement query(reader, "SELECT group_concat(sql, ';') FROM sqlite_master WHERE tbl_name = ?");
+    query.bind(1, table.toUtf8());
+    return query.step() == SQLITE_ROW ? QString::fromUtf8(query.valueText(0)) : QStringLiteral("missing");
 }
 
 QString storedTimes(const QString &path)
 {
-    SqliteConnection reader(path, Mode::ReadOnly);
-    QSqlQuery query(reader.database());
     QStringList times;
-    query.exec(QStringLiteral("SELECT EventTime FROM AlarmEvent ORDER BY EventNo"));
-    while (query.next())
-        times << query.value(0).toString();
+    for (const QStringList &row :
+         test::sqlRows(path, QStringLiteral("SELECT EventTime FROM AlarmEvent ORDER BY EventNo"))
+             .value_or(QList<QStringList>()))
+        times << row[0];
     return times.join(QLatin1Char(' '));
 }
 
@@ -122,7 +120,7 @@ TEST_F(AlarmJournalTest, WritesThatCannotHappenReportFalseAndLeaveTheFileAlone)
     EXPECT_FALSE(journal.record(event(AlarmKind::Raised, "E004000000000001", t0)));
     // A table of that name that is something else.
     {
-        SqliteConnection writer(path, Mode::ReadWrite);
+        SqliteDb writer(path, Mode::ReadWrite);
         ASSERT_TRUE(writer.exec(QStringLiteral("CREATE TABLE AlarmEvent (Other TEXT)")));
     }
     EXPECT_FALSE(AlarmJournal::createTableIfMissing(path));
@@ -140,7 +138,7 @@ TEST_F(AlarmJournalTest, EventsWaitOutALockAnotherProgramHoldsAndGoInInOrder)
     AlarmJournal journal(path);
     ASSERT_TRUE(journal.record(event(AlarmKind::Raised, "E004000000000001", t0)));
     {
-        SqliteConnection other(path, Mode::ReadWrite);
+        SqliteDb other(path, Mode::ReadWrite);
         ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
         QElapsedTimer took;
         took.start();

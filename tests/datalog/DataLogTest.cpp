@@ -1,16 +1,14 @@
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "support/AsUnprivilegedUser.h"
 #include "support/FakePump.h"
+#include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +16,7 @@
 namespace plova {
 namespace {
 
-using Mode = SqliteConnection::Mode;
+using Mode = SqliteDb::Mode;
 
 LogRecord record(const QString &time, double temperature, double humidity = 0, int kind = 1)
 {
@@ -34,16 +32,16 @@ LogRecord record(const QString &time, double temperature, double humidity = 0, i
 // Every row as text, in DataNo order, read through a connection of its own.
 QStringList rowsOf(const QString &path)
 {
-    SqliteConnection reader(path, Mode::ReadOnly);
-    QSqlQuery query(reader.database());
-    QStringList rows;
-    if (!query.exec(QStringLiteral("SELECT RFIDName, RFIDUid, IODate, typeof(IODate), IOTime,"
-                                   " No1, No2, No3, No4, IOStatus FROM RFIDIOData ORDER BY DataNo")))
+    const auto found =
+        test::sqlRows(path, QStringLiteral("SELECT RFIDName, RFIDUid, IODate, typeof(IODate), IOTime,"
+                                           " No1, No2, No3, No4, IOStatus FROM RFIDIOData ORDER BY DataNo"));
+    if (!found)
         return {QStringLiteral("query failed")};
-    while (query.next()) {
+    QStringList rows;
+    for (const QStringList &values : *found) {
         QStringList fields;
-        for (int i = 0; i < query.record().count(); ++i)
-            fields << (query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+        for (const QString &value : values)
+            fields << (value.isNull() ? QStringLiteral("NULL") : value);
         rows << fields.join(QLatin1Char('|'));
     }
     return rows;
@@ -51,9 +49,8 @@ QStringList rowsOf(const QString &path)
 
 bool hasTable(const QString &path)
 {
-    SqliteConnection reader(path, Mode::ReadOnly);
-    QSqlQuery query(reader.database());
-    return query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'RFIDIOData'")) && query.next();
+    const auto found = test::sqlRows(path, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'RFIDIOData'"));
+    return found && !found->isEmpty();
 }
 
 QByteArray contentsOf(const QString &path)
@@ -77,28 +74,28 @@ TEST_F(DataLogTest, FreshFileHasExactlyTheColumnsTheIndexAndNothingElse)
     ASSERT_TRUE(log.exists());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("ORMX530.db")});
 
-    SqliteConnection reader(path, Mode::ReadOnly);
-    QSqlQuery query(reader.database());
-    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(RFIDIOData)")));
+    const SqliteDb reader(path, Mode::ReadOnly);
+    const auto info = test::sqlRows(reader, QStringLiteral("PRAGMA table_info(RFIDIOData)"));
+    ASSERT_TRUE(info);
     QStringList columns;
-    while (query.next())
-        columns << QStringLiteral("%1 %2 %3 %4")
-                       .arg(query.value(1).toString(), query.value(2).toString(), query.value(4).toString(),
-                            query.value(5).toString());
+    for (const QStringList &column : *info)
+        columns << QStringLiteral("%1 %2 %3 %4").arg(column[1], column[2], column[4], column[5]);
     const QStringList expected{"DataNo INTEGER  1",      "RFIDName VARCHAR(50)  0", "RFIDUid VARCHAR(30)  0",
                                "IODate DATETIME  0",     "IOTime VARCHAR(20)  0",   "No1 VARCHAR(20) '' 0",
                                "No2 VARCHAR(20) '' 0",   "No3 VARCHAR(20) '' 0",    "No4 VARCHAR(20) '' 0",
                                "IOStatus SMALLINT '0' 0"};
     EXPECT_EQ(columns, expected);
 
-    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA index_info(RFIDIODataUidTime)")));
+    const auto index = test::sqlRows(reader, QStringLiteral("PRAGMA index_info(RFIDIODataUidTime)"));
+    ASSERT_TRUE(index);
     QStringList indexed;
-    while (query.next())
-        indexed << query.value(2).toString();
+    for (const QStringList &column : *index)
+        indexed << column[2];
     EXPECT_EQ(indexed, (QStringList{"RFIDUid", "IODate", "IOTime"}));
 
-    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
-    EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
+    const auto journal = test::sqlRows(reader, QStringLiteral("PRAGMA journal_mode"));
+    ASSERT_TRUE(journal && !journal->isEmpty());
+    EXPECT_EQ(journal->front().front(), QStringLiteral("wal"));
 }
 
 TEST_F(DataLogTest, AppendsWhileASecondConnectionReads)
@@ -110,16 +107,15 @@ TEST_F(DataLogTest, AppendsWhileASecondConnectionReads)
     log.append(record(QStringLiteral("08:30:00"), 25.5, 0, 1));
 
     // A reader in the middle of its result must not block the appender.
-    SqliteConnection reader(path, Mode::ReadOnly);
-    QSqlQuery open(reader.database());
-    open.setForwardOnly(true);
-    ASSERT_TRUE(open.exec(QStringLiteral("SELECT RFIDUid FROM RFIDIOData")));
-    ASSERT_TRUE(open.next());
+    const SqliteDb reader(path, Mode::ReadOnly);
+    SqliteStatement open(reader, "SELECT RFIDUid FROM RFIDIOData");
+    ASSERT_TRUE(open.isValid());
+    ASSERT_EQ(open.step(), SQLITE_ROW);
 
     log.append(record(QStringLiteral("08:30:01"), -5, 61.25, 2));
     EXPECT_EQ(rowsOf(path), (QStringList{"Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:00|25.5|0|||1",
                                          "Freezer A|0123456789ABCDEF|2024-03-05|text|08:30:01|-5|61.25|||2"}));
-    open.finish();
+    open.reset();
     log.closeAppend();
     EXPECT_FALSE(log.isAppendOpen());
 }
@@ -133,18 +129,18 @@ TEST_F(DataLogTest, TwoReadingsInTheSameSecondAreTwoRows)
     log.append(record(QStringLiteral("12:00:00"), 22));
     log.closeAppend();
 
-    SqliteConnection reader(path, Mode::ReadOnly);
-    QSqlQuery query(reader.database());
-    ASSERT_TRUE(query.exec(QStringLiteral("SELECT DataNo, IODate, IOTime, No1 FROM RFIDIOData ORDER BY DataNo")));
-    ASSERT_TRUE(query.next());
-    const qint64 first = query.value(0).toLongLong();
-    EXPECT_EQ(query.value(3).toString(), QStringLiteral("21"));
-    ASSERT_TRUE(query.next());
-    EXPECT_GT(query.value(0).toLongLong(), first);
-    EXPECT_EQ(query.value(1).toString(), QStringLiteral("2024-03-05"));
-    EXPECT_EQ(query.value(2).toString(), QStringLiteral("12:00:00"));
-    EXPECT_EQ(query.value(3).toString(), QStringLiteral("22"));
-    EXPECT_FALSE(query.next());
+    const auto rows =
+        test::sqlRows(path, QStringLiteral("SELECT DataNo, IODate, IOTime, No1 FROM RFIDIOData ORDER BY DataNo"));
+    ASSERT_TRUE(rows);
+    ASSERT_GE(rows->size(), 1);
+    const qint64 first = rows->at(0)[0].toLongLong();
+    EXPECT_EQ(rows->at(0)[3], QStringLiteral("21"));
+    ASSERT_GE(rows->size(), 2);
+    EXPECT_GT(rows->at(1)[0].toLongLong(), first);
+    EXPECT_EQ(rows->at(1)[1], QStringLiteral("2024-03-05"));
+    EXPECT_EQ(rows->at(1)[2], QStringLiteral("12:00:00"));
+    EXPECT_EQ(rows->at(1)[3], QStringLiteral("22"));
+    EXPECT_EQ(rows->size(), 2);
 }
 
 TEST_F(DataLogTest, AppendedRowsSurviveACrashOfTheAppender)
@@ -257,7 +253,7 @@ TEST_F(DataLogTest, FileWithoutTheTableFailsToOpenAndIsNeverRepaired)
     } cases[] = {
         {"database with another table",
          [&] {
-             SqliteConnection other(path, Mode::Create);
+             const SqliteDb other(path, Mode::Create);
              other.exec(QStringLiteral("CREATE TABLE Other (x INTEGER)"));
          }},
         {"empty file",
@@ -298,7 +294,7 @@ protected:
     void SetUp() override
     {
         DataLog(path).createIfMissing();
-        holder = std::make_unique<SqliteConnection>(path, Mode::ReadWrite);
+        holder = std::make_unique<SqliteDb>(path, Mode::ReadWrite);
         ASSERT_TRUE(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
         ASSERT_TRUE(holder->exec(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, IOTime) VALUES ('other', 'x')")));
     }
@@ -313,7 +309,7 @@ protected:
         return result;
     }
 
-    std::unique_ptr<SqliteConnection> holder;
+    std::unique_ptr<SqliteDb> holder;
 };
 
 TEST_F(DataLogLockTest, ReadingsWaitWithoutBlockingAndAreWrittenInOrderOnceTheLockGoes)

@@ -1,15 +1,13 @@
 #include "datalog/LogQueries.h"
 #include "datalog/DataLog.h"
 #include "datalog/Decimate.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QFileInfo>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -19,6 +17,22 @@ namespace {
 const QDate kDay1(2024, 3, 5), kDay2(2024, 3, 6), kDay3(2024, 3, 7);
 const QString kUid = QStringLiteral("E004010000001111");
 const QString kOther = QStringLiteral("E004010000002222");
+
+// How many files below the folder this process holds open, leaving out
+// those of the data log `held`: while another connection of the process holds
+// its locks, SQLite keeps a closed reader's descriptor of that file open.
+int openFilesBelow(const QString &folder, const QString &held)
+{
+    const QString below = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    const QString heldFiles = QFileInfo(held).canonicalFilePath();
+    int open = 0;
+    for (const QFileInfo &descriptor :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = descriptor.symLinkTarget();
+        open += target.startsWith(below) && !target.startsWith(heldFiles) ? 1 : 0;
+    }
+    return open;
+}
 
 class LogQueriesTest : public ::testing::Test
 {
@@ -38,16 +52,13 @@ protected:
     // Rows the program itself would never write.
     void addRaw(const QString &date, const QString &time, const QString &no1, const QString &no2)
     {
-        SqliteConnection writer(path, SqliteConnection::Mode::ReadWrite);
-        QSqlQuery insert(writer.database());
-        insert.prepare(QStringLiteral("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2)"
-                                      " VALUES ('Freezer', ?, ?, ?, ?, ?)"));
-        insert.addBindValue(kUid);
-        insert.addBindValue(date);
-        insert.addBindValue(time);
-        insert.addBindValue(no1);
-        insert.addBindValue(no2);
-        ASSERT_TRUE(insert.exec());
+        const SqliteDb writer(path, SqliteDb::Mode::ReadWrite);
+        SqliteStatement insert(writer, "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2)"
+                                       " VALUES ('Freezer', ?, ?, ?, ?, ?)");
+        int index = 0;
+        for (const QString *value : {&kUid, &date, &time, &no1, &no2})
+            insert.bindText(++index, *value);
+        ASSERT_TRUE(insert.run());
     }
 
     static QStringList rowsOf(const LogRange &range)
@@ -65,7 +76,7 @@ protected:
 
 TEST_F(LogQueriesTest, EmptyMissingOrTablelessLogGivesNothing)
 {
-    const QStringList connections = QSqlDatabase::connectionNames();
+    const int openBefore = openFilesBelow(test::testHome(), path);
     const RangeRequest all{kUid, kDay1, kDay3, QStringLiteral("00:00"), QStringLiteral("23:59")};
     EXPECT_TRUE(loadTagList(path).isEmpty());
     EXPECT_TRUE(queryRange(path, all).isEmpty());
@@ -77,13 +88,13 @@ TEST_F(LogQueriesTest, EmptyMissingOrTablelessLogGivesNothing)
 
     const QString tableless = test::freshFolder(QStringLiteral("tableless")) + QStringLiteral("/ORMX530.db");
     {
-        SqliteConnection other(tableless, SqliteConnection::Mode::Create);
+        SqliteDb other(tableless, SqliteDb::Mode::Create);
         other.exec(QStringLiteral("CREATE TABLE Other (x INTEGER)"));
     }
     EXPECT_TRUE(loadTagList(tableless).isEmpty());
     EXPECT_TRUE(queryRange(tableless, all).isEmpty());
-    // Every connection the queries opened is gone again.
-    EXPECT_EQ(QSqlDatabase::connectionNames(), connections);
+    // Every connection the queries opened is closed again.
+    EXPECT_EQ(openFilesBelow(test::testHome(), path), openBefore);
 }
 
 TEST_F(LogQueriesTest, TagListHasEachUidOnceNamedAfterItsLatestRow)

@@ -507,8 +507,9 @@ TEST(RangeViewBadDates, ChartsKeepOnlyTimedRowsInTimeOrder)
     const double lastMs = double(QDateTime(QDate(2026, 4, 1), QTime(11, 0)).toMSecsSinceEpoch());
     for (const bool summarized : {false, true}) {
         SCOPED_TRACE(summarized ? "summarized" : "row by row");
-        if (summarized)
+        if (summarized) {
             ASSERT_TRUE(LogSummary::update(path));
+        }
         const std::unique_ptr<RangeView> view = RangeView::open(path, request, kColumns);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->rowCount(), 6); // the table keeps every row

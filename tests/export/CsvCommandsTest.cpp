@@ -2,6 +2,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -10,23 +11,12 @@
 #include <gtest/gtest.h>
 
 using namespace plova;
+using test::fileBytes;
+using test::writeBytes;
 
 namespace {
 
 const QStringList kGridTitles{"NO", "Name", "UID", "Date", "Time", "Temperature", "Humidity", "Selected"};
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QStringList rowText(const QTableWidget &grid, int row)
 {
@@ -110,13 +100,13 @@ TEST_F(CsvCommandsTest, SaveWritesFiveFieldsPerTagUnderFixedName)
     answer = folder + "readings";
     ASSERT_TRUE(save());
     EXPECT_EQ(commands->currentFile(), folder + "readings.CSV");
-    EXPECT_EQ(readAll(folder + "readings.CSV"), kThreeTagLines);
+    EXPECT_EQ(fileBytes(folder + "readings.CSV"), kThreeTagLines);
     EXPECT_TRUE(questions.isEmpty());
 
     answer = folder + "my_csv_data";
     ASSERT_TRUE(save());
     EXPECT_EQ(commands->currentFile(), folder + "my_csv_data");
-    EXPECT_EQ(readAll(folder + "my_csv_data"), kThreeTagLines);
+    EXPECT_EQ(fileBytes(folder + "my_csv_data"), kThreeTagLines);
 }
 
 // A full disk: the save fails, says why, and the old file stays whole.
@@ -125,20 +115,20 @@ TEST_F(CsvCommandsTest, FailedSaveLeavesTheOldFileAndSaysWhy)
     addThreeTags();
     const QString path = folder + "existing.csv";
     const QByteArray old = "1,Kept,E004010000000009,2008/05/21,09:00:00\r\n";
-    writeAll(path, old);
+    writeBytes(path, old);
     answer = path;
     {
         test::FileSizeLimit fullDisk(old.size());
         EXPECT_FALSE(save());
     }
-    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(fileBytes(path), old);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"existing.csv"});
     ASSERT_EQ(failures.size(), 2);
     EXPECT_EQ(failures[0], path);
     EXPECT_TRUE(failures[1].contains("File too large")) << failures[1].toStdString();
 
     EXPECT_TRUE(save());
-    EXPECT_EQ(readAll(path), kThreeTagLines);
+    EXPECT_EQ(fileBytes(path), kThreeTagLines);
     EXPECT_EQ(failures.size(), 2);
 }
 
@@ -164,17 +154,17 @@ TEST_F(CsvCommandsTest, SaveAsksBeforeOverwritingAndNoLeavesFileUntouched)
 {
     addThreeTags();
     const QString path = folder + "existing.csv";
-    writeAll(path, "old content\r\n");
+    writeBytes(path, "old content\r\n");
     answer = path;
 
     overwrite = false;
     EXPECT_FALSE(save());
-    EXPECT_EQ(readAll(path), QByteArray("old content\r\n"));
+    EXPECT_EQ(fileBytes(path), QByteArray("old content\r\n"));
     EXPECT_EQ(questions, QStringList{"File Exists , cover it ?"});
 
     overwrite = true;
     EXPECT_TRUE(save());
-    EXPECT_EQ(readAll(path), kThreeTagLines);
+    EXPECT_EQ(fileBytes(path), kThreeTagLines);
 }
 
 TEST_F(CsvCommandsTest, SaveWithoutTagRowsOrCancelledDoesNothing)
@@ -195,9 +185,9 @@ TEST_F(CsvCommandsTest, LoadAppendsAfterTagsWithFourDigitNumbers)
     addTag({"1", "Kept", "E004010000000009", "", "", "", "", ""});
     addTag({"2", "Kept too", "E00401000000000A", "", "", "", "", ""});
     const QString path = folder + "in.csv";
-    writeAll(path, "1,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n"
-                   "2,Four,Fields,Only\r\n"
-                   "3,Freezer,E004010000000002,2008/05/23,00:00:01\r\n");
+    writeBytes(path, "1,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n"
+                     "2,Four,Fields,Only\r\n"
+                     "3,Freezer,E004010000000002,2008/05/23,00:00:01\r\n");
     answer = path;
 
     const CsvAppended appended = commands->load(grid);
@@ -219,7 +209,7 @@ TEST_F(CsvCommandsTest, LoadIntoEmptyGridUsesSixColumnTitles)
 {
     grid.setColumnCount(0);
     const QString path = folder + "in.csv";
-    writeAll(path, "7,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n");
+    writeBytes(path, "7,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n");
     answer = path;
 
     const CsvAppended appended = commands->load(grid);
@@ -237,7 +227,7 @@ TEST_F(CsvCommandsTest, LoadOfMissingOrEmptyFileChangesNothing)
     EXPECT_EQ(commands->load(grid).first, 0);
     EXPECT_EQ(commands->currentFile(), folder + "absent.CSV");
 
-    writeAll(folder + "empty.csv", "");
+    writeBytes(folder + "empty.csv", "");
     answer = folder + "empty.csv";
     EXPECT_EQ(commands->load(grid).first, 0);
     EXPECT_EQ(grid.rowCount(), 3);
@@ -251,7 +241,7 @@ TEST_F(CsvCommandsTest, LoadDialogProposesCurrentNameWithoutFolderAndExtension)
         const char *proposed;
     } cases[] = {{"Plova.csv", "Plova"}, {"my_csv_data", ""}};
     for (const auto &c : cases) {
-        writeAll(folder + c.current, "");
+        writeBytes(folder + c.current, "");
         answer = folder + c.current;
         commands->load(grid);
         commands->load(grid);

@@ -1,32 +1,17 @@
 #include "export/CsvFile.h"
 
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDate>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
 
 using namespace plova;
-
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using test::fileBytes;
+using test::writeBytes;
 
 TEST(CsvNames, FileNameFixAppendsExtensionOnlyWithoutCsvAnywhere)
 {
@@ -75,9 +60,9 @@ TEST(CsvLines, LineHoldsFirstFiveCellsAsTheyStand)
 TEST(CsvLines, ReadSplitsAtEveryKindOfLineEnd)
 {
     const QString path = test::freshFolder("csv") + "/lines.csv";
-    writeAll(path, "a\r\nb\nc\rd\r\n\r\ne");
+    writeBytes(path, "a\r\nb\nc\rd\r\n\r\ne");
     EXPECT_EQ(readCsvLines(path), QStringList({"a", "b", "c", "d", "", "e"}));
-    writeAll(path, "");
+    writeBytes(path, "");
     EXPECT_EQ(readCsvLines(path), QStringList());
     EXPECT_FALSE(readCsvLines(path + ".missing").has_value());
 }
@@ -103,7 +88,7 @@ TEST(CsvWrite, WritesCrLfLinesWithoutTitleAndCreatesFolders)
 {
     const QString path = test::freshFolder("csv") + "/sub/deeper/out.csv";
     ASSERT_TRUE(writeCsvFile(path, {{"1", "A", "U1", "D", "T", "20.00", "50.00"}, {"2", "B", "U2", "", ""}}));
-    EXPECT_EQ(readAll(path), QByteArray("1,A,U1,D,T\r\n2,B,U2,,\r\n"));
+    EXPECT_EQ(fileBytes(path), QByteArray("1,A,U1,D,T\r\n2,B,U2,,\r\n"));
 }
 
 // A write that fails half way must leave the previous file exactly as it was:
@@ -111,7 +96,7 @@ TEST(CsvWrite, WritesCrLfLinesWithoutTitleAndCreatesFolders)
 TEST(CsvWrite, FailedWriteLeavesOldFileIntact)
 {
     const QString path = test::freshFolder("csv") + "/keep.csv";
-    writeAll(path, "1,old,U,D,T\r\n");
+    writeBytes(path, "1,old,U,D,T\r\n");
 
     QList<QStringList> rows;
     for (int i = 0; i < 2000; ++i)
@@ -128,13 +113,13 @@ TEST(CsvWrite, FailedWriteLeavesOldFileIntact)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(readAll(path), QByteArray("1,old,U,D,T\r\n"));
+    EXPECT_EQ(fileBytes(path), QByteArray("1,old,U,D,T\r\n"));
 }
 
 TEST(CsvWrite, FolderThatCannotBeCreatedFails)
 {
     const QString blocker = test::freshFolder("csv") + "/plainfile";
-    writeAll(blocker, "x");
+    writeBytes(blocker, "x");
     EXPECT_FALSE(writeCsvFile(blocker + "/inside/out.csv", {{"1", "A", "U", "D", "T"}}));
-    EXPECT_EQ(readAll(blocker), QByteArray("x"));
+    EXPECT_EQ(fileBytes(blocker), QByteArray("x"));
 }

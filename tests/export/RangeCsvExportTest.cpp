@@ -4,6 +4,7 @@
 #include "datalog/RangeView.h"
 #include "support/LogRowWriter.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,12 +32,6 @@ protected:
         ASSERT_NE(range, nullptr);
     }
 
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
     QString folder = test::freshFolder(QStringLiteral("export"));
     DataLog log{folder + QStringLiteral("/ORMX530.db")};
     std::unique_ptr<RangeView> range;
@@ -55,7 +50,7 @@ TEST_F(RangeCsvExportTest, WritesEveryRowWithPointsAndFormulaSafeNames)
                              }),
               ExportResult::Written);
     EXPECT_EQ(lastDone, 10000);
-    const QList<QByteArray> lines = contents(path).split('\n');
+    const QList<QByteArray> lines = test::fileBytes(path).split('\n');
     ASSERT_EQ(lines.size(), 10002); // title, rows, the empty rest after the last line end
     EXPECT_EQ(lines[0], "date,time,temperature,humidity,name,UID\r");
     EXPECT_EQ(lines[1], "2024/03/05,00:00:00,-5.25,40.5,'=cmd|' /C calc'!A0,E004010000001111\r");
@@ -87,11 +82,11 @@ TEST_F(RangeCsvExportTest, UnreadableDatesAreWrittenAsStored)
     ASSERT_NE(bad, nullptr);
     const QString path = folder + QStringLiteral("/bad.csv");
     ASSERT_EQ(exportRangeCsv(*bad, QStringLiteral("Fridge"), kUid, path, {}), ExportResult::Written);
-    EXPECT_EQ(contents(path), "date,time,temperature,humidity,name,UID\r\n"
-                              "2024-02-30,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
-                              "2024/03/05,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
-                              "\"2024-03-05,x\",10:00:00,4.5,50,Fridge,E004010000001111\r\n"
-                              "2024-03-05x,10:00:00,4.5,50,Fridge,E004010000001111\r\n");
+    EXPECT_EQ(test::fileBytes(path), "date,time,temperature,humidity,name,UID\r\n"
+                                     "2024-02-30,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                                     "2024/03/05,10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                                     "\"2024-03-05,x\",10:00:00,4.5,50,Fridge,E004010000001111\r\n"
+                                     "2024-03-05x,10:00:00,4.5,50,Fridge,E004010000001111\r\n");
 }
 
 TEST_F(RangeCsvExportTest, CancelledOrFailedExportLeavesNoFileAndKeepsAnOldOne)
@@ -102,14 +97,11 @@ TEST_F(RangeCsvExportTest, CancelledOrFailedExportLeavesNoFileAndKeepsAnOldOne)
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("range*")}, QDir::Files | QDir::Hidden).isEmpty());
 
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old contents");
-    old.close();
+    test::writeBytes(path, "old contents");
     EXPECT_EQ(
         exportRangeCsv(*range, QStringLiteral("Freezer"), kUid, path, [](qint64 done, qint64) { return done < 5000; }),
         ExportResult::Cancelled);
-    EXPECT_EQ(contents(path), "old contents");
+    EXPECT_EQ(test::fileBytes(path), "old contents");
 
     EXPECT_EQ(exportRangeCsv(*range, QStringLiteral("Freezer"), kUid, folder + QStringLiteral("/no/such/folder/x.csv")),
               ExportResult::Failed);

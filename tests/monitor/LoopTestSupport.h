@@ -4,12 +4,9 @@
 
 #include "link/Pump.h"
 #include "platform/Tone.h"
+#include "support/SqliteRows.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
-#include <QUuid>
-#include <QVariant>
 #include <vector>
 
 namespace plova::test {
@@ -61,28 +58,18 @@ struct LoggedRow
 inline std::vector<LoggedRow> readLog(const QString &path)
 {
     std::vector<LoggedRow> rows;
-    const QString connection = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        // Read-only: looking must never create a data log that the program
-        // under test is about to create.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral(
-                "SELECT RFIDName, RFIDUid, IOTime, No1, No2, No3, No4, IOStatus FROM RFIDIOData ORDER BY DataNo"));
-            while (query.next()) {
-                LoggedRow row;
-                QString *fields[] = {&row.name, &row.uid, &row.time, &row.no1,
-                                     &row.no2,  &row.no3, &row.no4,  &row.status};
-                for (int i = 0; i < 8; ++i)
-                    *fields[i] = query.value(i).toString();
-                rows.push_back(row);
-            }
-        }
+    // Read-only: looking must never create a data log that the program under
+    // test is about to create.
+    const auto found = sqlRows(
+        path, QStringLiteral(
+                  "SELECT RFIDName, RFIDUid, IOTime, No1, No2, No3, No4, IOStatus FROM RFIDIOData ORDER BY DataNo"));
+    for (const QStringList &fields : found.value_or(QList<QStringList>())) {
+        LoggedRow row;
+        QString *into[] = {&row.name, &row.uid, &row.time, &row.no1, &row.no2, &row.no3, &row.no4, &row.status};
+        for (int i = 0; i < 8; ++i)
+            *into[i] = fields.value(i);
+        rows.push_back(row);
     }
-    QSqlDatabase::removeDatabase(connection);
     return rows;
 }
 

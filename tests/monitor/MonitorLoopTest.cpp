@@ -2,7 +2,7 @@
 #include "LoopTestSupport.h"
 #include "QtPrinters.h"
 #include "codec/FrameCodec.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "monitor/TagChart.h"
 #include "support/AsUnprivilegedUser.h"
 #include "support/FakePump.h"
@@ -425,7 +425,7 @@ TEST_F(MonitorLoopTest, AJournalThatCannotBeWrittenIsReportedAndReadingGoesOn)
 {
     DataLog(context.paths.dataLogFile).createIfMissing();
     {
-        SqliteConnection writer(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+        SqliteDb writer(context.paths.dataLogFile, SqliteDb::Mode::ReadWrite);
         ASSERT_TRUE(writer.exec(QStringLiteral("CREATE TABLE AlarmEvent (Other TEXT)")));
     }
     view.selected = {{"Tank1", kTank1}};
@@ -600,7 +600,7 @@ TEST_F(MonitorLoopTest, ADataLogThatCannotBeOpenedSaysWhyAndClosesTheLinkAgain)
 TEST_F(MonitorLoopTest, ALockedDataLogDelaysReadingsButLosesNone)
 {
     DataLog(context.paths.dataLogFile).createIfMissing();
-    SqliteConnection other(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+    SqliteDb other(context.paths.dataLogFile, SqliteDb::Mode::ReadWrite);
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
     answer({kind1(kTank1, 25), kind2(kTank2)});
     qsizetype loggedWhileLocked = -1;

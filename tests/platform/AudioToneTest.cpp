@@ -1,6 +1,7 @@
 #include "platform/AudioTone.h"
 
 #include <QAudioFormat>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,16 +73,21 @@ TEST(SineSamplesTest, NothingForInvalidInput)
     EXPECT_TRUE(sineSamples(QAudioFormat(), 1000, 300).isEmpty());
 }
 
-TEST(AudioToneTest, PlayingReturnsAndNeverFailsWhateverTheDevice)
+TEST(AudioToneTest, PlayingReturnsBeforeTheToneEndsWhateverTheDevice)
 {
     // The test machine may have no sound device; either way play() must
-    // return at once, also for a tone cut short by the next one.
+    // return at once, also for a tone cut short by the next one. The first
+    // call looks the device up, so it is not timed.
     AudioTone tone;
+    tone.play(0, 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
     tone.play(1000, 300);
     tone.play(1000, 5);
     tone.play(300, 300);
     tone.play(0, 0);
-    SUCCEED();
+    // Waiting for any one of the tones would take at least its 300 ms.
+    EXPECT_LT(elapsed.elapsed(), 300);
 }
 
 } // namespace

@@ -1,14 +1,15 @@
 #include "registry/ClearTagsAndReadings.h"
 
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogRowWriter.h"
+#include "support/SqliteRows.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -34,23 +35,15 @@ protected:
         QByteArray bytes = "[MAIN]\nREADER=NAME001\n[Tag]\n";
         for (int i = 1; i <= tags; ++i)
             bytes += QString::asprintf("%04d=NAME001,Tag %d,0123456789AB%04X\n", i, i, i).toLatin1();
-        QFile file(settingsPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        test::writeBytes(settingsPath, bytes);
     }
 
-    QByteArray settingsBytes() const
-    {
-        QFile file(settingsPath);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
+    QByteArray settingsBytes() const { return test::fileBytes(settingsPath); }
 
     int readings() const
     {
-        SqliteConnection reader(logPath, SqliteConnection::Mode::ReadOnly);
-        QSqlQuery count(reader.database());
-        return count.exec(QStringLiteral("SELECT COUNT(*) FROM RFIDIOData")) && count.next() ? count.value(0).toInt()
-                                                                                             : -1;
+        const QString count = test::sqlValue(logPath, QStringLiteral("SELECT COUNT(*) FROM RFIDIOData"));
+        return count.isNull() ? -1 : count.toInt();
     }
 
     // Room for a short settings file but not for the log pages of the
@@ -58,7 +51,7 @@ protected:
     // memory exists and opening it needs no room.
     ClearOutcome clearOnAFullDisk()
     {
-        SqliteConnection viewer(logPath, SqliteConnection::Mode::ReadOnly);
+        SqliteDb viewer(logPath, SqliteDb::Mode::ReadOnly);
         EXPECT_TRUE(viewer.exec(QStringLiteral("SELECT COUNT(*) FROM RFIDIOData")));
         test::FileSizeLimit fullDisk(1024);
         return clearTagsAndReadings(settingsPath, logPath);
@@ -99,7 +92,7 @@ TEST_F(ClearTagsAndReadingsTest, WhatCannotBeClearedKeepsEverythingAndSaysSo)
     } cases[] = {
         {"another program writes to the data log", 2,
          [this] {
-             SqliteConnection holder(logPath, SqliteConnection::Mode::ReadWrite);
+             SqliteDb holder(logPath, SqliteDb::Mode::ReadWrite);
              EXPECT_TRUE(holder.exec(QStringLiteral("BEGIN IMMEDIATE")));
              return clearTagsAndReadings(settingsPath, logPath);
          },

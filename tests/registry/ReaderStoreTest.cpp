@@ -1,8 +1,8 @@
 #include "registry/ReaderStore.h"
 
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace plova;
@@ -28,11 +28,7 @@ protected:
         return numbers;
     }
 
-    QByteArray fileBytes() const
-    {
-        QFile file(settings.path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray fileBytes() const { return test::fileBytes(settings.path()); }
 };
 
 struct EntryCase

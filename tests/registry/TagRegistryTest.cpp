@@ -1,8 +1,8 @@
 #include "registry/TagRegistry.h"
 
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace plova;
@@ -22,11 +22,7 @@ protected:
             ASSERT_TRUE(settings.writeString("Tag", TagRegistry::keyFor(number), value));
     }
 
-    QByteArray fileBytes() const
-    {
-        QFile file(settings.path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray fileBytes() const { return test::fileBytes(settings.path()); }
 
     TagEditList loadForEditing() const
     {

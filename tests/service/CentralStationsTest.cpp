@@ -8,11 +8,10 @@
 #include "support/MonitorProcess.h"
 #include "support/PgSuite.h"
 #include "support/ReaderSimProcess.h"
+#include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QSqlQuery>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -43,21 +42,8 @@ struct Station
     // The data log's row numbers in order, as the central table lists them.
     QString localRowNumbers() const
     {
-        const QString connection = QStringLiteral("station-") + name;
-        QString numbers;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            db.setDatabaseName(paths.dataLogFile);
-            db.open();
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("SELECT group_concat(DataNo, ',') FROM (SELECT DataNo FROM RFIDIOData"
-                                      " ORDER BY DataNo)"));
-            if (query.next())
-                numbers = query.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase(connection);
-        return numbers;
+        return test::sqlValue(paths.dataLogFile, QStringLiteral("SELECT group_concat(DataNo, ',') FROM"
+                                                                " (SELECT DataNo FROM RFIDIOData ORDER BY DataNo)"));
     }
 };
 
@@ -97,18 +83,6 @@ protected:
         return psql(QStringLiteral("SELECT count(*) FROM rfidiodata WHERE station = '%1'").arg(station.name))
             .toLongLong();
     }
-
-    // Waits, with a bound, until the condition holds.
-    static bool waitFor(const std::function<bool()> &condition, int ms = 60000)
-    {
-        const QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
-    }
 };
 
 TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
@@ -120,7 +94,7 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
     for (Station *station : {&a, &b})
         ASSERT_TRUE(station->service.waitForLine("central: up to date", 30000))
             << qPrintable(station->service.lines().join(u'\n') + station->service.errorOutput());
-    ASSERT_TRUE(waitFor([&] { return centralRows(a) >= 20 && centralRows(b) >= 20; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centralRows(a) >= 20 && centralRows(b) >= 20; }, 60000));
 
     server().stop();
     const qint64 atOutage = a.localRows();
@@ -128,7 +102,7 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
         EXPECT_TRUE(station->service.waitForLine("central: error: The host 127.0.0.1", 30000))
             << qPrintable(station->service.lines().join(u'\n'));
     // The stations go on logging.
-    ASSERT_TRUE(waitFor([&] { return a.localRows() >= atOutage + 20; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.localRows() >= atOutage + 20; }, 60000));
     // A long outage says its growing backlog again, not only the count it
     // began with.
     EXPECT_TRUE(a.service.waitForLine("central: error: The host 127.0.0.1", 30000))
@@ -140,7 +114,7 @@ TEST_F(CentralStationsTest, TwoStationsForwardEveryRowOnceAcrossAServerOutage)
     EXPECT_TRUE(a.sim.stop());
     EXPECT_TRUE(b.sim.stop());
     for (Station *station : {&a, &b}) {
-        EXPECT_TRUE(waitFor([&] { return centralRows(*station) == station->localRows(); }))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centralRows(*station) == station->localRows(); }, 60000))
             << qPrintable(station->name) << " central " << centralRows(*station) << " local " << station->localRows();
         EXPECT_EQ(psql(QStringLiteral("SELECT string_agg(datano::text, ',' ORDER BY datano) FROM rfidiodata"
                                       " WHERE station = '%1'")

@@ -11,7 +11,6 @@
 #include "support/ReaderSimProcess.h"
 #include "support/TestEnv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QtTest/QTest>
@@ -91,15 +90,13 @@ protected:
     // Waits, with a bound, until every tag of the reader has this many rows.
     bool waitForRows(const SimReader &reader, int rows)
     {
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            std::map<QString, int> logged = loggedPerTag();
-            if (std::all_of(reader.tags.cbegin(), reader.tags.cend(),
-                            [&](const SimTag &tag) { return logged[tag.uid] >= rows; }))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] {
+                std::map<QString, int> logged = loggedPerTag();
+                return std::all_of(reader.tags.cbegin(), reader.tags.cend(),
+                                   [&](const SimTag &tag) { return logged[tag.uid] >= rows; });
+            },
+            30000);
     }
 
     // Stops the simulator and compares what it delivered with the data log.
@@ -243,11 +240,12 @@ TEST_F(ServiceProcessTest, TwoServicesJournalEveryAlarmTheirReadingsCallFor)
     for (MonitorProcess *service : {&one, &two}) {
         const QStringList &lines = service->lines();
         const qsizetype said = lines.lastIndexOf(note);
-        if (said >= 0)
+        if (said >= 0) {
             EXPECT_GT(
                 lines.indexOf(QStringLiteral("note over: ") + QLatin1String(AlarmDispatcher::kJournalProblem), said),
                 said)
                 << qPrintable(lines.join(u'\n'));
+        }
     }
 }
 

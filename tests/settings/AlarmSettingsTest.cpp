@@ -1,8 +1,8 @@
 #include "settings/AlarmSettings.h"
 #include "settings/IniFile.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace plova {
@@ -14,15 +14,10 @@ protected:
     void SetUp() override
     {
         path = test::freshFolder(QStringLiteral("ini")) + QStringLiteral("/ORMX530.ini");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[MAIN]\r\nREADER=NAME001,Bench,1,127.0.0.1,4001,0,0,0\r\n[Tag]\r\n0001=NAME001,Tank 1,E004\r\n");
+        test::writeBytes(
+            path, "[MAIN]\r\nREADER=NAME001,Bench,1,127.0.0.1,4001,0,0,0\r\n[Tag]\r\n0001=NAME001,Tank 1,E004\r\n");
     }
-    QByteArray contents() const
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray contents() const { return test::fileBytes(path); }
     QString path;
 };
 

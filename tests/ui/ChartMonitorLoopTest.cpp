@@ -38,16 +38,12 @@ const SimTag kTags[] = {
     {"E004015000000005", "Odd", "kind=0", true},
 };
 
-class MonitorLoopWindowTest : public ::testing::Test
+class MonitorLoopWindowTest : public test::SimWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (!ReaderSimProcess::available())
-            GTEST_SKIP() << "PLOVA_READER_SIM is not set";
-        context.paths = AppPaths::under(test::freshFolder(QStringLiteral("docs")));
-        QDir().mkpath(context.paths.dataFolder);
-        context.tone = &tone;
+        SimWindowTest::SetUp();
         countFile = context.paths.dataFolder + QStringLiteral("counts.json");
     }
 
@@ -55,12 +51,8 @@ protected:
     // the settings file, then opens the main window on them.
     void open(const QStringList &faults, std::span<const SimTag> tags = kTags)
     {
-        ASSERT_TRUE(
-            test::startSimReader(sim, context, tags, QStringList{"--seed", "7", "--count-file", countFile} + faults))
-            << qPrintable(sim.errorOutput());
-        test::SimMainWindow opened = test::openSimMainWindow(context, tags);
-        window = std::move(opened.window);
-        monitor = opened.monitor;
+        ASSERT_NO_FATAL_FAILURE(
+            SimWindowTest::open(tags, QStringList{"--seed", "7", "--count-file", countFile} + faults));
         ASSERT_EQ(window->tagRowCount(), int(tags.size()));
     }
 
@@ -136,13 +128,7 @@ protected:
             EXPECT_TRUE(window->limitBar(limit)->isEnabled());
     }
 
-    QtPump clock;
-    test::RecordingTone tone{clock};
-    AppContext context;
-    ReaderSimProcess sim;
     QString countFile;
-    std::unique_ptr<MainWindow> window;
-    MainWindowMonitor *monitor = nullptr;
 };
 
 TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondClick)

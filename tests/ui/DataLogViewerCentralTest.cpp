@@ -12,7 +12,7 @@
 #include "central/PgConnection.h"
 #include "datalog/DataLog.h"
 #include "datalog/RangeTableModel.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>

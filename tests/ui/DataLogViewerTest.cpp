@@ -2,7 +2,7 @@
 #include "ModalDriver.h"
 #include "datalog/DataLog.h"
 #include "datalog/RangeTableModel.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "monitor/ChartText.h"
 #include "settings/AppContext.h"
 #include "support/LogRowWriter.h"
@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>

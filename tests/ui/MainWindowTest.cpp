@@ -1,11 +1,12 @@
 #include "ui/MainWindow.h"
 #include "ModalDriver.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
 #include "settings/MonitorOptions.h"
+#include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 #include "ui/BusyLamp.h"
 #include "ui/DataLogViewer.h"
@@ -25,8 +26,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -45,18 +44,8 @@ const QString kReaderText = QStringLiteral("        Reader001[/dev/ttyS0:115200,
 
 int countReadings(const QString &path)
 {
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT COUNT(*) FROM RFIDIOData"), db);
-            if (query.next())
-                count = query.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("count"));
-    return count;
+    const QString count = test::sqlValue(path, QStringLiteral("SELECT COUNT(*) FROM RFIDIOData"));
+    return count.isNull() ? -1 : count.toInt();
 }
 
 // A stand-in for the monitoring loop: records what the window asks of it.
@@ -509,8 +498,7 @@ TEST_F(MainWindowClearTest, WhatCannotBeClearedKeepsEverythingAndSaysWhy)
     } cases[] = {
         {"another program writes to the data log",
          [this] {
-             auto holder =
-                 std::make_shared<SqliteConnection>(context.paths.dataLogFile, SqliteConnection::Mode::ReadWrite);
+             auto holder = std::make_shared<SqliteDb>(context.paths.dataLogFile, SqliteDb::Mode::ReadWrite);
              EXPECT_TRUE(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
              return [holder] { holder->exec(QStringLiteral("ROLLBACK")); };
          },
