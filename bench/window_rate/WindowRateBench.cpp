@@ -138,8 +138,8 @@ int main(int argc, char **argv)
     window.setMonitor(std::move(installed));
     window.show();
     pump.sleep(500);
-    for (int row = 0; row < window.tagRowCount(); ++row)
-        window.setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+    for (int row = 0; row < window.tags().rowCount(); ++row)
+        window.tags().setSelected(row, true);
     const qint64 rssBefore = statusKilobytes("VmRSS:");
     window.btnReadClick();
     const double windowRate = rateOver(windowStation.context.paths.dataLogFile, pump, kWarmUp, seconds);

@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "MainWindowMonitor.h"
 #include "TagFrames.h"
+#include "TagGrid.h"
 #include "TagRegistry.h"
 #include "TestEnv.h"
 
@@ -59,20 +60,20 @@ TEST(ReaderLostTest, StatusBarAndGridSayWhenTheReaderIsNotAnsweringUntilItAnswer
     MainWindowMonitor *monitor = installed.get();
     window.setMonitor(std::move(installed));
     window.show();
-    for (int row = 0; row < window.tagRowCount(); ++row)
-        window.setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+    for (int row = 0; row < window.tags().rowCount(); ++row)
+        window.tags().setSelected(row, true);
 
     const auto lostLabel = [&] { return window.statusBar()->findChild<QLabel *>("sbReaderLost"); };
     const auto look = [&](int row) {
-        const QTableWidgetItem *item = window.grid()->item(row, ColTemperature);
-        return RowLook{window.cellText(row, ColTime), item ? item->foreground().color() : QColor()};
+        const QTableWidgetItem *item = window.findChild<QTableWidget *>("grdUID")->item(row, ColTemperature);
+        return RowLook{window.tags().text(row, ColTime), item ? item->foreground().color() : QColor()};
     };
     const QColor normal = QBrush().color();
     QString textWhileLost, timeBeforeLoss;
     bool shownWhileLost = false, hiddenWhileAnswering = true;
     std::vector<RowLook> rowsWhileLost, rowsAfter;
     pump.at(2900, [&] {
-        timeBeforeLoss = window.cellText(0, ColTime);
+        timeBeforeLoss = window.tags().text(0, ColTime);
         hiddenWhileAnswering = !lostLabel() || !lostLabel()->isVisible();
     });
     pump.at(11000, [&] {
@@ -94,7 +95,7 @@ TEST(ReaderLostTest, StatusBarAndGridSayWhenTheReaderIsNotAnsweringUntilItAnswer
     EXPECT_TRUE(lostLabel()->styleSheet().contains("red"));
     ASSERT_EQ(rowsWhileLost.size(), 2u);
     for (const RowLook &row : rowsWhileLost) {
-        EXPECT_EQ(row.text, QColor(MainWindowMonitor::kStaleRowColour)) << "greyed";
+        EXPECT_EQ(row.text, QColor(TagGrid::kStaleRowColour)) << "greyed";
         EXPECT_FALSE(row.time.isEmpty()) << "the last time is kept";
     }
     EXPECT_EQ(rowsWhileLost[0].time, timeBeforeLoss);

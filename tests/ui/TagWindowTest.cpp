@@ -558,7 +558,7 @@ TEST_F(TagWindowEditing, MainWindowListsTheRenamedTagAfterAddTag)
     ASSERT_TRUE(settings().writeString("MAIN", "READER", "NAME001,Sim,1,127.0.0.1,4001,0,0,0"));
     MainWindow main(context);
     main.show();
-    ASSERT_EQ(main.cellText(1, ColName), "Reg2");
+    ASSERT_EQ(main.tags().text(1, ColName), "Reg2");
 
     bool opened = false;
     test::whenModal<TagWindow>([&](TagWindow *tag) {
@@ -571,9 +571,9 @@ TEST_F(TagWindowEditing, MainWindowListsTheRenamedTagAfterAddTag)
     });
     test::click(&main, "btnTag");
     ASSERT_TRUE(opened);
-    EXPECT_EQ(main.cellText(1, ColName), "Freezer 2 left");
-    EXPECT_EQ(main.cellText(1, ColUid), tagUid(2));
-    EXPECT_EQ(main.tagRowCount(), 3);
+    EXPECT_EQ(main.tags().text(1, ColName), "Freezer 2 left");
+    EXPECT_EQ(main.tags().text(1, ColUid), tagUid(2));
+    EXPECT_EQ(main.tags().rowCount(), 3);
 }
 
 TEST_F(TagWindowTest, DoubleClickOnAnEmptyGridKeepsTheWindowOpen)
