@@ -97,21 +97,6 @@ QString TagListModel::text(int row, int column) const
     return field ? m_rows[row].*field : QString();
 }
 
-void TagListModel::setText(int row, int column, const QString &text)
-{
-    if (row < 0 || row >= rowCount())
-        return;
-    Row &changed = m_rows[row];
-    if (column == ColSelected) {
-        changed.selected = marksSelected(text);
-    } else if (const auto field = textOf(column)) {
-        changed.*field = text;
-        if (column == ColUid)
-            rebuildIndex();
-    }
-    rowChanged(row);
-}
-
 int TagListModel::findUid(const QString &uid) const { return m_uidRows.value(uid, -1); }
 
 bool TagListModel::isSelected(int row) const { return row >= 0 && row < rowCount() && m_rows[row].selected; }

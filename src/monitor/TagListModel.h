@@ -60,9 +60,6 @@ public:
     void replaceRows(const QList<QStringList> &rows);
 
     QString text(int row, int column) const;
-    // Sets one cell; the "Selected" column selects the row when the text
-    // holds more than blanks.
-    void setText(int row, int column, const QString &text);
 
     // First row whose UID equals uid exactly; -1 when none.
     int findUid(const QString &uid) const;

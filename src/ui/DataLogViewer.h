@@ -7,13 +7,10 @@
 #include <QWidget>
 #include <memory>
 
-class QChartView;
 class QComboBox;
 class QDateEdit;
-class QDateTimeAxis;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QPrinter;
 class QPushButton;
 class QScrollBar;
@@ -21,7 +18,6 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
-class QValueAxis;
 
 namespace plova {
 

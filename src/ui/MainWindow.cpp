@@ -21,7 +21,6 @@
 #include "TagWindow.h"
 
 #include <QChart>
-#include <QChartView>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>

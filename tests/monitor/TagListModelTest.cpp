@@ -33,7 +33,7 @@ TEST(TagListModelTest, ReadingsFillTheirTagsRowAndATagNotListedGetsANumberedRowO
                       QString());
 
     EXPECT_EQ(changedRows, (QList<int>{1, 2}));
-    ASSERT_EQ(tags.rowCount(), 3);
+    ASSERT_EQ(tags.rowCount(), 5);
     EXPECT_EQ(rowTexts(tags, 0), (QStringList{"1", "Freezer", "E004000000000001", "", "", "", "", ""}));
     EXPECT_EQ(rowTexts(tags, 1), (QStringList{"2", "Cold room", "E004000000000002", "2026/12/14", "10:00:01", "-05.00",
                                               "40.00%", ""}));
@@ -43,19 +43,19 @@ TEST(TagListModelTest, ReadingsFillTheirTagsRowAndATagNotListedGetsANumberedRowO
     EXPECT_EQ(tags.findUid(QStringLiteral("E00400000000000")), -1) << "only the whole UID";
 }
 
-TEST(TagListModelTest, TheSelectedColumnShowsTheMarkAndAnyTextButBlanksSelects)
+TEST(TagListModelTest, SelectedRowsShowTheMarkAndAreTheLoopsTagsInRowOrder)
 {
     TagListModel tags;
     for (const char *uid : {"A1", "B2", "C3", "D4"})
         tags.appendTag(QStringLiteral("Tag ") + QLatin1String(uid), QString::fromLatin1(uid));
     tags.toggleSelected(3);
-    tags.setText(1, ColSelected, QStringLiteral("x"));
-    tags.setText(2, ColSelected, QStringLiteral("   "));
+    tags.setSelected(1, true);
     tags.setSelected(0, true);
     tags.toggleSelected(0);
+    tags.toggleSelected(7);
 
     EXPECT_EQ(tags.text(1, ColSelected), QString::fromLatin1(TagListModel::kSelectedMark));
-    EXPECT_EQ(tags.text(2, ColSelected), QString());
+    EXPECT_EQ(tags.text(0, ColSelected), QString());
     EXPECT_FALSE(tags.isSelected(0));
     EXPECT_FALSE(tags.isSelected(-1));
     EXPECT_FALSE(tags.isSelected(4));
@@ -73,23 +73,29 @@ TEST(TagListModelTest, RowsTakenFromCellsKeepTheirPlacesAndFindTheFirstRowOfAUid
     tags.replaceRows({
         {"7", "Freezer", "A1", "2026/12/14", "10:00:00", "-18.00", "", "      v"},
         {"8", "Again", "A1"},
-        {"9", "Short", "B2", "", "", "", "", " "},
+        {"9", "Blank", "B2", "", "", "", "", " "},
+        {"10", "Marked", "C3", "", "", "", "", "x"},
+        {"11", "Short", "D4"},
     });
 
-    ASSERT_EQ(tags.rowCount(), 3);
+    ASSERT_EQ(tags.rowCount(), 5);
     EXPECT_EQ(rowTexts(tags, 0), (QStringList{"7", "Freezer", "A1", "2026/12/14", "10:00:00", "-18.00", "", "      v"}));
     EXPECT_EQ(tags.findUid(QStringLiteral("A1")), 0);
     EXPECT_EQ(tags.findUid(QStringLiteral("Z9")), -1);
-    EXPECT_TRUE(tags.isSelected(0));
-    EXPECT_FALSE(tags.isSelected(2));
+    EXPECT_EQ(tags.findUid(QStringLiteral("D4")), 4);
+    EXPECT_EQ(rowTexts(tags, 4), (QStringList{"11", "Short", "D4", "", "", "", "", ""}));
+    const QList<SelectedRow> selected = tags.selectedTags();
+    ASSERT_EQ(selected.size(), 2) << "any text but blanks selects";
+    EXPECT_EQ(selected[0].name, QStringLiteral("Freezer"));
+    EXPECT_EQ(selected[1].uid, QStringLiteral("C3"));
 
-    // A UID changed in place is found where it now is.
-    tags.setText(0, ColUid, QStringLiteral("C3"));
-    EXPECT_EQ(tags.findUid(QStringLiteral("A1")), 1);
-    EXPECT_EQ(tags.findUid(QStringLiteral("C3")), 0);
+    // A reading of a UID listed twice goes to its first row.
+    tags.writeReading(QStringLiteral("A1"), at("2026/12/15", "08:00:00"), QStringLiteral("-17.50"), QString());
+    EXPECT_EQ(tags.text(0, ColTemperature), QStringLiteral("-17.50"));
+    EXPECT_EQ(tags.text(1, ColTemperature), QString());
     tags.clear();
     EXPECT_EQ(tags.rowCount(), 0);
-    EXPECT_EQ(tags.findUid(QStringLiteral("C3")), -1);
+    EXPECT_EQ(tags.findUid(QStringLiteral("A1")), -1);
 }
 
 TEST(TagListModelTest, SilentAndStaleMarkOnlyTheirTagsRow)

@@ -4,6 +4,7 @@
 #include "AppContext.h"
 #include "IniFile.h"
 #include "MainWindow.h"
+#include "MainGrid.h"
 #include "MainWindowMonitor.h"
 #include "ModalDriver.h"
 #include "ReaderSimProcess.h"
@@ -27,6 +28,8 @@
 namespace plova {
 namespace {
 
+using test::gridText;
+using test::gridRowCount;
 using test::LoggedRow;
 using test::ReaderSimProcess;
 using test::RecordingTone;
@@ -61,7 +64,7 @@ protected:
         test::SimMainWindow opened = test::openSimMainWindow(context, tags);
         window = std::move(opened.window);
         monitor = opened.monitor;
-        ASSERT_EQ(window->tags().rowCount(), int(tags.size()));
+        ASSERT_EQ(gridRowCount(*window), int(tags.size()));
     }
 
     // Clicks "Read TAG"; a timer clicks it again once stop() holds or after
@@ -156,13 +159,13 @@ TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondC
     EXPECT_TRUE(stopTitle);
     expectIdle();
 
-    EXPECT_EQ(window->tags().text(0, ColTemperature), "-5.00");
-    EXPECT_EQ(window->tags().text(1, ColHumidity).right(1), "%");
-    EXPECT_EQ(window->tags().text(2, ColHumidity), "");
-    EXPECT_EQ(window->tags().text(2, ColTemperature), "35.00");
-    EXPECT_EQ(window->tags().text(3, ColDate), "") << "not selected";
-    EXPECT_EQ(window->tags().text(4, ColDate), "") << "no reading";
-    EXPECT_EQ(window->tags().text(1, ColTime).size(), 8);
+    EXPECT_EQ(gridText(*window, 0, ColTemperature), "-5.00");
+    EXPECT_EQ(gridText(*window, 1, ColHumidity).right(1), "%");
+    EXPECT_EQ(gridText(*window, 2, ColHumidity), "");
+    EXPECT_EQ(gridText(*window, 2, ColTemperature), "35.00");
+    EXPECT_EQ(gridText(*window, 3, ColDate), "") << "not selected";
+    EXPECT_EQ(gridText(*window, 4, ColDate), "") << "no reading";
+    EXPECT_EQ(gridText(*window, 1, ColTime).size(), 8);
     expectLogMatchesDeliveries();
 
     EXPECT_EQ(tone.count(1000, 300), 2);
@@ -196,11 +199,11 @@ TEST_F(MonitorLoopWindowTest, AThawingFreezerRaisesTheHighAlarmOnItsWindowWithSu
     QWidget *chartWindow = nullptr;
     runUntil([&] {
         chartWindow = monitor->chartWindowFor(freezer[0].uid);
-        return chartWindow && chartWindow->isVisible() && window->tags().text(0, ColTemperature) == "-2.00";
+        return chartWindow && chartWindow->isVisible() && gridText(*window, 0, ColTemperature) == "-2.00";
     });
     ASSERT_NE(chartWindow, nullptr);
     EXPECT_TRUE(chartWindow->isVisible()) << "the alarm brought the tag's window up";
-    EXPECT_EQ(window->tags().text(0, ColTemperature), "-2.00");
+    EXPECT_EQ(gridText(*window, 0, ColTemperature), "-2.00");
     EXPECT_FALSE(window->findChild<QPushButton *>("btnConfirmT2")->isHidden()) << "the main window's high alarm";
     EXPECT_TRUE(window->findChild<QPushButton *>("btnConfirmT1")->isHidden());
 

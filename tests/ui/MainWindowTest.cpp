@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "MainGrid.h"
 #include "AppContext.h"
 #include "BusyLamp.h"
 #include "DataLog.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -152,7 +154,7 @@ protected:
     {
         QStringList cells;
         for (int c = 0; c < GridColumnCount; ++c)
-            cells << window.tags().text(row, c);
+            cells << gridText(window, row, c);
         return cells;
     }
 
@@ -338,19 +340,20 @@ TEST_F(MainWindowTest, ReloadListsEachUidOnceAndStopsAtTheFirstGap)
     storeTag("0005", "Beyond gap", "0000000000000005");
     auto window = shownWindow();
 
-    ASSERT_EQ(window->tags().rowCount(), 2);
+    ASSERT_EQ(gridRowCount(*window), 2);
     EXPECT_EQ(row(*window, 0), QStringList({"1", "Tank 1", "0000000000000001", "", "", "", "", ""}));
     EXPECT_EQ(row(*window, 1), QStringList({"2", "Freezer", "00000000000000AB", "", "", "", "", ""}));
     EXPECT_EQ(child<QTableWidget>(*window, "grdUID")->currentRow(), 0);
     EXPECT_EQ(child<QTabWidget>(*window, "pcMain")->currentWidget()->objectName(), QStringLiteral("tsLog"));
 
     // A reload rebuilds the grid: values written since are gone.
-    window->tags().setText(0, ColTemperature, QStringLiteral("25.00"));
+    window->tags().writeReading(QStringLiteral("0000000000000001"), Moment::of(QDateTime::currentDateTime()),
+                                QStringLiteral("25.00"), QString());
     storeTag("0004", "Filled", "0000000000000004");
     window->reload();
-    ASSERT_EQ(window->tags().rowCount(), 4);
-    EXPECT_EQ(window->tags().text(0, ColTemperature), QString());
-    EXPECT_EQ(window->tags().text(3, ColName), QStringLiteral("Beyond gap"));
+    ASSERT_EQ(gridRowCount(*window), 4);
+    EXPECT_EQ(gridText(*window, 0, ColTemperature), QString());
+    EXPECT_EQ(gridText(*window, 3, ColName), QStringLiteral("Beyond gap"));
 }
 
 TEST_F(MainWindowTest, LimitBarsPushTheirPartnerAndSetTheAxis)
@@ -483,7 +486,7 @@ protected:
         window = shownWindow();
         monitor = new FakeMonitor;
         window->setMonitor(std::unique_ptr<TagMonitor>(monitor));
-        ASSERT_EQ(window->tags().rowCount(), 3);
+        ASSERT_EQ(gridRowCount(*window), 3);
     }
 
     std::unique_ptr<MainWindow> window;
@@ -498,7 +501,7 @@ TEST_F(MainWindowClearTest, YesDeletesReadingsAndEveryTagKey)
     ASSERT_TRUE(message->seen);
     EXPECT_EQ(message->caption, QStringLiteral("Message"));
     EXPECT_EQ(message->text, QStringLiteral("Clear ?  [ It Will Delete All Data Log!! ]  "));
-    EXPECT_EQ(window->tags().rowCount(), 0);
+    EXPECT_EQ(gridRowCount(*window), 0);
     EXPECT_EQ(child<QTableWidget>(*window, "grdUID")->columnCount(), 8);
     EXPECT_TRUE(settings().keys("Tag").isEmpty());
     EXPECT_EQ(countReadings(context.paths.dataLogFile), 0);
@@ -513,7 +516,7 @@ TEST_F(MainWindowClearTest, NoOrAStrayEnterKeepsEverything)
         window->btnClearClick();
 
         ASSERT_TRUE(message->seen) << enter;
-        EXPECT_EQ(window->tags().rowCount(), 3) << enter;
+        EXPECT_EQ(gridRowCount(*window), 3) << enter;
         EXPECT_EQ(settings().keys("Tag").size(), 4) << enter;
         EXPECT_EQ(countReadings(context.paths.dataLogFile), 1) << enter;
         EXPECT_EQ(monitor->releaseDisplaysCalls, 0) << enter;
@@ -557,7 +560,7 @@ TEST_F(MainWindowClearTest, WhatCannotBeClearedKeepsEverythingAndSaysWhy)
         ASSERT_TRUE(question->seen);
         ASSERT_TRUE(QTest::qWaitFor([&] { return failure && failure->seen; }, 10000));
         EXPECT_TRUE(failure->text.startsWith(QLatin1String(c.says))) << failure->text.toStdString();
-        EXPECT_EQ(window->tags().rowCount(), 3);
+        EXPECT_EQ(gridRowCount(*window), 3);
         EXPECT_EQ(settings().keys("Tag").size(), 4);
         EXPECT_EQ(countReadings(context.paths.dataLogFile), 1);
         EXPECT_EQ(monitor->releaseDisplaysCalls, 0);
@@ -568,7 +571,7 @@ TEST_F(MainWindowClearTest, RefusedWhileTheLoopRuns)
 {
     window->setCommandsEnabled(false);
     window->btnClearClick(); // the menu entry; a message box here would hang
-    EXPECT_EQ(window->tags().rowCount(), 3);
+    EXPECT_EQ(gridRowCount(*window), 3);
     EXPECT_EQ(settings().keys("Tag").size(), 4);
 }
 
@@ -580,18 +583,18 @@ TEST_F(MainWindowClearTest, GridClicksToggleTheMarkOnlyWhenIdle)
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     };
     clickRow(1);
-    EXPECT_EQ(window->tags().text(1, ColSelected), QStringLiteral("      v"));
+    EXPECT_EQ(gridText(*window, 1, ColSelected), QStringLiteral("      v"));
     EXPECT_TRUE(window->tags().isSelected(1));
     EXPECT_FALSE(window->tags().isSelected(0));
     clickRow(1);
-    EXPECT_EQ(window->tags().text(1, ColSelected), QString());
+    EXPECT_EQ(gridText(*window, 1, ColSelected), QString());
 
     window->setCommandsEnabled(false);
     clickRow(2);
-    EXPECT_EQ(window->tags().text(2, ColSelected), QString());
+    EXPECT_EQ(gridText(*window, 2, ColSelected), QString());
     window->setCommandsEnabled(true);
     clickRow(2);
-    EXPECT_EQ(window->tags().text(2, ColSelected), QStringLiteral("      v"));
+    EXPECT_EQ(gridText(*window, 2, ColSelected), QStringLiteral("      v"));
 }
 
 TEST_F(MainWindowClearTest, DoubleClickShowsOnlyAnExistingChartWindow)

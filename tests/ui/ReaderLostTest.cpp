@@ -5,6 +5,7 @@
 #include "FakeReaderLine.h"
 #include "IniFile.h"
 #include "MainWindow.h"
+#include "MainGrid.h"
 #include "MainWindowMonitor.h"
 #include "TagFrames.h"
 #include "TagGrid.h"
@@ -21,6 +22,8 @@
 
 namespace plova {
 namespace {
+
+using test::gridText;
 
 const QByteArray kFridge = "E004010000000001";
 const QByteArray kRoom = "E004010000000002";
@@ -66,14 +69,14 @@ TEST(ReaderLostTest, StatusBarAndGridSayWhenTheReaderIsNotAnsweringUntilItAnswer
     const auto lostLabel = [&] { return window.statusBar()->findChild<QLabel *>("sbReaderLost"); };
     const auto look = [&](int row) {
         const QTableWidgetItem *item = window.findChild<QTableWidget *>("grdUID")->item(row, ColTemperature);
-        return RowLook{window.tags().text(row, ColTime), item ? item->foreground().color() : QColor()};
+        return RowLook{gridText(window, row, ColTime), item ? item->foreground().color() : QColor()};
     };
     const QColor normal = QBrush().color();
     QString textWhileLost, timeBeforeLoss;
     bool shownWhileLost = false, hiddenWhileAnswering = true;
     std::vector<RowLook> rowsWhileLost, rowsAfter;
     pump.at(2900, [&] {
-        timeBeforeLoss = window.tags().text(0, ColTime);
+        timeBeforeLoss = gridText(window, 0, ColTime);
         hiddenWhileAnswering = !lostLabel() || !lostLabel()->isVisible();
     });
     pump.at(11000, [&] {
