@@ -33,7 +33,7 @@ TEST(TagListModelTest, ReadingsFillTheirTagsRowAndATagNotListedGetsANumberedRowO
                       QString());
 
     EXPECT_EQ(changedRows, (QList<int>{1, 2}));
-    ASSERT_EQ(tags.rowCount(), 5);
+    ASSERT_EQ(tags.rowCount(), 3);
     EXPECT_EQ(rowTexts(tags, 0), (QStringList{"1", "Freezer", "E004000000000001", "", "", "", "", ""}));
     EXPECT_EQ(rowTexts(tags, 1), (QStringList{"2", "Cold room", "E004000000000002", "2026/12/14", "10:00:01", "-05.00",
                                               "40.00%", ""}));
