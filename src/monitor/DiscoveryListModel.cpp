@@ -1,7 +1,7 @@
-#include "DiscoveryListModel.h"
+#include "monitor/DiscoveryListModel.h"
 
-#include "TagDiscovery.h"
-#include "TagReport.h"
+#include "monitor/TagDiscovery.h"
+#include "protocol/TagReport.h"
 
 namespace plova {
 
@@ -23,15 +23,24 @@ QString DiscoveryListModel::text(int row, int column) const
 {
     const Row &shown = m_rows[row];
     switch (column) {
-    case ColNo: return QString::number(row + 1);
-    case ColName: return shown.tag.name;
-    case ColUid: return shown.tag.uid;
-    case ColRssi: return shown.rssi;
-    case ColLqi: return shown.lqi;
-    case ColDi: return shown.di;
-    case ColT1: return shown.t1;
-    case ColT2: return shown.t2;
-    default: return {};
+    case ColNo:
+        return QString::number(row + 1);
+    case ColName:
+        return shown.tag.name;
+    case ColUid:
+        return shown.tag.uid;
+    case ColRssi:
+        return shown.rssi;
+    case ColLqi:
+        return shown.lqi;
+    case ColDi:
+        return shown.di;
+    case ColT1:
+        return shown.t1;
+    case ColT2:
+        return shown.t2;
+    default:
+        return {};
     }
 }
 

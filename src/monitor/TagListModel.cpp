@@ -1,4 +1,4 @@
-#include "TagListModel.h"
+#include "monitor/TagListModel.h"
 
 namespace plova {
 
@@ -11,14 +11,22 @@ bool marksSelected(const QString &text) { return !text.trimmed().isEmpty(); }
 QString TagListModel::Row::*TagListModel::textOf(int column)
 {
     switch (column) {
-    case ColNo: return &Row::number;
-    case ColName: return &Row::name;
-    case ColUid: return &Row::uid;
-    case ColDate: return &Row::date;
-    case ColTime: return &Row::time;
-    case ColTemperature: return &Row::temperature;
-    case ColHumidity: return &Row::humidity;
-    default: return nullptr;
+    case ColNo:
+        return &Row::number;
+    case ColName:
+        return &Row::name;
+    case ColUid:
+        return &Row::uid;
+    case ColDate:
+        return &Row::date;
+    case ColTime:
+        return &Row::time;
+    case ColTemperature:
+        return &Row::temperature;
+    case ColHumidity:
+        return &Row::humidity;
+    default:
+        return nullptr;
     }
 }
 
@@ -40,10 +48,14 @@ QVariant TagListModel::data(const QModelIndex &index, int role) const
         return {};
     const Row &row = m_rows[index.row()];
     switch (role) {
-    case Qt::DisplayRole: return text(index.row(), index.column());
-    case SilentRole: return row.silent;
-    case StaleRole: return row.stale;
-    default: return {};
+    case Qt::DisplayRole:
+        return text(index.row(), index.column());
+    case SilentRole:
+        return row.silent;
+    case StaleRole:
+        return row.stale;
+    default:
+        return {};
     }
 }
 

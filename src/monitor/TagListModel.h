@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorView.h"
+#include "monitor/MonitorView.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

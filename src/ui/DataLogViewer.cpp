@@ -1,22 +1,22 @@
-#include "DataLogViewer.h"
+#include "ui/DataLogViewer.h"
 
-#include "AlarmLogPage.h"
-#include "AppContext.h"
-#include "CentralLogSource.h"
-#include "CentralWait.h"
-#include "ChartSpan.h"
-#include "ColumnFit.h"
-#include "DateBox.h"
-#include "LocalLogSource.h"
-#include "LogQueries.h"
-#include "MessageBoxes.h"
-#include "PrintChart.h"
-#include "RangeOutput.h"
-#include "RangeTableModel.h"
-#include "ScreenFit.h"
-#include "StepProgress.h"
-#include "ViewerChartPage.h"
-#include "VisibleText.h"
+#include "central/CentralLogSource.h"
+#include "datalog/LocalLogSource.h"
+#include "datalog/LogQueries.h"
+#include "datalog/RangeTableModel.h"
+#include "export/PrintChart.h"
+#include "platform/VisibleText.h"
+#include "settings/AppContext.h"
+#include "ui/AlarmLogPage.h"
+#include "ui/CentralWait.h"
+#include "ui/ChartSpan.h"
+#include "ui/ColumnFit.h"
+#include "ui/DateBox.h"
+#include "ui/MessageBoxes.h"
+#include "ui/RangeOutput.h"
+#include "ui/ScreenFit.h"
+#include "ui/StepProgress.h"
+#include "ui/ViewerChartPage.h"
 
 #include <QChart>
 #include <QComboBox>
@@ -240,8 +240,8 @@ void DataLogViewer::buildLayout()
 
     m_temperature = std::make_unique<ViewerChartPage>(QStringLiteral("Temperature"), QStringLiteral("T"),
                                                       QStringLiteral("1"), *m_span);
-    m_humidity = std::make_unique<ViewerChartPage>(QStringLiteral("Humidity"), QStringLiteral("H"),
-                                                   QStringLiteral("2"), *m_span);
+    m_humidity = std::make_unique<ViewerChartPage>(QStringLiteral("Humidity"), QStringLiteral("H"), QStringLiteral("2"),
+                                                   *m_span);
     pcMain->addTab(m_temperature->sheet(), QStringLiteral("Temperature"));
     pcMain->addTab(m_humidity->sheet(), QStringLiteral("Humidity"));
     m_alarms = new AlarmLogPage;

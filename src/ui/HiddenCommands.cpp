@@ -1,11 +1,11 @@
-#include "HiddenCommands.h"
+#include "ui/HiddenCommands.h"
 
-#include "AppContext.h"
-#include "CsvGrid.h"
-#include "MessageBoxes.h"
-#include "PrintChart.h"
-#include "TagGrid.h"
-#include "TagListModel.h"
+#include "export/CsvGrid.h"
+#include "export/PrintChart.h"
+#include "monitor/TagListModel.h"
+#include "settings/AppContext.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TagGrid.h"
 
 #include <QAction>
 #include <QDate>
@@ -19,7 +19,7 @@ namespace plova {
 
 namespace {
 
-template <typename Child>
+template<typename Child>
 Child *childOf(const QWidget &window, const char *name)
 {
     return window.findChild<Child *>(QString::fromLatin1(name));
@@ -40,17 +40,20 @@ HiddenCommands::HiddenCommands(QMainWindow &window, AppContext &context, TagGrid
       m_lastLoaded(childOf<QSpinBox>(window, "UpMax")),
       m_commandColumn(childOf<QWidget>(window, "pnlFun"))
 {
-    m_csv = std::make_unique<CsvCommands>(
-        context.paths.defaultCsv, context.paths.dataFolder,
-        platformCsvPrompts(
-            &window, [this](const QString &question) { return askYesNo(&m_window, question); },
-            writeFailureBox(&window)));
+    m_csv = std::make_unique<CsvCommands>(context.paths.defaultCsv, context.paths.dataFolder,
+                                          platformCsvPrompts(
+                                              &window,
+                                              [this](const QString &question) { return askYesNo(&m_window, question); },
+                                              writeFailureBox(&window)));
 
     const std::pair<const char *, void (HiddenCommands::*)()> buttons[] = {
-        {"btnSave", &HiddenCommands::save},     {"btnLoad", &HiddenCommands::load},
-        {"btnFile", &HiddenCommands::chooseFile}, {"btnReport", &HiddenCommands::report},
+        {"btnSave", &HiddenCommands::save},
+        {"btnLoad", &HiddenCommands::load},
+        {"btnFile", &HiddenCommands::chooseFile},
+        {"btnReport", &HiddenCommands::report},
         // Both chart pages' print buttons print the temperature chart.
-        {"btnPrintT", &HiddenCommands::printChart}, {"btnPrintH", &HiddenCommands::printChart},
+        {"btnPrintT", &HiddenCommands::printChart},
+        {"btnPrintH", &HiddenCommands::printChart},
     };
     for (const auto &[name, command] : buttons)
         if (auto *button = childOf<QPushButton>(window, name))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CsvCommands.h"
-#include "TagReportCommand.h"
+#include "export/CsvCommands.h"
+#include "export/TagReportCommand.h"
 
 #include <QObject>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "LimitBars.h"
+#include "ui/LimitBars.h"
 
-#include "ChartBinder.h"
-#include "LabelledInput.h"
-#include "ValuePanel.h"
+#include "ui/ChartBinder.h"
+#include "ui/LabelledInput.h"
+#include "ui/ValuePanel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,8 +39,7 @@ void LimitBars::addTo(Quantity quantity, const QString &what, QHBoxLayout *rowLa
         const char *confirm;
     };
     const Side sides[2] = {
-        {LimitSide::Low, " Min :", "Min", kLowLimitColour, MonitorSettings::kLowMin,
-         MonitorSettings::kLowMax, "1"},
+        {LimitSide::Low, " Min :", "Min", kLowLimitColour, MonitorSettings::kLowMin, MonitorSettings::kLowMax, "1"},
         {LimitSide::High, " Max :", "Max", kHighLimitColour, MonitorSettings::kHighMin, MonitorSettings::kHighMax, "2"},
     };
     for (const Side &side : sides) {
@@ -49,8 +48,7 @@ void LimitBars::addTo(Quantity quantity, const QString &what, QHBoxLayout *rowLa
         rowLayout->addWidget(label);
         Controls &limitControls = controls(limit);
         limitControls.normalColour = side.colour;
-        limitControls.panel =
-            makeValuePanel(QStringLiteral("pnl") + side.name + suffix, side.colour, kPanelLook, row);
+        limitControls.panel = makeValuePanel(QStringLiteral("pnl") + side.name + suffix, side.colour, kPanelLook, row);
         limitControls.panel->setFixedSize(46, 28);
         rowLayout->addWidget(limitControls.panel);
         // The bar and its confirm button share one cell, so the button
@@ -86,10 +84,14 @@ void LimitBars::addTo(Quantity quantity, const QString &what, QHBoxLayout *rowLa
 int &LimitBars::setting(Limit limit)
 {
     switch (limit) {
-    case Limit::TemperatureLow: return m_settings.temperatureLow;
-    case Limit::TemperatureHigh: return m_settings.temperatureHigh;
-    case Limit::HumidityLow: return m_settings.humidityLow;
-    case Limit::HumidityHigh: break;
+    case Limit::TemperatureLow:
+        return m_settings.temperatureLow;
+    case Limit::TemperatureHigh:
+        return m_settings.temperatureHigh;
+    case Limit::HumidityLow:
+        return m_settings.humidityLow;
+    case Limit::HumidityHigh:
+        break;
     }
     return m_settings.humidityHigh;
 }

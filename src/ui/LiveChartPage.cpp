@@ -1,7 +1,7 @@
-#include "LiveChartPage.h"
+#include "ui/LiveChartPage.h"
 
-#include "LegendList.h"
-#include "LimitBars.h"
+#include "ui/LegendList.h"
+#include "ui/LimitBars.h"
 
 #include <QChart>
 #include <QChartView>
@@ -68,7 +68,8 @@ ChartParts buildChart(int number, QWidget *page)
     ChartParts live;
     live.chart = new QChart;
     live.chart->setObjectName(QStringLiteral("Chart%1").arg(number));
-    live.limitHigh = makeLimitSeries(QStringLiteral("SeriesMax%1").arg(number), QStringLiteral("Max"), kHighLimitColour);
+    live.limitHigh =
+        makeLimitSeries(QStringLiteral("SeriesMax%1").arg(number), QStringLiteral("Max"), kHighLimitColour);
     live.limitLow = makeLimitSeries(QStringLiteral("SeriesMin%1").arg(number), QStringLiteral("Min"), kLowLimitColour);
     live.chart->addSeries(live.limitHigh);
     live.chart->addSeries(live.limitLow);

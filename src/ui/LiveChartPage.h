@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartBinder.h"
-#include "Quantity.h"
+#include "monitor/Quantity.h"
+#include "ui/ChartBinder.h"
 
 class QWidget;
 

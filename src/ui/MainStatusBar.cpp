@@ -1,7 +1,7 @@
-#include "MainStatusBar.h"
+#include "ui/MainStatusBar.h"
 
-#include "BusyLamp.h"
-#include "CentralStatus.h"
+#include "ui/BusyLamp.h"
+#include "ui/CentralStatus.h"
 
 #include <QDateTime>
 #include <QLabel>

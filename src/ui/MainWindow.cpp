@@ -1,24 +1,24 @@
-#include "MainWindow.h"
+#include "ui/MainWindow.h"
 
-#include "AlarmSettingsDialog.h"
-#include "AppContext.h"
-#include "CentralSettingsDialog.h"
-#include "ClearTagsAndReadings.h"
-#include "DataLogViewer.h"
-#include "HiddenCommands.h"
-#include "IniFile.h"
-#include "LiveChartPage.h"
-#include "MainStatusBar.h"
-#include "MessageBoxes.h"
-#include "ReaderListWindow.h"
-#include "RecordBar.h"
-#include "ScreenFit.h"
-#include "SubZeroOption.h"
-#include "TagChartShowing.h"
-#include "TagChartWindow.h"
-#include "TagGrid.h"
-#include "TagRegistry.h"
-#include "TagWindow.h"
+#include "registry/ClearTagsAndReadings.h"
+#include "registry/TagRegistry.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "ui/AlarmSettingsDialog.h"
+#include "ui/CentralSettingsDialog.h"
+#include "ui/DataLogViewer.h"
+#include "ui/HiddenCommands.h"
+#include "ui/LiveChartPage.h"
+#include "ui/MainStatusBar.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ReaderListWindow.h"
+#include "ui/RecordBar.h"
+#include "ui/ScreenFit.h"
+#include "ui/SubZeroOption.h"
+#include "ui/TagChartShowing.h"
+#include "ui/TagChartWindow.h"
+#include "ui/TagGrid.h"
+#include "ui/TagWindow.h"
 
 #include <QChart>
 #include <QCloseEvent>
@@ -72,7 +72,8 @@ QSpinBox *addLoadedRowBox(const char *editName, const char *upDownName, QLayout 
     upDown->setReadOnly(true);
     upDown->hide();
     edit->setText(QString::number(upDown->value()));
-    QObject::connect(upDown, &QSpinBox::valueChanged, edit, [edit](int value) { edit->setText(QString::number(value)); });
+    QObject::connect(upDown, &QSpinBox::valueChanged, edit,
+                     [edit](int value) { edit->setText(QString::number(value)); });
     layout->addWidget(edit);
     layout->addWidget(upDown);
     return upDown;
@@ -576,7 +577,10 @@ void MainWindow::showDataLogState(const QString &text) { m_statusBar->showDataLo
 
 void MainWindow::showStatusNote(const QString &text) { m_statusBar->showNote(text); }
 
-void MainWindow::showReaderLost(bool lost, const QDateTime &lastAnswer) { m_statusBar->showReaderLost(lost, lastAnswer); }
+void MainWindow::showReaderLost(bool lost, const QDateTime &lastAnswer)
+{
+    m_statusBar->showReaderLost(lost, lastAnswer);
+}
 
 bool MainWindow::showsReaderLost() const { return m_statusBar->showsReaderLost(); }
 

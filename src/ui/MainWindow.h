@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChartBinder.h"
-#include "LimitBars.h"
-#include "TagListModel.h"
-#include "TagMonitor.h"
+#include "monitor/TagListModel.h"
+#include "ui/ChartBinder.h"
+#include "ui/LimitBars.h"
+#include "ui/TagMonitor.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,14 +1,14 @@
-#include "RangeOutput.h"
+#include "ui/RangeOutput.h"
 
-#include "AppContext.h"
-#include "LogQueries.h"
-#include "MessageBoxes.h"
-#include "PrintChart.h"
-#include "RangeCsvExport.h"
-#include "RangeReport.h"
-#include "RangeTableModel.h"
-#include "StepProgress.h"
-#include "ViewerSource.h"
+#include "datalog/LogQueries.h"
+#include "datalog/RangeTableModel.h"
+#include "datalog/ViewerSource.h"
+#include "export/PrintChart.h"
+#include "export/RangeCsvExport.h"
+#include "export/RangeReport.h"
+#include "settings/AppContext.h"
+#include "ui/MessageBoxes.h"
+#include "ui/StepProgress.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "RecordBar.h"
+#include "ui/RecordBar.h"
 
-#include "LabelledInput.h"
-#include "MonitorSettings.h"
-#include "ValuePanel.h"
+#include "settings/MonitorSettings.h"
+#include "ui/LabelledInput.h"
+#include "ui/ValuePanel.h"
 
 #include <QLabel>
 #include <QLineEdit>

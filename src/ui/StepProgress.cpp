@@ -1,4 +1,4 @@
-#include "StepProgress.h"
+#include "ui/StepProgress.h"
 
 namespace plova {
 

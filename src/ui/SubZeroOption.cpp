@@ -1,10 +1,10 @@
-#include "SubZeroOption.h"
+#include "ui/SubZeroOption.h"
 
-#include "AppContext.h"
-#include "IniFile.h"
-#include "LimitBars.h"
-#include "MessageBoxes.h"
-#include "MonitorOptions.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "settings/MonitorOptions.h"
+#include "ui/LimitBars.h"
+#include "ui/MessageBoxes.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "TagChartShowing.h"
+#include "ui/TagChartShowing.h"
 
-#include "TagChartPlacement.h"
-#include "TagChartWindow.h"
+#include "ui/TagChartPlacement.h"
+#include "ui/TagChartWindow.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -68,9 +68,9 @@ void showForAlarm(QWidget &mainWindow, const QRect &commandColumn, TagChartWindo
         return;
     if (!chart.isVisible()) {
         const QSize size(TagChartWindow::kWidth, mainWindow.frameGeometry().height());
-        setOuterGeometry(
-            chart, placeAlarmedTagChart(screen->availableGeometry(), commandColumn, size, chartWindowCorners()),
-            mainWindow);
+        setOuterGeometry(chart,
+                         placeAlarmedTagChart(screen->availableGeometry(), commandColumn, size, chartWindowCorners()),
+                         mainWindow);
     }
     chart.comeForward();
 }

@@ -1,8 +1,8 @@
-#include "TagGrid.h"
+#include "ui/TagGrid.h"
 
-#include "AlarmSettings.h"
-#include "ColumnFit.h"
-#include "TagListModel.h"
+#include "monitor/TagListModel.h"
+#include "settings/AlarmSettings.h"
+#include "ui/ColumnFit.h"
 
 #include <QHeaderView>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DiscoveryListModel.h"
-#include "DiscoveryLoop.h"
-#include "LinkPorts.h"
-#include "LoopHost.h"
+#include "link/LinkPorts.h"
+#include "monitor/DiscoveryListModel.h"
+#include "monitor/DiscoveryLoop.h"
+#include "monitor/LoopHost.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "ViewerChartPage.h"
+#include "ui/ViewerChartPage.h"
 
-#include "ChartText.h"
-#include "DataLog.h"
-#include "Decimate.h"
-#include "LogQueries.h"
-#include "ValuePanel.h"
-#include "ZoomChartView.h"
+#include "datalog/DataLog.h"
+#include "datalog/Decimate.h"
+#include "datalog/LogQueries.h"
+#include "monitor/ChartText.h"
+#include "ui/ValuePanel.h"
+#include "ui/ZoomChartView.h"
 
 #include <QChart>
 #include <QDateTime>
@@ -56,8 +56,7 @@ void setTimeRange(QDateTimeAxis *axis, double start, double end)
 
 } // namespace
 
-ViewerChartPage::ViewerChartPage(const QString &quantity, const QString &letter, const QString &number,
-                                 ChartSpan &span)
+ViewerChartPage::ViewerChartPage(const QString &quantity, const QString &letter, const QString &number, ChartSpan &span)
     : m_sheet(new QWidget),
       m_minPanel(makeValuePanel(QStringLiteral("pnlMin") + letter, Qt::blue, kPanelLook)),
       m_maxPanel(makeValuePanel(QStringLiteral("pnlMax") + letter, Qt::red, kPanelLook)),

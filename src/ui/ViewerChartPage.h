@@ -39,8 +39,8 @@ public:
     // The range's line, named title, its points decimated to columns; the
     // time axis over its points and the value axis around its extremes,
     // which the panels show.
-    void draw(const QString &title, const std::vector<double> &when, const std::vector<double> &values,
-              double minimum, double maximum, const QString &chartTitle, int columns);
+    void draw(const QString &title, const std::vector<double> &when, const std::vector<double> &values, double minimum,
+              double maximum, const QString &chartTitle, int columns);
     // The time axis over the span, in milliseconds since the epoch.
     void showSpan(double start, double end);
     void replacePoints(const std::vector<double> &when, const std::vector<double> &values, int columns);

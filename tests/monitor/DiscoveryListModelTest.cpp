@@ -1,6 +1,6 @@
-#include "DiscoveryListModel.h"
-#include "TagDiscovery.h"
-#include "TagReport.h"
+#include "monitor/DiscoveryListModel.h"
+#include "monitor/TagDiscovery.h"
+#include "protocol/TagReport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,10 @@ TEST(DiscoveryListModelTest, HeardTagsShowInTheirRowsAndTheNamesAreWhatIsSaved)
     list.appendTag(QStringLiteral("Freezer"), QStringLiteral("A1"));
     list.appendTag(QStringLiteral("Tag 2"), QStringLiteral("B2"));
     int changed = -1;
-    QObject::connect(&list, &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex &first, const QModelIndex &last) {
-                         EXPECT_EQ(last.column(), DiscoveryListModel::ColumnCount - 1);
-                         changed = first.row();
-                     });
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, [&](const QModelIndex &first, const QModelIndex &last) {
+        EXPECT_EQ(last.column(), DiscoveryListModel::ColumnCount - 1);
+        changed = first.row();
+    });
 
     HeardTag heard;
     heard.uid = QStringLiteral("B2");
@@ -36,8 +35,7 @@ TEST(DiscoveryListModelTest, HeardTagsShowInTheirRowsAndTheNamesAreWhatIsSaved)
     heard.t2 = QStringLiteral("40.00%");
     list.showHeard(list.findUid(heard.uid), heard);
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(rowTexts(list, 1),
-              (QStringList{"2", "Tag 2", "B2", "180", "42", statusText(0), "21.50", "40.00%"}));
+    EXPECT_EQ(rowTexts(list, 1), (QStringList{"2", "Tag 2", "B2", "180", "42", statusText(0), "21.50", "40.00%"}));
     EXPECT_EQ(rowTexts(list, 0), (QStringList{"1", "Freezer", "A1", "", "", "", "", ""}));
 
     list.rename(1, QStringLiteral("Cold room"));

@@ -1,11 +1,14 @@
-#include "TagListModel.h"
+#include "monitor/TagListModel.h"
 
 #include <gtest/gtest.h>
 
 namespace plova {
 namespace {
 
-Moment at(const char *date, const char *time) { return Moment{0, QString::fromLatin1(date), QString::fromLatin1(time)}; }
+Moment at(const char *date, const char *time)
+{
+    return Moment{0, QString::fromLatin1(date), QString::fromLatin1(time)};
+}
 
 QStringList rowTexts(const TagListModel &tags, int row)
 {
@@ -35,10 +38,9 @@ TEST(TagListModelTest, ReadingsFillTheirTagsRowAndATagNotListedGetsANumberedRowO
     EXPECT_EQ(changedRows, (QList<int>{1, 2}));
     ASSERT_EQ(tags.rowCount(), 3);
     EXPECT_EQ(rowTexts(tags, 0), (QStringList{"1", "Freezer", "E004000000000001", "", "", "", "", ""}));
-    EXPECT_EQ(rowTexts(tags, 1), (QStringList{"2", "Cold room", "E004000000000002", "2026/12/14", "10:00:01", "-05.00",
-                                              "40.00%", ""}));
-    EXPECT_EQ(rowTexts(tags, 2),
-              (QStringList{"3", "", "E004000000000009", "2026/12/14", "10:00:02", "21.00", "", ""}));
+    EXPECT_EQ(rowTexts(tags, 1),
+              (QStringList{"2", "Cold room", "E004000000000002", "2026/12/14", "10:00:01", "-05.00", "40.00%", ""}));
+    EXPECT_EQ(rowTexts(tags, 2), (QStringList{"3", "", "E004000000000009", "2026/12/14", "10:00:02", "21.00", "", ""}));
     EXPECT_EQ(tags.findUid(QStringLiteral("E004000000000009")), 2);
     EXPECT_EQ(tags.findUid(QStringLiteral("E00400000000000")), -1) << "only the whole UID";
 }
@@ -79,7 +81,8 @@ TEST(TagListModelTest, RowsTakenFromCellsKeepTheirPlacesAndFindTheFirstRowOfAUid
     });
 
     ASSERT_EQ(tags.rowCount(), 5);
-    EXPECT_EQ(rowTexts(tags, 0), (QStringList{"7", "Freezer", "A1", "2026/12/14", "10:00:00", "-18.00", "", "      v"}));
+    EXPECT_EQ(rowTexts(tags, 0),
+              (QStringList{"7", "Freezer", "A1", "2026/12/14", "10:00:00", "-18.00", "", "      v"}));
     EXPECT_EQ(tags.findUid(QStringLiteral("A1")), 0);
     EXPECT_EQ(tags.findUid(QStringLiteral("Z9")), -1);
     EXPECT_EQ(tags.findUid(QStringLiteral("D4")), 4);

@@ -1,16 +1,16 @@
 // The monitoring loop in the real main window, offscreen, against the
 // simulated reader over loopback TCP.
 #include "../monitor/LoopTestSupport.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "MainWindow.h"
 #include "MainGrid.h"
-#include "MainWindowMonitor.h"
 #include "ModalDriver.h"
-#include "ReaderSimProcess.h"
 #include "SimMainWindow.h"
-#include "TagChartWindow.h"
-#include "TestEnv.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
+#include "ui/TagChartWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,8 +28,8 @@
 namespace plova {
 namespace {
 
-using test::gridText;
 using test::gridRowCount;
+using test::gridText;
 using test::LoggedRow;
 using test::ReaderSimProcess;
 using test::RecordingTone;
