@@ -108,8 +108,8 @@ public:
         window->show();
         // FormShow puts the record bar's value back into the settings.
         context.monitor.maxRecordCount = maxRecords;
-        for (int row = 0; row < window->tagRowCount(); ++row)
-            window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+        for (int row = 0; row < window->tags().rowCount(); ++row)
+            window->tags().setSelected(row, true);
     }
 
     void run(const std::function<void()> &body)
@@ -311,8 +311,8 @@ std::pair<double, double> readFromSimulator(bool inPlace, int tags, int readings
     MainWindowMonitor *monitor = installed.get();
     window.setMonitor(std::move(installed));
     window.show();
-    for (int row = 0; row < window.tagRowCount(); ++row)
-        window.setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+    for (int row = 0; row < window.tags().rowCount(); ++row)
+        window.tags().setSelected(row, true);
 
     QTimer stop;
     stop.setInterval(5);

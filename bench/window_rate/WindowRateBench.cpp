@@ -10,6 +10,7 @@
 // 60 s after a 30 s warm-up. Prints the readings a second each side logged,
 // their ratio (goal: the window at least 0.9 of the service), the tag chart
 // windows shown, and the process's memory with them.
+#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "link/QtPump.h"
 #include "registry/TagRegistry.h"
@@ -139,8 +140,8 @@ int main(int argc, char **argv)
     window.setMonitor(std::move(installed));
     window.show();
     pump.sleep(500);
-    for (int row = 0; row < window.tagRowCount(); ++row)
-        window.setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+    for (int row = 0; row < window.tags().rowCount(); ++row)
+        window.tags().setSelected(row, true);
     const qint64 rssBefore = statusKilobytes("VmRSS:");
     window.btnReadClick();
     const double windowRate = rateOver(windowStation.context.paths.dataLogFile, pump, kWarmUp, seconds);

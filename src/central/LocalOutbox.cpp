@@ -1,5 +1,6 @@
 #include "central/LocalOutbox.h"
 
+#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QUuid>

@@ -1,5 +1,6 @@
 #include "datalog/AlarmJournal.h"
 
+#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QFileInfo>

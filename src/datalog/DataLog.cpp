@@ -1,6 +1,7 @@
 #include "datalog/DataLog.h"
 
 #include "datalog/LogSummary.h"
+#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QCoreApplication>

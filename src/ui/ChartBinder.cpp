@@ -94,6 +94,8 @@ ChartBinder::ChartBinder(const ChartModel &model, ChartParts parts, QColor value
     }
 }
 
+bool ChartBinder::isShown() const { return m_parts.view->isVisible(); }
+
 void ChartBinder::rebuildLegend()
 {
     if (!m_parts.legend)

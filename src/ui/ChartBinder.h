@@ -19,7 +19,8 @@ namespace plova {
 inline const QColor kLowLimitColour = Qt::blue;
 inline const QColor kHighLimitColour = Qt::red;
 
-// The Qt Charts objects a ChartModel is drawn with.
+// The Qt Charts objects a ChartModel is drawn with: a tag chart window's
+// pair or one of the main window's live charts.
 struct ChartParts
 {
     QChartView *view = nullptr;
@@ -58,6 +59,8 @@ public:
     ChartBinder &operator=(const ChartBinder &) = delete;
 
     void sync();
+    // The chart is on screen.
+    bool isShown() const;
 
 private:
     struct Line

@@ -18,18 +18,17 @@
 #include "ui/ColumnFit.h"
 #include "ui/DateBox.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RangeOutput.h"
 #include "ui/ScreenFit.h"
+#include "ui/StepProgress.h"
 #include "ui/ValuePanel.h"
+#include "ui/ViewerChartPage.h"
 #include "ui/ZoomChartView.h"
 
 #include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QDateTimeAxis>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -37,12 +36,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
@@ -54,7 +48,6 @@
 #include <QTableWidget>
 #include <QTextLayout>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -67,7 +60,6 @@ constexpr int kEmptyAxisLow = 0, kEmptyAxisHigh = 9999;
 // Columns of the tag list.
 constexpr int kNameColumn = 1, kUidColumn = 2, kStationColumn = 3;
 
-constexpr ValuePanelLook kPanelLook{90, 22, true};
 // The window bar moves a long range's table window by this many rows a step.
 constexpr qint64 kWindowStep = 1000;
 
@@ -114,61 +106,6 @@ QString rangeSeparator(const QFont &font)
     return drawable(waveDash, font) ? waveDash : QStringLiteral("~");
 }
 
-// The x axis labels: the time of day for a range within a day, the date
-// and the minute otherwise.
-QString timeAxisFormat(double firstMs, double lastMs)
-{
-    const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(firstMs));
-    const QDateTime last = QDateTime::fromMSecsSinceEpoch(qint64(lastMs));
-    return first.date() == last.date() ? QStringLiteral("hh:mm:ss") : QStringLiteral("MM/dd hh:mm");
-}
-
-// Whole-number ticks 1, 2 or 5 times a power of ten apart, at most ten of
-// them, whatever the range (a few degrees or 0 to 9999).
-void setValueRange(QValueAxis *axis, int low, int high)
-{
-    const double span = std::max(high - low, 1);
-    double step = 1;
-    for (double decade = 1; step * 10 < span; decade *= 10)
-        for (double factor : {1.0, 2.0, 5.0})
-            if (step * 10 < span)
-                step = factor * decade;
-    axis->setTickAnchor(0);
-    axis->setTickInterval(step);
-    axis->setRange(low, high);
-}
-
-// A modal progress dialog around a long step that reports now and then; it
-// shows only when the step takes a while. False when the user cancelled.
-class StepProgress
-{
-public:
-    StepProgress(QWidget *parent, const QString &label)
-        : m_dialog(label, QStringLiteral("Cancel"), 0, 0, parent)
-    {
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(500);
-        m_dialog.setAutoClose(false);
-        m_dialog.setAutoReset(false);
-    }
-
-    // `done` of `total` (0 when unknown); false once cancelled.
-    bool report(qint64 done, qint64 total)
-    {
-        if (total > 0) {
-            m_dialog.setMaximum(1000);
-            m_dialog.setValue(int(done * 1000 / total));
-        } else {
-            m_dialog.setValue(int(++m_ticks % 1000));
-        }
-        return !m_dialog.wasCanceled();
-    }
-
-private:
-    QProgressDialog m_dialog;
-    qint64 m_ticks = 0;
-};
-
 } // namespace
 
 DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
@@ -182,6 +119,7 @@ DataLogViewer::DataLogViewer(AppContext &context, QWidget *parent)
     setObjectName(QStringLiteral("frmDataBase"));
     setWindowTitle(QLatin1String(kCaption));
     buildLayout();
+    m_output = std::make_unique<RangeOutput>(*this, *sbMain, context, *m_rows, m_source);
     resize(980, 620);
 }
 
@@ -307,19 +245,19 @@ void DataLogViewer::buildLayout()
     logLayout->addWidget(sbRows);
     pcMain->addTab(tsLog, QStringLiteral("Data"));
 
-    m_temperature = buildChartPage(QStringLiteral("Temperature"), QStringLiteral("T"), QStringLiteral("1"));
-    m_humidity = buildChartPage(QStringLiteral("Humidity"), QStringLiteral("H"), QStringLiteral("2"));
-    m_temperature.sheet->setObjectName(QStringLiteral("tsTemperature"));
-    m_humidity.sheet->setObjectName(QStringLiteral("tsHumidity"));
-    pcMain->addTab(m_temperature.sheet, QStringLiteral("Temperature"));
-    pcMain->addTab(m_humidity.sheet, QStringLiteral("Humidity"));
+    m_temperature = std::make_unique<ViewerChartPage>(QStringLiteral("Temperature"), QStringLiteral("T"),
+                                                      QStringLiteral("1"), *m_span);
+    m_humidity = std::make_unique<ViewerChartPage>(QStringLiteral("Humidity"), QStringLiteral("H"), QStringLiteral("2"),
+                                                   *m_span);
+    pcMain->addTab(m_temperature->sheet(), QStringLiteral("Temperature"));
+    pcMain->addTab(m_humidity->sheet(), QStringLiteral("Humidity"));
     m_alarms = new AlarmLogPage;
     m_alarms->setSource(m_source.get(), false);
     m_alarms->setExportFolder(m_context.paths.dataFolder);
     pcMain->addTab(m_alarms, QStringLiteral("Alarms"));
     pcMain->setCurrentWidget(tsLog);
-    connect(m_temperature.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint1Click);
-    connect(m_humidity.print, &QPushButton::clicked, this, &DataLogViewer::btnPrint2Click);
+    connect(m_temperature->printButton(), &QPushButton::clicked, this, &DataLogViewer::btnPrint1Click);
+    connect(m_humidity->printButton(), &QPushButton::clicked, this, &DataLogViewer::btnPrint2Click);
     connect(m_span, &ChartSpan::changed, this, &DataLogViewer::showSpan);
 
     auto *right = new QVBoxLayout;
@@ -340,44 +278,6 @@ void DataLogViewer::buildLayout()
     window->setContentsMargins(6, 6, 6, 0);
     window->addLayout(body, 1);
     window->addWidget(sbMain);
-}
-
-DataLogViewer::ChartPage DataLogViewer::buildChartPage(const QString &quantity, const QString &letter,
-                                                       const QString &number)
-{
-    ChartPage page;
-    page.sheet = new QWidget;
-    page.minPanel = makeValuePanel(QStringLiteral("pnlMin") + letter, Qt::blue, kPanelLook);
-    page.maxPanel = makeValuePanel(QStringLiteral("pnlMax") + letter, Qt::red, kPanelLook);
-    page.print = new QPushButton(QStringLiteral("Print"));
-    page.print->setObjectName(QStringLiteral("btnPrint") + number);
-    page.print->hide();
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(quantity + QStringLiteral(" Min :")));
-    bar->addWidget(page.minPanel);
-    bar->addSpacing(16);
-    bar->addWidget(new QLabel(quantity + QStringLiteral(" Max :")));
-    bar->addWidget(page.maxPanel);
-    bar->addStretch(1);
-    bar->addWidget(page.print);
-
-    auto *chart = new QChart;
-    page.view = new ZoomChartView(chart, *m_span);
-    page.view->setObjectName(QStringLiteral("Chart") + number);
-    page.view->setRenderHint(QPainter::Antialiasing);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    page.axisX = new QDateTimeAxis(chart);
-    page.axisX->setTickCount(6);
-    page.axisY = new QValueAxis(chart);
-    page.axisY->setLabelFormat(QStringLiteral("%.0f"));
-    page.axisY->setTickType(QValueAxis::TicksDynamic);
-    chart->addAxis(page.axisX, Qt::AlignBottom);
-    chart->addAxis(page.axisY, Qt::AlignLeft);
-
-    auto *layout = new QVBoxLayout(page.sheet);
-    layout->addLayout(bar);
-    layout->addWidget(page.view, 1);
-    return page;
 }
 
 void DataLogViewer::showEvent(QShowEvent *event)
@@ -405,7 +305,8 @@ void DataLogViewer::formShow()
     dtStart->setDate(today.addDays(-1));
     showLimits();
     const MonitorSettings &limits = m_context.monitor;
-    resetCharts(limits.temperatureLow - 1, limits.temperatureHigh + 1, limits.humidityLow - 1, limits.humidityHigh + 1);
+    m_temperature->reset(limits.temperatureLow - 1, limits.temperatureHigh + 1);
+    m_humidity->reset(limits.humidityLow - 1, limits.humidityHigh + 1);
     loadUidList();
 }
 
@@ -502,36 +403,14 @@ void DataLogViewer::hideEvent(QHideEvent *event)
 void DataLogViewer::showLimits()
 {
     const MonitorSettings &limits = m_context.monitor;
-    m_temperature.minPanel->setText(QString::number(limits.temperatureLow));
-    m_temperature.maxPanel->setText(QString::number(limits.temperatureHigh));
-    m_humidity.minPanel->setText(QString::number(limits.humidityLow));
-    m_humidity.maxPanel->setText(QString::number(limits.humidityHigh));
-}
-
-void DataLogViewer::resetCharts(int low1, int high1, int low2, int high2)
-{
-    dropSeries();
-    m_temperature.view->chart()->setTitle(QString());
-    m_humidity.view->chart()->setTitle(QString());
-    setValueRange(m_temperature.axisY, low1, high1);
-    setValueRange(m_humidity.axisY, low2, high2);
-}
-
-void DataLogViewer::dropSeries()
-{
-    for (ChartPage *page : {&m_temperature, &m_humidity}) {
-        if (!page->series)
-            continue;
-        page->view->chart()->removeSeries(page->series);
-        delete page->series;
-        page->series = nullptr;
-    }
+    m_temperature->showLimits(limits.temperatureLow, limits.temperatureHigh);
+    m_humidity->showLimits(limits.humidityLow, limits.humidityHigh);
 }
 
 void DataLogViewer::clearView()
 {
-    m_temperature.print->hide();
-    m_humidity.print->hide();
+    m_temperature->printButton()->hide();
+    m_humidity->printButton()->hide();
     btnExport->hide();
     btnReport->hide();
     m_temperaturePrintTitle.clear();
@@ -541,7 +420,8 @@ void DataLogViewer::clearView()
     m_sortedColumn = -1;
     dgdOData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     showLimits();
-    resetCharts(kEmptyAxisLow, kEmptyAxisHigh, kEmptyAxisLow, kEmptyAxisHigh);
+    m_temperature->reset(kEmptyAxisLow, kEmptyAxisHigh);
+    m_humidity->reset(kEmptyAxisLow, kEmptyAxisHigh);
 }
 
 void DataLogViewer::view()
@@ -573,21 +453,18 @@ void DataLogViewer::view()
             // Sub-zero temperatures: a freezer's range shows its own maximum.
             const RangeExtremes e = m_context.monitor.subZero ? range->extremes() : range->extremes().withStartValues();
             const RangeChart &points = range->chart();
-            drawSeries(m_temperature, seriesTitle, points.when, points.temperatures, e.temperatureMin, e.temperatureMax,
-                       chartTitle(rangeText, e.temperatureMin, e.temperatureMax));
-            drawSeries(m_humidity, seriesTitle, points.when, points.humidities, e.humidityMin, e.humidityMax,
-                       chartTitle(rangeText, e.humidityMin, e.humidityMax));
-            m_span->setWhole(double(m_temperature.axisX->min().toMSecsSinceEpoch()),
-                             double(m_temperature.axisX->max().toMSecsSinceEpoch()));
+            m_temperature->draw(seriesTitle, points.when, points.temperatures, e.temperatureMin, e.temperatureMax,
+                                chartTitle(rangeText, e.temperatureMin, e.temperatureMax), chartColumns());
+            m_humidity->draw(seriesTitle, points.when, points.humidities, e.humidityMin, e.humidityMax,
+                             chartTitle(rangeText, e.humidityMin, e.humidityMax), chartColumns());
+            m_span->setWhole(m_temperature->axisStart(), m_temperature->axisEnd());
             m_chartDetail = points.detail;
             m_temperaturePrintTitle = m_humidityPrintTitle = rangeText;
-            m_temperature.print->show();
-            m_humidity.print->show();
+            m_temperature->printButton()->show();
+            m_humidity->printButton()->show();
             btnExport->show();
             btnReport->show();
-            m_viewedName = name;
-            m_viewedUid = request.uid;
-            m_viewedRequest = std::make_unique<RangeRequest>(request);
+            m_output->setViewed(name, request);
             dgdOData->setCurrentIndex(m_rows->index(0, 0));
         }
     }
@@ -648,48 +525,14 @@ void DataLogViewer::showWindowBar()
     sbRows->setVisible(beyond > 0);
 }
 
-void DataLogViewer::drawSeries(ChartPage &page, const QString &title, const std::vector<double> &when,
-                               const std::vector<double> &values, double minimum, double maximum,
-                               const QString &chartTitle)
-{
-    page.series = new QLineSeries;
-    page.series->setName(chartDisplayText(title));
-    page.series->replace(decimate(when, values, chartColumns()));
-    QChart *chart = page.view->chart();
-    chart->addSeries(page.series);
-    // The theme gives the series its colour when it joins the chart.
-    QPen pen = page.series->pen();
-    pen.setWidth(2);
-    page.series->setPen(pen);
-    page.series->attachAxis(page.axisX);
-    page.series->attachAxis(page.axisY);
-
-    if (!when.empty()) {
-        const auto [first, last] = std::minmax_element(when.begin(), when.end());
-        // A single point still gets a minute of axis around it.
-        const double pad = *first == *last ? 30000 : 0;
-        page.axisX->setFormat(timeAxisFormat(*first, *last));
-        page.axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(*first - pad)),
-                             QDateTime::fromMSecsSinceEpoch(qint64(*last + pad)));
-    }
-    const auto [low, high] = valueAxisRange(minimum, maximum);
-    setValueRange(page.axisY, low, high);
-    chart->setTitle(chartDisplayText(chartTitle));
-    page.minPanel->setText(DataLog::numberText(minimum));
-    page.maxPanel->setText(DataLog::numberText(maximum));
-}
-
 void DataLogViewer::showSpan(bool settled)
 {
     RangeRows *range = m_rows->view();
-    if (!range || !m_temperature.series || !m_humidity.series)
+    if (!range || !m_temperature->hasLine() || !m_humidity->hasLine())
         return;
     const double start = m_span->start(), end = m_span->end();
-    for (ChartPage *page : {&m_temperature, &m_humidity}) {
-        page->axisX->setFormat(timeAxisFormat(start, end));
-        page->axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(start)),
-                              QDateTime::fromMSecsSinceEpoch(qint64(end)));
-    }
+    m_temperature->showSpan(start, end);
+    m_humidity->showSpan(start, end);
     if (!settled)
         return;
     // A little beyond both edges, so the lines reach them and a short pan
@@ -698,8 +541,8 @@ void DataLogViewer::showSpan(bool settled)
     const RangeChart points =
         m_span->isWhole() ? range->chart() : range->chartBetween(start - margin, end + margin, chartColumns());
     m_chartDetail = points.detail;
-    m_temperature.series->replace(decimate(points.when, points.temperatures, chartColumns()));
-    m_humidity.series->replace(decimate(points.when, points.humidities, chartColumns()));
+    m_temperature->replacePoints(points.when, points.temperatures, chartColumns());
+    m_humidity->replacePoints(points.when, points.humidities, chartColumns());
 }
 
 void DataLogViewer::grdUIDClick()
@@ -732,112 +575,35 @@ void DataLogViewer::sortByColumn(int column)
 void DataLogViewer::btnPrint1Click()
 {
     if (m_rows->rowCount() > 0)
-        printChart(*m_temperature.view->chart(), m_temperaturePrintTitle, this);
+        printChart(*m_temperature->chart(), m_temperaturePrintTitle, this);
 }
 
 void DataLogViewer::btnPrint2Click()
 {
     if (m_rows->rowCount() > 0)
-        printChart(*m_humidity.view->chart(), m_humidityPrintTitle, this);
+        printChart(*m_humidity->chart(), m_humidityPrintTitle, this);
 }
 
 QString DataLogViewer::proposedPath(const QString &extension) const
 {
-    QString tagName = m_viewedName;
+    QString tagName = m_output->viewedName();
     tagName.replace(QLatin1Char('/'), QLatin1Char('_'));
     return m_context.paths.dataFolder + tagName + QLatin1Char('_')
            + dtStart->date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-')
            + dtEnd->date().toString(QStringLiteral("yyyyMMdd")) + extension;
 }
 
-void DataLogViewer::btnExportClick()
-{
-    if (m_rows->totalRows() == 0)
-        return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), proposedPath(QStringLiteral(".csv")),
-                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
-    if (!path.isEmpty())
-        exportCsv(path);
-}
+void DataLogViewer::btnExportClick() { m_output->askAndExportCsv(proposedPath(QStringLiteral(".csv"))); }
 
-bool DataLogViewer::exportCsv(const QString &path)
-{
-    RangeRows *range = m_rows->view();
-    if (!range || range->rowCount() == 0)
-        return false;
-    StepProgress progress(this, QStringLiteral("Exporting..."));
-    const ExportResult result = exportRangeCsv(*range, m_viewedName, m_viewedUid, path,
-                                               [&](qint64 done, qint64 total) { return progress.report(done, total); });
-    if (result == ExportResult::Failed)
-        sbMain->showMessage(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
-    else if (result == ExportResult::Written)
-        sbMain->showMessage(savedText(path));
-    return result == ExportResult::Written;
-}
+bool DataLogViewer::exportCsv(const QString &path) { return m_output->exportCsv(path); }
 
-void DataLogViewer::btnReportPdfClick()
-{
-    if (m_rows->totalRows() == 0)
-        return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Save report"), proposedPath(QStringLiteral(".pdf")),
-                                     QStringLiteral("PDF files (*.pdf);;All files (*)"));
-    if (!path.isEmpty())
-        saveReportPdf(path);
-}
+void DataLogViewer::btnReportPdfClick() { m_output->askAndSaveReportPdf(proposedPath(QStringLiteral(".pdf"))); }
 
-void DataLogViewer::btnReportPrintClick()
-{
-    if (m_rows->totalRows() == 0)
-        return;
-    QPrinter &printer = chartPrinter();
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted && !printReport(printer))
-        QMessageBox::critical(this, QStringLiteral("Message"), QStringLiteral("The report could not be printed."));
-}
+void DataLogViewer::btnReportPrintClick() { m_output->askAndPrintReport(); }
 
-bool DataLogViewer::gatherReport(RangeReport &report)
-{
-    if (m_rows->totalRows() == 0 || !m_viewedRequest)
-        return false;
-    const MonitorSettings &limits = m_context.monitor;
-    report = {m_viewedName,
-              m_viewedUid,
-              *m_viewedRequest,
-              {double(limits.temperatureLow), double(limits.temperatureHigh)},
-              {double(limits.humidityLow), double(limits.humidityHigh)},
-              {}};
-    setCursor(Qt::WaitCursor);
-    StepProgress progress(this, QStringLiteral("Gathering the report..."));
-    const qint64 total = m_rows->totalRows();
-    const StatisticsResult result = m_source->computeStatistics(
-        report.request, report.temperatureLimits, report.humidityLimits, report.statistics,
-        RangeStatistics::kChartColumns, [&](qint64 done) { return progress.report(done, std::max(done, total)); });
-    unsetCursor();
-    if (result == StatisticsResult::Failed)
-        sbMain->showMessage(m_source->problem());
-    return result == StatisticsResult::Done;
-}
+bool DataLogViewer::saveReportPdf(const QString &path) { return m_output->saveReportPdf(path); }
 
-bool DataLogViewer::saveReportPdf(const QString &path)
-{
-    RangeReport report;
-    if (!gatherReport(report))
-        return false;
-    if (writeRangeReportPdf(report, path)) {
-        sbMain->showMessage(savedText(path));
-        return true;
-    }
-    sbMain->showMessage(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
-    return false;
-}
-
-bool DataLogViewer::printReport(QPrinter &printer)
-{
-    RangeReport report;
-    return gatherReport(report) && printRangeReport(report, printer);
-}
+bool DataLogViewer::printReport(QPrinter &printer) { return m_output->printReport(printer); }
 
 void DataLogViewer::moveCurrentRow(int step)
 {

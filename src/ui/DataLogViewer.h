@@ -7,13 +7,10 @@
 #include <QWidget>
 #include <memory>
 
-class QChartView;
 class QComboBox;
 class QDateEdit;
-class QDateTimeAxis;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QPrinter;
 class QPushButton;
 class QScrollBar;
@@ -21,7 +18,6 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
-class QValueAxis;
 
 namespace plova {
 
@@ -30,8 +26,8 @@ class AlarmLogPage;
 class CentralWait;
 class ChartSpan;
 class RangeTableModel;
-struct RangeReport;
-struct RangeRequest;
+class RangeOutput;
+class ViewerChartPage;
 class ViewerSource;
 
 // The data log viewer: the tags of the data log on the left; for the chosen
@@ -97,18 +93,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct ChartPage
-    {
-        QWidget *sheet = nullptr;
-        QLabel *minPanel = nullptr;
-        QLabel *maxPanel = nullptr;
-        QPushButton *print = nullptr;
-        QChartView *view = nullptr;
-        QValueAxis *axisY = nullptr;
-        QDateTimeAxis *axisX = nullptr;
-        QLineSeries *series = nullptr;
-    };
-
     void buildLayout();
     void setCentralBusy(bool busy);
     // Offers the central database while one is set.
@@ -116,12 +100,7 @@ private:
     // Empties the table and the charts.
     void clearView();
     QString tagCell(int column) const;
-    ChartPage buildChartPage(const QString &quantity, const QString &letter, const QString &number);
     void showLimits();
-    void resetCharts(int low1, int high1, int low2, int high2);
-    void dropSeries();
-    void drawSeries(ChartPage &page, const QString &title, const std::vector<double> &when,
-                    const std::vector<double> &values, double minimum, double maximum, const QString &chartTitle);
     void showSpan(bool settled);
     bool prepareSource();
     int chartColumns() const;
@@ -129,7 +108,6 @@ private:
     void moveCurrentRow(int step);
     void listAlarms();
     bool hasTagRow() const;
-    bool gatherReport(RangeReport &report);
     // In the data folder, named after the tag and the range's dates.
     QString proposedPath(const QString &extension) const;
 
@@ -139,10 +117,6 @@ private:
     QString m_temperaturePrintTitle;
     QString m_humidityPrintTitle;
     bool m_placed = false;
-    QString m_viewedName, m_viewedUid;
-    // A holder, so the header does not bring the data log's Extremes beside
-    // the monitor's.
-    std::unique_ptr<RangeRequest> m_viewedRequest;
     int m_sortedColumn = -1;
     // The time span both charts show; the mouse zooms and pans it.
     ChartSpan *m_span = nullptr;
@@ -165,12 +139,13 @@ private:
     QWidget *tsLog = nullptr;
     QTableView *dgdOData = nullptr;
     QScrollBar *sbRows = nullptr;
-    ChartPage m_temperature;
-    ChartPage m_humidity;
+    std::unique_ptr<ViewerChartPage> m_temperature;
+    std::unique_ptr<ViewerChartPage> m_humidity;
     AlarmLogPage *m_alarms = nullptr;
     QStatusBar *sbMain = nullptr;
     CentralWait *m_wait = nullptr;
     PgLimits m_centralLimits;
+    std::unique_ptr<RangeOutput> m_output;
 };
 
 } // namespace plova

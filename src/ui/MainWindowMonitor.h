@@ -8,11 +8,9 @@
 #include "ui/TagChartHandle.h"
 #include "ui/TagChartWindow.h"
 
-#include <QHash>
 #include <QObject>
 #include <array>
 
-class QLabel;
 class QTimer;
 
 namespace plova {
@@ -25,11 +23,6 @@ class MainWindowMonitor : public QObject, public TagMonitor, public MonitorView
 {
     Q_OBJECT
 public:
-    // The background of a grid row whose tag has not been heard.
-    static constexpr QRgb kSilentRowColour = 0xFFE0B0;
-    // The text of the rows of tags not heard since the reader stopped answering.
-    static constexpr QRgb kStaleRowColour = 0x909090;
-
     // Charts are redrawn at most this often while the loop runs.
     static constexpr int kChartRefreshInterval = 250;
 
@@ -79,24 +72,14 @@ private:
     // The reader's lock for a run; false, after saying so, when another
     // program (a monitoring service) polls the reader.
     bool takeReaderLock();
-    int gridRowOf(const QString &uid);
-    QLabel *addStatusLabel(const char *name);
-    static void showStatusText(QLabel *label, const QString &text);
-    // The run's tags' rows greyed, or back to normal.
-    void showStale(bool stale);
 
     MainWindow &m_window;
-    QLabel *m_statusNote = nullptr;
-    QLabel *m_readerLost = nullptr;
     QtPump m_qtPump;
     // Before the loop, which ends its reading side when destroyed.
     std::unique_ptr<LoopHost> m_host;
     MonitorLoop m_loop;
     std::array<std::unique_ptr<ChartBinder>, 2> m_charts;
     QTimer *m_chartRefresh = nullptr;
-    // Grid row of each UID written so far; checked at every use and dropped
-    // when rows come or go.
-    QHash<QString, int> m_gridRows;
     // Held while a run polls the reader.
     std::unique_ptr<ReaderLock> m_readerLock;
 };

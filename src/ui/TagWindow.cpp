@@ -33,7 +33,7 @@ namespace plova {
 
 namespace {
 
-enum Column { ColNo = 0, ColName, ColUid, ColRssi, ColLqi, ColDi, ColT1, ColT2, ColumnCount };
+constexpr int ColumnCount = DiscoveryListModel::ColumnCount;
 
 struct ColumnSpec
 {
@@ -128,7 +128,15 @@ void TagWindow::buildControls()
     grdUID->viewport()->installEventFilter(this);
     connect(grdUID, &QTableWidget::cellClicked, this, &TagWindow::grdUIDClick);
     connect(grdUID, &QTableWidget::itemSelectionChanged, this, &TagWindow::grdUIDClick);
-    resetGrid();
+    grdUID->setColumnCount(ColumnCount);
+    QStringList titles;
+    for (const ColumnSpec &column : kColumns)
+        titles << QString::fromLatin1(column.title);
+    grdUID->setHorizontalHeaderLabels(titles);
+    connect(&m_tags, &QAbstractItemModel::modelReset, this, &TagWindow::showRowCount);
+    connect(&m_tags, &QAbstractItemModel::rowsInserted, this, &TagWindow::showRowCount);
+    connect(&m_tags, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &first, const QModelIndex &last) { showRows(first.row(), last.row()); });
     std::vector<int> columnWidths;
     for (const ColumnSpec &column : kColumns)
         columnWidths.push_back(column.width);
@@ -212,16 +220,16 @@ void TagWindow::showEvent(QShowEvent *event)
 
 void TagWindow::formShow()
 {
-    resetGrid();
+    m_tags.clear();
     TagEditList loaded;
     loaded.highestKey = m_highestKey;
     if (registry().loadForEditing(m_context.reader.key, loaded)) {
         m_highestKey = loaded.highestKey;
         for (const TagEntry &tag : loaded.rows)
-            appendRow(tag.name, tag.uid);
+            m_tags.appendTag(tag.name, tag.uid);
     }
     clearCurrent();
-    if (grdUID->rowCount() > 0) {
+    if (m_tags.rowCount() > 0) {
         selectGridRow(0);
         grdUID->scrollToTop();
         makeCurrent(0);
@@ -244,9 +252,8 @@ void TagWindow::done(int result)
 void TagWindow::formClose()
 {
     QList<TagEntry> rows;
-    rows.reserve(grdUID->rowCount());
-    for (int row = 0; row < grdUID->rowCount(); ++row)
-        rows.append({cellText(row, ColName), cellText(row, ColUid)});
+    for (const DiscoveryListModel::Tag &tag : m_tags.tags())
+        rows.append({tag.name, tag.uid});
     registry().save(rows, {m_currentName, m_currentUid}, m_highestKey, m_context.reader.key);
 }
 
@@ -306,24 +313,20 @@ void TagWindow::ended()
 
 void TagWindow::takeReport(const HeardTag &tag)
 {
-    int row = findUid(tag.uid);
+    int row = m_tags.findUid(tag.uid);
     if (row < 0) {
         // No load reads keys beyond the registry's capacity, so the list
         // stops growing there.
-        if (grdUID->rowCount() >= TagRegistry::kCapacity) {
+        if (m_tags.rowCount() >= TagRegistry::kCapacity) {
             pnMsg->setText(QStringLiteral("Tag list full (%1)").arg(TagRegistry::kCapacity));
             return;
         }
-        row = appendRow(discoveredTagName(grdUID->rowCount() + 1), tag.uid);
+        row = m_tags.appendTag(discoveredTagName(m_tags.rowCount() + 1), tag.uid);
     }
     selectGridRow(row);
     makeCurrent(row);
     setCaption(QStringLiteral("  "));
-    setCell(row, ColRssi, QString::number(tag.rssi));
-    setCell(row, ColLqi, QString::number(tag.lqi));
-    setCell(row, ColT1, tag.t1);
-    setCell(row, ColT2, tag.t2);
-    setCell(row, ColDi, statusText(tag.status));
+    m_tags.showHeard(row, tag);
 }
 
 // --- Selecting, naming, clearing ---------------------------------------------
@@ -331,7 +334,7 @@ void TagWindow::takeReport(const HeardTag &tag)
 void TagWindow::grdUIDClick()
 {
     clearCurrent();
-    if (grdUID->rowCount() > 0)
+    if (m_tags.rowCount() > 0)
         makeCurrent(qMax(grdUID->currentRow(), 0));
     setCaption(QStringLiteral("  "));
 }
@@ -349,8 +352,8 @@ void TagWindow::edtNameExit() { nameSelectedRow(); }
 
 void TagWindow::nameSelectedRow()
 {
-    if (grdUID->rowCount() > 0)
-        setCell(qMax(grdUID->currentRow(), 0), ColName, edtName->text());
+    if (m_tags.rowCount() > 0)
+        m_tags.rename(qMax(grdUID->currentRow(), 0), edtName->text());
     grdUIDClick();
 }
 
@@ -360,7 +363,7 @@ void TagWindow::btnClearClick()
         m_currentUid.clear();
         pnMsg->setText(kNoUid);
         edtName->clear();
-        resetGrid();
+        m_tags.clear();
         registry().clearForEditing(m_highestKey);
     }
     // Unlike everywhere else, no blanks stand before "Tag : " here.
@@ -397,49 +400,43 @@ void TagWindow::tmrBusyTimer() { ShapeImage->blink(); }
 
 // --- Grid and current tag -----------------------------------------------------
 
-void TagWindow::resetGrid()
+void TagWindow::showRowCount()
 {
+    // Rows come and go quietly; later changes of a row are told.
     const QSignalBlocker quiet(grdUID);
-    grdUID->clearContents();
-    grdUID->setRowCount(0);
-    grdUID->setColumnCount(ColumnCount);
-    QStringList titles;
-    for (const ColumnSpec &column : kColumns)
-        titles << QString::fromLatin1(column.title);
-    grdUID->setHorizontalHeaderLabels(titles);
+    const int shown = grdUID->rowCount();
+    const int rows = m_tags.rowCount();
+    if (rows < shown)
+        grdUID->clearContents();
+    grdUID->setRowCount(rows);
+    showRows(rows < shown ? 0 : shown, rows - 1);
 }
 
-int TagWindow::appendRow(const QString &name, const QString &uid)
+void TagWindow::showRows(int first, int last)
 {
-    const QSignalBlocker quiet(grdUID);
-    const int row = grdUID->rowCount();
-    grdUID->insertRow(row);
-    setCell(row, ColNo, QString::number(row + 1));
-    setCell(row, ColName, name);
-    setCell(row, ColUid, uid);
-    return row;
-}
-
-int TagWindow::findUid(const QString &uid) const
-{
-    for (int row = 0; row < grdUID->rowCount(); ++row)
-        if (cellText(row, ColUid) == uid)
-            return row;
-    return -1;
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            const QString text = m_tags.index(row, column).data().toString();
+            if (QTableWidgetItem *item = grdUID->item(row, column))
+                item->setText(text);
+            else
+                grdUID->setItem(row, column, new QTableWidgetItem(text));
+        }
+    }
 }
 
 void TagWindow::selectGridRow(int row)
 {
     const QSignalBlocker quiet(grdUID);
-    grdUID->setCurrentCell(row, ColName);
+    grdUID->setCurrentCell(row, DiscoveryListModel::ColName);
     grdUID->selectRow(row);
-    grdUID->scrollToItem(grdUID->item(row, ColName));
+    grdUID->scrollToItem(grdUID->item(row, DiscoveryListModel::ColName));
 }
 
 void TagWindow::makeCurrent(int row)
 {
-    m_currentUid = cellText(row, ColUid);
-    m_currentName = cellText(row, ColName);
+    m_currentUid = m_tags.tag(row).uid;
+    m_currentName = m_tags.tag(row).name;
     pnMsg->setText(m_currentUid);
     edtName->setText(m_currentName);
 }
@@ -450,20 +447,6 @@ void TagWindow::clearCurrent()
     m_currentName.clear();
     pnMsg->setText(kNoUid);
     edtName->clear();
-}
-
-QString TagWindow::cellText(int row, int column) const
-{
-    const QTableWidgetItem *item = grdUID->item(row, column);
-    return item ? item->text() : QString();
-}
-
-void TagWindow::setCell(int row, int column, const QString &text)
-{
-    if (QTableWidgetItem *item = grdUID->item(row, column))
-        item->setText(text);
-    else
-        grdUID->setItem(row, column, new QTableWidgetItem(text));
 }
 
 void TagWindow::setCaption(const QString &separator)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkPorts.h"
+#include "monitor/DiscoveryListModel.h"
 #include "monitor/DiscoveryLoop.h"
 #include "monitor/LoopHost.h"
 
@@ -77,18 +78,17 @@ private:
     void nameSelectedRow();
     void showBusyLamp(bool on);
 
-    void resetGrid();
-    int appendRow(const QString &name, const QString &uid);
-    int findUid(const QString &uid) const;
+    // The grid shows the list's rows.
+    void showRowCount();
+    void showRows(int first, int last);
     void selectGridRow(int row);
     void makeCurrent(int row);
     void clearCurrent();
-    QString cellText(int row, int column) const;
-    void setCell(int row, int column, const QString &text);
     void setCaption(const QString &separator);
     TagRegistry registry();
 
     AppContext &m_context;
+    DiscoveryListModel m_tags;
     ThreadHost m_host;
     DiscoveryLoop m_discovery;
     // Held while the loop polls the reader.

@@ -1,6 +1,7 @@
 #include "datalog/LogQueries.h"
 #include "datalog/DataLog.h"
 #include "datalog/Decimate.h"
+#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "support/TestEnv.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QDate>

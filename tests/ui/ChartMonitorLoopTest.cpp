@@ -1,6 +1,7 @@
 // The monitoring loop in the real main window, offscreen, against the
 // simulated reader over loopback TCP.
 #include "../monitor/LoopTestSupport.h"
+#include "MainGrid.h"
 #include "ModalDriver.h"
 #include "SimMainWindow.h"
 #include "settings/AppContext.h"
@@ -27,6 +28,8 @@
 namespace plova {
 namespace {
 
+using test::gridRowCount;
+using test::gridText;
 using test::LoggedRow;
 using test::ReaderSimProcess;
 using test::RecordingTone;
@@ -53,7 +56,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(
             SimWindowTest::open(tags, QStringList{"--seed", "7", "--count-file", countFile} + faults));
-        ASSERT_EQ(window->tagRowCount(), int(tags.size()));
+        ASSERT_EQ(gridRowCount(*window), int(tags.size()));
     }
 
     // Clicks "Read TAG"; a timer clicks it again once stop() holds or after
@@ -124,8 +127,8 @@ protected:
         EXPECT_EQ(window->findChild<QPushButton *>("btnRead")->text(), "Read TAG");
         for (const char *name : {"btnReader", "btnTag", "btnClear", "btnExit"})
             EXPECT_TRUE(window->findChild<QPushButton *>(name)->isEnabled()) << name;
-        for (Limit limit : {Limit::TemperatureLow, Limit::TemperatureHigh, Limit::HumidityLow, Limit::HumidityHigh})
-            EXPECT_TRUE(window->limitBar(limit)->isEnabled());
+        for (const char *bar : {"sbMinT", "sbMaxT", "sbMinH", "sbMaxH"})
+            EXPECT_TRUE(window->findChild<QScrollBar *>(bar)->isEnabled());
     }
 
     QString countFile;
@@ -142,13 +145,13 @@ TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondC
     EXPECT_TRUE(stopTitle);
     expectIdle();
 
-    EXPECT_EQ(window->cellText(0, ColTemperature), "-5.00");
-    EXPECT_EQ(window->cellText(1, ColHumidity).right(1), "%");
-    EXPECT_EQ(window->cellText(2, ColHumidity), "");
-    EXPECT_EQ(window->cellText(2, ColTemperature), "35.00");
-    EXPECT_EQ(window->cellText(3, ColDate), "") << "not selected";
-    EXPECT_EQ(window->cellText(4, ColDate), "") << "no reading";
-    EXPECT_EQ(window->cellText(1, ColTime).size(), 8);
+    EXPECT_EQ(gridText(*window, 0, ColTemperature), "-5.00");
+    EXPECT_EQ(gridText(*window, 1, ColHumidity).right(1), "%");
+    EXPECT_EQ(gridText(*window, 2, ColHumidity), "");
+    EXPECT_EQ(gridText(*window, 2, ColTemperature), "35.00");
+    EXPECT_EQ(gridText(*window, 3, ColDate), "") << "not selected";
+    EXPECT_EQ(gridText(*window, 4, ColDate), "") << "no reading";
+    EXPECT_EQ(gridText(*window, 1, ColTime).size(), 8);
     expectLogMatchesDeliveries();
 
     EXPECT_EQ(tone.count(1000, 300), 2);
@@ -157,7 +160,7 @@ TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondC
     QWidget *chart = monitor->chartWindowFor("E004015000000002");
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->isVisible());
-    window->grid()->setCurrentCell(1, ColName);
+    window->findChild<QTableWidget *>("grdUID")->setCurrentCell(1, ColName);
     window->grdUIDDblClick();
     EXPECT_TRUE(chart->isVisible());
     EXPECT_EQ(monitor->chartWindowFor("E004015000000004"), nullptr) << "not selected";
@@ -182,11 +185,11 @@ TEST_F(MonitorLoopWindowTest, AThawingFreezerRaisesTheHighAlarmOnItsWindowWithSu
     QWidget *chartWindow = nullptr;
     runUntil([&] {
         chartWindow = monitor->chartWindowFor(freezer[0].uid);
-        return chartWindow && chartWindow->isVisible() && window->cellText(0, ColTemperature) == "-2.00";
+        return chartWindow && chartWindow->isVisible() && gridText(*window, 0, ColTemperature) == "-2.00";
     });
     ASSERT_NE(chartWindow, nullptr);
     EXPECT_TRUE(chartWindow->isVisible()) << "the alarm brought the tag's window up";
-    EXPECT_EQ(window->cellText(0, ColTemperature), "-2.00");
+    EXPECT_EQ(gridText(*window, 0, ColTemperature), "-2.00");
     EXPECT_FALSE(window->findChild<QPushButton *>("btnConfirmT2")->isHidden()) << "the main window's high alarm";
     EXPECT_TRUE(window->findChild<QPushButton *>("btnConfirmT1")->isHidden());
 

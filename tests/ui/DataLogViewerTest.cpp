@@ -2,6 +2,7 @@
 #include "ModalDriver.h"
 #include "datalog/DataLog.h"
 #include "datalog/RangeTableModel.h"
+#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "monitor/ChartText.h"
 #include "settings/AppContext.h"

@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
+#include "MainGrid.h"
 #include "ModalDriver.h"
 #include "datalog/DataLog.h"
+#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"
@@ -16,6 +18,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QChart>
+#include <QChartView>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -41,6 +45,29 @@ namespace {
 
 const QString kReaderValue = QStringLiteral("NAME001,Reader001,0,/dev/ttyS0,115200,n,8,1");
 const QString kReaderText = QStringLiteral("        Reader001[/dev/ttyS0:115200,n,8,1]");
+
+// A live chart of the window, found by the names its parts keep.
+struct LiveChartSeen
+{
+    QChart *chart = nullptr;
+    QValueAxis *axisY = nullptr;
+    QLineSeries *limitLow = nullptr;
+    QLineSeries *limitHigh = nullptr;
+};
+
+LiveChartSeen liveChart(const QWidget &window, int number)
+{
+    LiveChartSeen seen;
+    seen.chart = window.findChild<QChartView *>(QStringLiteral("Chart%1").arg(number))->chart();
+    seen.axisY = qobject_cast<QValueAxis *>(seen.chart->axes(Qt::Vertical).value(0));
+    for (QAbstractSeries *series : seen.chart->series()) {
+        if (series->objectName() == QStringLiteral("SeriesMin%1").arg(number))
+            seen.limitLow = qobject_cast<QLineSeries *>(series);
+        else if (series->objectName() == QStringLiteral("SeriesMax%1").arg(number))
+            seen.limitHigh = qobject_cast<QLineSeries *>(series);
+    }
+    return seen;
+}
 
 int countReadings(const QString &path)
 {
@@ -117,7 +144,7 @@ protected:
     {
         QStringList cells;
         for (int c = 0; c < GridColumnCount; ++c)
-            cells << window.cellText(row, c);
+            cells << gridText(window, row, c);
         return cells;
     }
 
@@ -186,13 +213,13 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
     EXPECT_EQ(child<QLabel>(*window, "pnlRecord")->text(), QStringLiteral("100"));
     EXPECT_EQ(child<QLabel>(*window, "pnlMaxH")->text(), QStringLiteral("60"));
 
-    const LiveChart &temperature = window->temperatureChart();
+    const LiveChartSeen temperature = liveChart(*window, 1);
     EXPECT_EQ(temperature.axisY->min(), 19);
     EXPECT_EQ(temperature.axisY->max(), 31);
-    EXPECT_EQ(window->humidityChart().axisY->min(), 39);
-    EXPECT_EQ(window->humidityChart().axisY->max(), 61);
-    EXPECT_EQ(temperature.seriesMax->name(), QStringLiteral("Max"));
-    EXPECT_EQ(temperature.seriesMin->name(), QStringLiteral("Min"));
+    EXPECT_EQ(liveChart(*window, 2).axisY->min(), 39);
+    EXPECT_EQ(liveChart(*window, 2).axisY->max(), 61);
+    EXPECT_EQ(temperature.limitHigh->name(), QStringLiteral("Max"));
+    EXPECT_EQ(temperature.limitLow->name(), QStringLiteral("Min"));
 
     const QMenuBar *menu = window->menuBar();
     QStringList visibleMenus;
@@ -303,19 +330,20 @@ TEST_F(MainWindowTest, ReloadListsEachUidOnceAndStopsAtTheFirstGap)
     storeTag("0005", "Beyond gap", "0000000000000005");
     auto window = shownWindow();
 
-    ASSERT_EQ(window->tagRowCount(), 2);
+    ASSERT_EQ(gridRowCount(*window), 2);
     EXPECT_EQ(row(*window, 0), QStringList({"1", "Tank 1", "0000000000000001", "", "", "", "", ""}));
     EXPECT_EQ(row(*window, 1), QStringList({"2", "Freezer", "00000000000000AB", "", "", "", "", ""}));
-    EXPECT_EQ(window->grid()->currentRow(), 0);
+    EXPECT_EQ(child<QTableWidget>(*window, "grdUID")->currentRow(), 0);
     EXPECT_EQ(child<QTabWidget>(*window, "pcMain")->currentWidget()->objectName(), QStringLiteral("tsLog"));
 
     // A reload rebuilds the grid: values written since are gone.
-    window->setCellText(0, ColTemperature, QStringLiteral("25.00"));
+    window->tags().writeReading(QStringLiteral("0000000000000001"), Moment::of(QDateTime::currentDateTime()),
+                                QStringLiteral("25.00"), QString());
     storeTag("0004", "Filled", "0000000000000004");
     window->reload();
-    ASSERT_EQ(window->tagRowCount(), 4);
-    EXPECT_EQ(window->cellText(0, ColTemperature), QString());
-    EXPECT_EQ(window->cellText(3, ColName), QStringLiteral("Beyond gap"));
+    ASSERT_EQ(gridRowCount(*window), 4);
+    EXPECT_EQ(gridText(*window, 0, ColTemperature), QString());
+    EXPECT_EQ(gridText(*window, 3, ColName), QStringLiteral("Beyond gap"));
 }
 
 TEST_F(MainWindowTest, LimitBarsPushTheirPartnerAndSetTheAxis)
@@ -338,19 +366,19 @@ TEST_F(MainWindowTest, LimitBarsPushTheirPartnerAndSetTheAxis)
     for (const auto &c : cases) {
         context.monitor = MonitorSettings();
         auto window = shownWindow();
-        window->temperatureChart().chart->setTitle(QStringLiteral("reading"));
-        window->humidityChart().chart->setTitle(QStringLiteral("reading"));
+        liveChart(*window, 1).chart->setTitle(QStringLiteral("reading"));
+        liveChart(*window, 2).chart->setTitle(QStringLiteral("reading"));
         auto *bar = child<QScrollBar>(*window, c.bar);
         QTest::keyClick(bar, c.key);
 
         EXPECT_EQ(child<QScrollBar>(*window, c.partner)->value(), c.partnerValue) << c.bar;
-        const LiveChart &live = c.chart == 0 ? window->temperatureChart() : window->humidityChart();
+        const LiveChartSeen live = liveChart(*window, c.chart + 1);
         EXPECT_EQ(live.axisY->min(), c.axisMin) << c.bar;
         EXPECT_EQ(live.axisY->max(), c.axisMax) << c.bar;
         // Moving a temperature bar empties the temperature title; the
         // humidity title names the last reading and stays.
-        EXPECT_EQ(window->temperatureChart().chart->title(), c.chart == 0 ? QString() : QStringLiteral("reading"));
-        EXPECT_EQ(window->humidityChart().chart->title(), QStringLiteral("reading")) << c.bar;
+        EXPECT_EQ(liveChart(*window, 1).chart->title(), c.chart == 0 ? QString() : QStringLiteral("reading"));
+        EXPECT_EQ(liveChart(*window, 2).chart->title(), QStringLiteral("reading")) << c.bar;
         const int low = c.chart == 0 ? context.monitor.temperatureLow : context.monitor.humidityLow;
         const int high = c.chart == 0 ? context.monitor.temperatureHigh : context.monitor.humidityHigh;
         EXPECT_EQ(high - low, 1) << c.bar;
@@ -395,7 +423,7 @@ TEST_F(MainWindowTest, SubZeroOptionWidensTheTemperatureBarsAndIsKeptInItsOwnSec
     EXPECT_EQ(child<QLabel>(*window, "pnlMinT")->text(), QStringLiteral("-60"));
     EXPECT_EQ(child<QLabel>(*window, "pnlMaxT")->text(), QStringLiteral("-59"));
     EXPECT_EQ(std::pair(context.monitor.temperatureLow, context.monitor.temperatureHigh), std::pair(-60, -59));
-    EXPECT_EQ(window->temperatureChart().axisY->min(), -61);
+    EXPECT_EQ(liveChart(*window, 1).axisY->min(), -61);
 
     // No change of the rule while a loop runs.
     window->setLimitBarsEnabled(false);
@@ -448,7 +476,7 @@ protected:
         window = shownWindow();
         monitor = new FakeMonitor;
         window->setMonitor(std::unique_ptr<TagMonitor>(monitor));
-        ASSERT_EQ(window->tagRowCount(), 3);
+        ASSERT_EQ(gridRowCount(*window), 3);
     }
 
     std::unique_ptr<MainWindow> window;
@@ -463,8 +491,8 @@ TEST_F(MainWindowClearTest, YesDeletesReadingsAndEveryTagKey)
     ASSERT_TRUE(message->seen);
     EXPECT_EQ(message->caption, QStringLiteral("Message"));
     EXPECT_EQ(message->text, QStringLiteral("Clear ?  [ It Will Delete All Data Log!! ]  "));
-    EXPECT_EQ(window->tagRowCount(), 0);
-    EXPECT_EQ(window->grid()->columnCount(), 8);
+    EXPECT_EQ(gridRowCount(*window), 0);
+    EXPECT_EQ(child<QTableWidget>(*window, "grdUID")->columnCount(), 8);
     EXPECT_TRUE(settings().keys("Tag").isEmpty());
     EXPECT_EQ(countReadings(context.paths.dataLogFile), 0);
     EXPECT_EQ(monitor->releaseDisplaysCalls, 1);
@@ -478,7 +506,7 @@ TEST_F(MainWindowClearTest, NoOrAStrayEnterKeepsEverything)
         window->btnClearClick();
 
         ASSERT_TRUE(message->seen) << enter;
-        EXPECT_EQ(window->tagRowCount(), 3) << enter;
+        EXPECT_EQ(gridRowCount(*window), 3) << enter;
         EXPECT_EQ(settings().keys("Tag").size(), 4) << enter;
         EXPECT_EQ(countReadings(context.paths.dataLogFile), 1) << enter;
         EXPECT_EQ(monitor->releaseDisplaysCalls, 0) << enter;
@@ -521,7 +549,7 @@ TEST_F(MainWindowClearTest, WhatCannotBeClearedKeepsEverythingAndSaysWhy)
         ASSERT_TRUE(question->seen);
         ASSERT_TRUE(QTest::qWaitFor([&] { return failure && failure->seen; }, 10000));
         EXPECT_TRUE(failure->text.startsWith(QLatin1String(c.says))) << failure->text.toStdString();
-        EXPECT_EQ(window->tagRowCount(), 3);
+        EXPECT_EQ(gridRowCount(*window), 3);
         EXPECT_EQ(settings().keys("Tag").size(), 4);
         EXPECT_EQ(countReadings(context.paths.dataLogFile), 1);
         EXPECT_EQ(monitor->releaseDisplaysCalls, 0);
@@ -532,37 +560,37 @@ TEST_F(MainWindowClearTest, RefusedWhileTheLoopRuns)
 {
     window->setCommandsEnabled(false);
     window->btnClearClick(); // the menu entry; a message box here would hang
-    EXPECT_EQ(window->tagRowCount(), 3);
+    EXPECT_EQ(gridRowCount(*window), 3);
     EXPECT_EQ(settings().keys("Tag").size(), 4);
 }
 
 TEST_F(MainWindowClearTest, GridClicksToggleTheMarkOnlyWhenIdle)
 {
-    QTableWidget *grid = window->grid();
+    QTableWidget *grid = child<QTableWidget>(*window, "grdUID");
     const auto clickRow = [&](int row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, ColName));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     };
     clickRow(1);
-    EXPECT_EQ(window->cellText(1, ColSelected), QStringLiteral("      v"));
-    EXPECT_TRUE(window->isRowSelected(1));
-    EXPECT_FALSE(window->isRowSelected(0));
+    EXPECT_EQ(gridText(*window, 1, ColSelected), QStringLiteral("      v"));
+    EXPECT_TRUE(window->tags().isSelected(1));
+    EXPECT_FALSE(window->tags().isSelected(0));
     clickRow(1);
-    EXPECT_EQ(window->cellText(1, ColSelected), QString());
+    EXPECT_EQ(gridText(*window, 1, ColSelected), QString());
 
     window->setCommandsEnabled(false);
     clickRow(2);
-    EXPECT_EQ(window->cellText(2, ColSelected), QString());
+    EXPECT_EQ(gridText(*window, 2, ColSelected), QString());
     window->setCommandsEnabled(true);
     clickRow(2);
-    EXPECT_EQ(window->cellText(2, ColSelected), QStringLiteral("      v"));
+    EXPECT_EQ(gridText(*window, 2, ColSelected), QStringLiteral("      v"));
 }
 
 TEST_F(MainWindowClearTest, DoubleClickShowsOnlyAnExistingChartWindow)
 {
     QWidget chart;
     monitor->chartWindows.insert(QStringLiteral("000000000000000B"), &chart);
-    QTableWidget *grid = window->grid();
+    QTableWidget *grid = child<QTableWidget>(*window, "grdUID");
     const auto doubleClickRow = [&](int row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, ColUid));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());

@@ -2,6 +2,7 @@
 // "Read TAG" against the same simulated reader, each refused while the other
 // polls it.
 #include "../monitor/LoopTestSupport.h"
+#include "MainGrid.h"
 #include "ModalDriver.h"
 #include "SimMainWindow.h"
 #include "platform/ReaderLock.h"
@@ -22,6 +23,8 @@
 namespace plova {
 namespace {
 
+using test::gridRowCount;
+using test::gridText;
 using test::MonitorProcess;
 using test::ReaderSimProcess;
 
@@ -55,8 +58,8 @@ TEST(ReaderLockWindowTest, ReadTagSaysSoWhileAServicePollsTheReaderAndTheService
     MainWindowMonitor *monitor = installed.get();
     window.setMonitor(std::move(installed));
     window.show();
-    ASSERT_EQ(window.tagRowCount(), 1);
-    window.setCellText(0, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+    ASSERT_EQ(gridRowCount(window), 1);
+    window.tags().setSelected(0, true);
     auto *readButton = window.findChild<QPushButton *>("btnRead");
 
     // The service polls the reader: a message instead of a run.
@@ -68,7 +71,7 @@ TEST(ReaderLockWindowTest, ReadTagSaysSoWhileAServicePollsTheReaderAndTheService
               readerBusyText("NAME001", QStringLiteral("plova-monitor (process %1)").arg(service.processId())));
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_EQ(readButton->text(), "Read TAG");
-    EXPECT_EQ(window.cellText(0, ColDate), "") << "the window did not read";
+    EXPECT_EQ(gridText(window, 0, ColDate), "") << "the window did not read";
 
     service.process().terminate();
     ASSERT_EQ(service.waitForExit(15000), 0);
@@ -92,7 +95,7 @@ TEST(ReaderLockWindowTest, ReadTagSaysSoWhileAServicePollsTheReaderAndTheService
 
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_GE(tone.count(1000, 5), 10);
-    EXPECT_NE(window.cellText(0, ColDate), "");
+    EXPECT_NE(gridText(window, 0, ColDate), "");
     EXPECT_EQ(secondStatus, 6);
     EXPECT_EQ(
         second.errorOutput().trimmed(),

@@ -1,5 +1,6 @@
 // The main window says when the reader stops answering: its loop in place on
 // a virtual clock against an in-memory reader.
+#include "MainGrid.h"
 #include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
@@ -9,6 +10,7 @@
 #include "support/TestEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowMonitor.h"
+#include "ui/TagGrid.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,8 @@
 
 namespace plova {
 namespace {
+
+using test::gridText;
 
 const QByteArray kFridge = "E004010000000001";
 const QByteArray kRoom = "E004010000000002";
@@ -59,20 +63,20 @@ TEST(ReaderLostTest, StatusBarAndGridSayWhenTheReaderIsNotAnsweringUntilItAnswer
     MainWindowMonitor *monitor = installed.get();
     window.setMonitor(std::move(installed));
     window.show();
-    for (int row = 0; row < window.tagRowCount(); ++row)
-        window.setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+    for (int row = 0; row < window.tags().rowCount(); ++row)
+        window.tags().setSelected(row, true);
 
     const auto lostLabel = [&] { return window.statusBar()->findChild<QLabel *>("sbReaderLost"); };
     const auto look = [&](int row) {
-        const QTableWidgetItem *item = window.grid()->item(row, ColTemperature);
-        return RowLook{window.cellText(row, ColTime), item ? item->foreground().color() : QColor()};
+        const QTableWidgetItem *item = window.findChild<QTableWidget *>("grdUID")->item(row, ColTemperature);
+        return RowLook{gridText(window, row, ColTime), item ? item->foreground().color() : QColor()};
     };
     const QColor normal = QBrush().color();
     QString textWhileLost, timeBeforeLoss;
     bool shownWhileLost = false, hiddenWhileAnswering = true;
     std::vector<RowLook> rowsWhileLost, rowsAfter;
     pump.at(2900, [&] {
-        timeBeforeLoss = window.cellText(0, ColTime);
+        timeBeforeLoss = gridText(window, 0, ColTime);
         hiddenWhileAnswering = !lostLabel() || !lostLabel()->isVisible();
     });
     pump.at(11000, [&] {
@@ -94,7 +98,7 @@ TEST(ReaderLostTest, StatusBarAndGridSayWhenTheReaderIsNotAnsweringUntilItAnswer
     EXPECT_TRUE(lostLabel()->styleSheet().contains("red"));
     ASSERT_EQ(rowsWhileLost.size(), 2u);
     for (const RowLook &row : rowsWhileLost) {
-        EXPECT_EQ(row.text, QColor(MainWindowMonitor::kStaleRowColour)) << "greyed";
+        EXPECT_EQ(row.text, QColor(TagGrid::kStaleRowColour)) << "greyed";
         EXPECT_FALSE(row.time.isEmpty()) << "the last time is kept";
     }
     EXPECT_EQ(rowsWhileLost[0].time, timeBeforeLoss);

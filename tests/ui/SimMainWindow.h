@@ -65,9 +65,9 @@ inline SimMainWindow openSimMainWindow(AppContext &context, std::span<const SimT
     opened.monitor = installed.get();
     opened.window->setMonitor(std::move(installed));
     opened.window->show();
-    for (int row = 0; row < opened.window->tagRowCount() && row < int(tags.size()); ++row)
+    for (int row = 0; row < opened.window->tags().rowCount() && row < int(tags.size()); ++row)
         if (tags[std::size_t(row)].selected)
-            opened.window->setCellText(row, ColSelected, QString::fromLatin1(MainWindow::kSelectedMark));
+            opened.window->tags().setSelected(row, true);
     return opened;
 }
 

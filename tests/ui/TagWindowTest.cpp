@@ -1,6 +1,7 @@
 // The tag window against the simulated reader over loopback TCP, with a
 // temporary documents folder.
 #include "ui/TagWindow.h"
+#include "MainGrid.h"
 #include "ModalDriver.h"
 #include "platform/ReaderLock.h"
 #include "platform/Tone.h"
@@ -39,6 +40,8 @@ inline void printTo(const TagEntry &tag, std::ostream *out)
 
 namespace {
 
+using test::gridRowCount;
+using test::gridText;
 using test::ReaderSimProcess;
 
 enum Column { ColNo = 0, ColName, ColUid, ColRssi, ColLqi, ColDi, ColT1, ColT2 };
@@ -558,7 +561,7 @@ TEST_F(TagWindowEditing, MainWindowListsTheRenamedTagAfterAddTag)
     ASSERT_TRUE(settings().writeString("MAIN", "READER", "NAME001,Sim,1,127.0.0.1,4001,0,0,0"));
     MainWindow main(context);
     main.show();
-    ASSERT_EQ(main.cellText(1, ColName), "Reg2");
+    ASSERT_EQ(gridText(main, 1, ColName), "Reg2");
 
     bool opened = false;
     test::whenModal<TagWindow>([&](TagWindow *tag) {
@@ -571,9 +574,9 @@ TEST_F(TagWindowEditing, MainWindowListsTheRenamedTagAfterAddTag)
     });
     test::click(&main, "btnTag");
     ASSERT_TRUE(opened);
-    EXPECT_EQ(main.cellText(1, ColName), "Freezer 2 left");
-    EXPECT_EQ(main.cellText(1, ColUid), tagUid(2));
-    EXPECT_EQ(main.tagRowCount(), 3);
+    EXPECT_EQ(gridText(main, 1, ColName), "Freezer 2 left");
+    EXPECT_EQ(gridText(main, 1, ColUid), tagUid(2));
+    EXPECT_EQ(gridRowCount(main), 3);
 }
 
 TEST_F(TagWindowTest, DoubleClickOnAnEmptyGridKeepsTheWindowOpen)

@@ -1,0 +1,154 @@
+#include "ui/ViewerChartPage.h"
+
+#include "datalog/DataLog.h"
+#include "datalog/Decimate.h"
+#include "datalog/LogQueries.h"
+#include "monitor/ChartText.h"
+#include "ui/ValuePanel.h"
+#include "ui/ZoomChartView.h"
+
+#include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace plova {
+
+namespace {
+
+constexpr ValuePanelLook kPanelLook{90, 22, true};
+
+// The x axis labels: the time of day for a range within a day, the date
+// and the minute otherwise.
+QString timeAxisFormat(double firstMs, double lastMs)
+{
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(firstMs));
+    const QDateTime last = QDateTime::fromMSecsSinceEpoch(qint64(lastMs));
+    return first.date() == last.date() ? QStringLiteral("hh:mm:ss") : QStringLiteral("MM/dd hh:mm");
+}
+
+// Whole-number ticks 1, 2 or 5 times a power of ten apart, at most ten of
+// them, whatever the range (a few degrees or 0 to 9999).
+void setValueRange(QValueAxis *axis, int low, int high)
+{
+    const double span = std::max(high - low, 1);
+    double step = 1;
+    for (double decade = 1; step * 10 < span; decade *= 10)
+        for (double factor : {1.0, 2.0, 5.0})
+            if (step * 10 < span)
+                step = factor * decade;
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setRange(low, high);
+}
+
+void setTimeRange(QDateTimeAxis *axis, double start, double end)
+{
+    axis->setFormat(timeAxisFormat(start, end));
+    axis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(start)), QDateTime::fromMSecsSinceEpoch(qint64(end)));
+}
+
+} // namespace
+
+ViewerChartPage::ViewerChartPage(const QString &quantity, const QString &letter, const QString &number, ChartSpan &span)
+    : m_sheet(new QWidget),
+      m_minPanel(makeValuePanel(QStringLiteral("pnlMin") + letter, Qt::blue, kPanelLook)),
+      m_maxPanel(makeValuePanel(QStringLiteral("pnlMax") + letter, Qt::red, kPanelLook)),
+      m_print(new QPushButton(QStringLiteral("Print")))
+{
+    m_sheet->setObjectName(QStringLiteral("ts") + quantity);
+    m_print->setObjectName(QStringLiteral("btnPrint") + number);
+    m_print->hide();
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(quantity + QStringLiteral(" Min :")));
+    bar->addWidget(m_minPanel);
+    bar->addSpacing(16);
+    bar->addWidget(new QLabel(quantity + QStringLiteral(" Max :")));
+    bar->addWidget(m_maxPanel);
+    bar->addStretch(1);
+    bar->addWidget(m_print);
+
+    auto *chart = new QChart;
+    m_view = new ZoomChartView(chart, span);
+    m_view->setObjectName(QStringLiteral("Chart") + number);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    m_axisX = new QDateTimeAxis(chart);
+    m_axisX->setTickCount(6);
+    m_axisY = new QValueAxis(chart);
+    m_axisY->setLabelFormat(QStringLiteral("%.0f"));
+    m_axisY->setTickType(QValueAxis::TicksDynamic);
+    chart->addAxis(m_axisX, Qt::AlignBottom);
+    chart->addAxis(m_axisY, Qt::AlignLeft);
+
+    auto *layout = new QVBoxLayout(m_sheet);
+    layout->addLayout(bar);
+    layout->addWidget(m_view, 1);
+}
+
+QChart *ViewerChartPage::chart() const { return m_view->chart(); }
+
+void ViewerChartPage::showLimits(int low, int high)
+{
+    m_minPanel->setText(QString::number(low));
+    m_maxPanel->setText(QString::number(high));
+}
+
+void ViewerChartPage::reset(int low, int high)
+{
+    if (m_series) {
+        chart()->removeSeries(m_series);
+        delete m_series;
+        m_series = nullptr;
+    }
+    chart()->setTitle(QString());
+    setValueRange(m_axisY, low, high);
+}
+
+void ViewerChartPage::draw(const QString &title, const std::vector<double> &when, const std::vector<double> &values,
+                           double minimum, double maximum, const QString &chartTitle, int columns)
+{
+    m_series = new QLineSeries;
+    m_series->setName(chartDisplayText(title));
+    m_series->replace(decimate(when, values, columns));
+    chart()->addSeries(m_series);
+    // The theme gives the series its colour when it joins the chart.
+    QPen pen = m_series->pen();
+    pen.setWidth(2);
+    m_series->setPen(pen);
+    m_series->attachAxis(m_axisX);
+    m_series->attachAxis(m_axisY);
+
+    if (!when.empty()) {
+        const auto [first, last] = std::minmax_element(when.begin(), when.end());
+        // A single point still gets a minute of axis around it.
+        const double pad = *first == *last ? 30000 : 0;
+        m_axisX->setFormat(timeAxisFormat(*first, *last));
+        m_axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(*first - pad)),
+                          QDateTime::fromMSecsSinceEpoch(qint64(*last + pad)));
+    }
+    const auto [low, high] = valueAxisRange(minimum, maximum);
+    setValueRange(m_axisY, low, high);
+    chart()->setTitle(chartDisplayText(chartTitle));
+    m_minPanel->setText(DataLog::numberText(minimum));
+    m_maxPanel->setText(DataLog::numberText(maximum));
+}
+
+void ViewerChartPage::showSpan(double start, double end) { setTimeRange(m_axisX, start, end); }
+
+void ViewerChartPage::replacePoints(const std::vector<double> &when, const std::vector<double> &values, int columns)
+{
+    m_series->replace(decimate(when, values, columns));
+}
+
+double ViewerChartPage::axisStart() const { return double(m_axisX->min().toMSecsSinceEpoch()); }
+
+double ViewerChartPage::axisEnd() const { return double(m_axisX->max().toMSecsSinceEpoch()); }
+
+} // namespace plova
