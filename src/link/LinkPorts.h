@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommSettings.h"
+#include "link/CommSettings.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TagAlarmJudge.h"
+#include "monitor/TagAlarmJudge.h"
 
-#include "ReadingRule.h"
+#include "monitor/ReadingRule.h"
 
 namespace plova {
 

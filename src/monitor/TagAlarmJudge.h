@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Extremes.h"
-#include "MonitorSettings.h"
-#include "Quantity.h"
-#include "TagAlarmListener.h"
-#include "TagChartView.h"
+#include "monitor/Extremes.h"
+#include "monitor/Quantity.h"
+#include "monitor/TagAlarmListener.h"
+#include "monitor/TagChartView.h"
+#include "settings/MonitorSettings.h"
 
 #include <QString>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AlarmEvent.h"
-#include "Quantity.h"
+#include "datalog/AlarmEvent.h"
+#include "monitor/Quantity.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "TagChart.h"
+#include "monitor/TagChart.h"
 
 #include <cmath>
 
@@ -66,8 +66,7 @@ bool TagChart::addReading(const TagChartReading &reading, const MonitorSettings 
     return blinkStarted;
 }
 
-bool TagChart::addValue(Quantity quantity, double value, const QuantityVerdict &verdict,
-                        const TagChartReading &reading)
+bool TagChart::addValue(Quantity quantity, double value, const QuantityVerdict &verdict, const TagChartReading &reading)
 {
     TagChartSide &page = side(quantity);
     const Extremes &extremes = verdict.extremes;

@@ -1,6 +1,6 @@
-#include "TagRegistry.h"
+#include "registry/TagRegistry.h"
 
-#include "VisibleText.h"
+#include "platform/VisibleText.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ServiceView.h"
-#include "TagAlarmJudge.h"
+#include "monitor/TagAlarmJudge.h"
+#include "service/ServiceView.h"
 
 namespace plova {
 

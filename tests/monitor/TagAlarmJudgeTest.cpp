@@ -2,8 +2,8 @@
 // and what the journal hears, step by step. The chart window's and the
 // journal's own tests pin the messages, blinking and deadbands; these pin
 // the verdicts the service's event lines and the window build on.
-#include "TagAlarmJudge.h"
-#include "TankReadings.h"
+#include "monitor/TagAlarmJudge.h"
+#include "support/TankReadings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "TagRegistry.h"
+#include "registry/TagRegistry.h"
 
-#include "TestEnv.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
