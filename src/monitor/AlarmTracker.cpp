@@ -22,36 +22,9 @@ double AlarmTracker::deadband(Quantity quantity) const
     return quantity == Quantity::Temperature ? m_settings.temperatureDeadband : m_settings.humidityDeadband;
 }
 
-void AlarmTracker::limitChecked(const LimitCheck &check)
+void AlarmTracker::limitEvent(const TagLimitEvent &event)
 {
-    LimitState &state = m_tags[check.uid][index(check.quantity, check.side)];
-    state.lastValue = check.value;
-    state.heard = true;
-    if (!state.raised) {
-        // The window's alarm stays set for the rest of the loop once its
-        // extremes crossed; a new event needs the value itself beyond.
-        if (check.crossed && beyondLimit(check.side, check.value, check.limit)) {
-            state.raised = true;
-            publish(AlarmKind::Raised, check.uid, check.name, check.quantity, check.side, check.value);
-        }
-        return;
-    }
-    const double band = deadband(check.quantity);
-    const bool inside =
-        check.side == LimitSide::Low ? check.value >= check.limit + band : check.value <= check.limit - band;
-    if (inside) {
-        state.raised = false;
-        publish(AlarmKind::Cleared, check.uid, check.name, check.quantity, check.side, check.value);
-    }
-}
-
-void AlarmTracker::alarmConfirmed(const QString &uid, const QString &name, Quantity quantity, LimitSide side)
-{
-    const auto tag = m_tags.constFind(uid);
-    std::optional<double> value;
-    if (tag != m_tags.cend() && (*tag)[index(quantity, side)].heard)
-        value = (*tag)[index(quantity, side)].lastValue;
-    publish(AlarmKind::Acknowledged, uid, name, quantity, side, value);
+    publish(event.kind, event.uid, event.name, event.quantity, event.side, event.value);
 }
 
 void AlarmTracker::limitAcknowledged(Quantity quantity, LimitSide side)

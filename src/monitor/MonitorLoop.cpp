@@ -81,7 +81,6 @@ void MonitorLoop::start()
     showNote(QString());
     m_toldTemperatureLeftOut = false;
     m_alarmDispatcher.useJournal(m_context.paths.dataLogFile);
-    m_alarmTracker.startLoop();
     resetTags();
     selectTags();
     if (refused()) {

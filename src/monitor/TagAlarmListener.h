@@ -1,33 +1,34 @@
 #pragma once
 
+#include "datalog/AlarmEvent.h"
 #include "monitor/Quantity.h"
 
 #include <QString>
+#include <optional>
 
 namespace plova {
 
-// One value a tag chart checked against one of its limits.
-struct LimitCheck
+// A tag's limit alarm raised, cleared or acknowledged, as its judge tells it.
+struct TagLimitEvent
 {
+    AlarmKind kind;
     const QString &uid;
     const QString &name;
     Quantity quantity;
     LimitSide side;
-    double value;
-    int limit;
-    // The check raised the chart's alarm of this limit.
-    bool crossed;
+    // The tag's latest value of the quantity, when it has one.
+    std::optional<double> value;
 };
 
-// What a tag chart's alarms tell whoever keeps their record.
+// Whoever keeps the record of the tags' limit alarms.
 class TagAlarmListener
 {
 public:
     virtual ~TagAlarmListener() = default;
-    // Every value the chart counts, for each of its two limits.
-    virtual void limitChecked(const LimitCheck &check) = 0;
-    // The operator confirmed the chart's alarm of that limit.
-    virtual void alarmConfirmed(const QString &uid, const QString &name, Quantity quantity, LimitSide side) = 0;
+    // How far back inside its limit a value has to come to clear an alarm,
+    // so that a value hovering at a limit is raised once.
+    virtual double deadband(Quantity quantity) const = 0;
+    virtual void limitEvent(const TagLimitEvent &event) = 0;
 };
 
 } // namespace plova

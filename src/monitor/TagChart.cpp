@@ -1,5 +1,4 @@
 #include "monitor/TagChart.h"
-
 #include "monitor/ReadingRule.h"
 
 #include <cmath>
@@ -26,18 +25,17 @@ TagChartSide::TagChartSide(const QString &valuesName)
 }
 
 TagChart::TagChart(QString name, QString uid)
-    : m_name(std::move(name)),
-      m_uid(std::move(uid)),
+    : m_judge(std::move(name), std::move(uid)),
       m_temperature(QStringLiteral("SeriesT")),
       m_humidity(QStringLiteral("SeriesH"))
 {
 }
 
-QString TagChart::caption() const { return m_name + QStringLiteral(" [") + m_uid + QLatin1Char(']'); }
+QString TagChart::caption() const { return name() + QStringLiteral(" [") + uid() + QLatin1Char(']'); }
 
 void TagChart::prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener)
 {
-    m_listener = listener;
+    m_judge.startLoop(listener);
     m_table.clear();
     ++m_tableRevision;
     for (Quantity quantity : kQuantities) {
@@ -48,7 +46,7 @@ void TagChart::prepareForLoop(const MonitorSettings &settings, TagAlarmListener 
         page.chart.limitLow().clear();
         page.chart.limitHigh().clear();
         page.values->clear();
-        page.values->setTitle(m_name);
+        page.values->setTitle(name());
     }
 }
 
@@ -57,65 +55,56 @@ bool TagChart::addReading(const TagChartReading &reading, const MonitorSettings 
     // The chart's own uid, which the table's rows share, rather than the
     // reading's copy.
     m_table.appendRolling(
-        m_uid, TableReading::of(reading.now, reading.temperature, reading.humidity, !reading.humidityText.isEmpty()),
+        uid(), TableReading::of(reading.now, reading.temperature, reading.humidity, !reading.humidityText.isEmpty()),
         settings.maxRecordCount);
     ++m_tableRevision;
 
+    const ReadingVerdict verdict = m_judge.judge(reading, settings);
     bool blinkStarted = false;
-    if (countsAsReading(settings, Quantity::Temperature, reading.temperature) && reading.temperatureExtremes)
-        blinkStarted |=
-            addValue(Quantity::Temperature, reading.temperature, *reading.temperatureExtremes, reading, settings);
-    if (countsAsReading(settings, Quantity::Humidity, reading.humidity) && reading.humidityExtremes)
-        blinkStarted |= addValue(Quantity::Humidity, reading.humidity, *reading.humidityExtremes, reading, settings);
+    for (Quantity quantity : kQuantities)
+        if (const std::optional<QuantityVerdict> &judged = verdict[std::size_t(quantity)])
+            blinkStarted |= addValue(quantity, reading.value(quantity), *judged, reading);
     return blinkStarted;
 }
 
-bool TagChart::addValue(Quantity quantity, double value, const Extremes &extremes, const TagChartReading &reading,
-                        const MonitorSettings &settings)
+bool TagChart::addValue(Quantity quantity, double value, const QuantityVerdict &verdict, const TagChartReading &reading)
 {
     TagChartSide &page = side(quantity);
-    const Limits limits = limitsOf(settings, quantity);
+    const Extremes &extremes = verdict.extremes;
     bool blinkStarted = false;
 
-    const bool lowCrossed = beyondLimit(LimitSide::Low, extremes.lowest, limits.low);
-    const bool highCrossed = beyondLimit(LimitSide::High, extremes.highest, limits.high);
-    if (lowCrossed) {
+    if (verdict.low.crossed) {
         const double whole = std::trunc(extremes.lowest);
         if (!(whole > page.chart.axisMin()))
             page.chart.setAxisMin(whole - 1);
-        blinkStarted |= raiseAlarm(quantity, LimitSide::Low, extremes.lowest, reading.now);
+        blinkStarted |= showAlarm(quantity, LimitSide::Low, verdict, reading.now);
     }
-    if (highCrossed) {
+    if (verdict.high.crossed) {
         const double whole = std::trunc(extremes.highest);
         if (!(whole < page.chart.axisMax()))
             page.chart.setAxisMax(whole + 1);
-        blinkStarted |= raiseAlarm(quantity, LimitSide::High, extremes.highest, reading.now);
-    }
-    if (m_listener) {
-        m_listener->limitChecked({m_uid, reading.name, quantity, LimitSide::Low, value, limits.low, lowCrossed});
-        m_listener->limitChecked({m_uid, reading.name, quantity, LimitSide::High, value, limits.high, highCrossed});
+        blinkStarted |= showAlarm(quantity, LimitSide::High, verdict, reading.now);
     }
     page.shownExtremes = extremes;
 
     const double x = reading.now.x();
-    page.chart.limitLow().append(x, limits.low);
-    page.chart.limitHigh().append(x, limits.high);
+    page.chart.limitLow().append(x, verdict.limits.low);
+    page.chart.limitHigh().append(x, verdict.limits.high);
     page.values->setTitle(ExtremesTitle{reading.name, quantity, extremes});
     page.values->append(x, value);
     page.chart.setTitle(ReadingTitle{reading.name, reading.now, quantity, value, extremes});
     return blinkStarted;
 }
 
-bool TagChart::raiseAlarm(Quantity quantity, LimitSide limitSide, double extreme, const Moment &now)
+bool TagChart::showAlarm(Quantity quantity, LimitSide limitSide, const QuantityVerdict &verdict, const Moment &now)
 {
     TagChartSide &page = side(quantity);
-    TagLimitMark &mark = page.mark(limitSide);
-    if (!mark.alarm || mark.confirmed) {
-        mark.alarm = true;
+    const LimitVerdict &limit = verdict.of(limitSide);
+    if (limit.renewed)
         page.message = (limitSide == LimitSide::Low ? QStringLiteral("Min :") : QStringLiteral("Max :"))
-                       + shortestNumber(extreme) + QLatin1Char(' ') + now.date + QLatin1Char(' ') + now.time;
-    }
-    if (m_blinkTimerOn || mark.confirmed)
+                       + shortestNumber(verdict.extreme(limitSide)) + QLatin1Char(' ') + now.date + QLatin1Char(' ')
+                       + now.time;
+    if (m_blinkTimerOn || limit.confirmed)
         return false;
     m_blinkTimerOn = true;
     return true;
@@ -127,11 +116,11 @@ bool TagChart::blinkTick()
     for (Quantity quantity : kQuantities) {
         TagChartSide &page = side(quantity);
         for (LimitSide limitSide : kLimitSides) {
-            TagLimitMark &mark = page.mark(limitSide);
-            if (!mark.alarm)
+            if (!m_judge.alarmed(quantity, limitSide))
                 continue;
-            if (mark.confirmed) {
-                mark.valueHidden = false;
+            LimitPanel &panel = page.panel(limitSide);
+            if (m_judge.confirmed(quantity, limitSide)) {
+                panel.valueHidden = false;
                 page.messageRed = false;
                 continue;
             }
@@ -139,8 +128,8 @@ bool TagChart::blinkTick()
                 page.pageSwitched = true;
                 m_activePage = pageOf(quantity);
             }
-            mark.valueHidden = !mark.valueHidden;
-            page.messageRed = mark.valueHidden;
+            panel.valueHidden = !panel.valueHidden;
+            page.messageRed = panel.valueHidden;
             blinked = true;
         }
     }
@@ -149,14 +138,9 @@ bool TagChart::blinkTick()
 
 bool TagChart::confirm(Quantity quantity, LimitSide limitSide)
 {
-    TagLimitMark &mark = side(quantity).mark(limitSide);
-    if (!mark.alarm)
+    if (!m_judge.confirm(quantity, limitSide))
         return false;
-    mark.confirmed = true;
-    mark.alarm = false;
-    mark.valueHidden = false;
-    if (m_listener)
-        m_listener->alarmConfirmed(m_uid, m_name, quantity, limitSide);
+    side(quantity).panel(limitSide).valueHidden = false;
     return true;
 }
 

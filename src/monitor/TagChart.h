@@ -4,6 +4,7 @@
 #include "monitor/Extremes.h"
 #include "monitor/Quantity.h"
 #include "monitor/ReadingTable.h"
+#include "monitor/TagAlarmJudge.h"
 #include "monitor/TagAlarmListener.h"
 #include "monitor/TagChartView.h"
 
@@ -13,12 +14,11 @@ namespace plova {
 
 enum class TagChartPage { Data, Temperature, Humidity };
 
-// One limit of a tag chart page.
-struct TagLimitMark
+// The value panel of one limit of a tag chart page, which blinks while the
+// limit's alarm is unconfirmed.
+struct LimitPanel
 {
-    bool alarm = false;
-    bool confirmed = false;
-    bool valueHidden = false; // the value panel is in the window background colour
+    bool valueHidden = false; // the digits are in the window background colour
 };
 
 // The Temperature or the Humidity page of a tag chart window.
@@ -35,19 +35,19 @@ struct TagChartSide
     Extremes shownExtremes{0, 0, false};
     QString message;
     bool messageRed = true;
-    TagLimitMark low;
-    TagLimitMark high;
+    LimitPanel low;
+    LimitPanel high;
     bool pageSwitched = false;
 
     QString minText() const { return shortestNumber(shownExtremes.lowest); }
     QString maxText() const { return shortestNumber(shownExtremes.highest); }
-    TagLimitMark &mark(LimitSide side) { return side == LimitSide::Low ? low : high; }
-    const TagLimitMark &mark(LimitSide side) const { return side == LimitSide::Low ? low : high; }
+    LimitPanel &panel(LimitSide side) { return side == LimitSide::Low ? low : high; }
 };
 
 // What a tag chart window shows and how its alarms behave, without the
-// window: its table of latest readings, its two chart pages, the alarm,
-// confirmed and page-switched marks and the state of its two timers.
+// window: its table of latest readings, its two chart pages, how its alarms
+// blink and switch pages, and the state of its two timers. Its tag's alarm
+// judge decides the alarms.
 class TagChart
 {
 public:
@@ -57,12 +57,11 @@ public:
 
     TagChart(QString name, QString uid);
 
-    const QString &name() const { return m_name; }
-    const QString &uid() const { return m_uid; }
+    const QString &name() const { return m_judge.name(); }
+    const QString &uid() const { return m_judge.uid(); }
     QString caption() const;
 
-    // listener (may be null) hears every limit check and confirmation of
-    // the loop.
+    // listener (may be null) keeps the record of the tag's limit alarms.
     void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener = nullptr);
     // True when this reading switches the blink timer on.
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings);
@@ -82,6 +81,7 @@ public:
     TagChartPage activePage() const { return m_activePage; }
     void setActivePage(TagChartPage page) { m_activePage = page; }
 
+    const TagAlarmJudge &judge() const { return m_judge; }
     const ReadingTable &table() const { return m_table; }
     quint64 tableRevision() const { return m_tableRevision; }
     TagChartSide &side(Quantity quantity) { return quantity == Quantity::Temperature ? m_temperature : m_humidity; }
@@ -91,12 +91,10 @@ public:
     }
 
 private:
-    bool addValue(Quantity quantity, double value, const Extremes &extremes, const TagChartReading &reading,
-                  const MonitorSettings &settings);
-    bool raiseAlarm(Quantity quantity, LimitSide side, double extreme, const Moment &now);
+    bool addValue(Quantity quantity, double value, const QuantityVerdict &verdict, const TagChartReading &reading);
+    bool showAlarm(Quantity quantity, LimitSide side, const QuantityVerdict &verdict, const Moment &now);
 
-    QString m_name;
-    QString m_uid;
+    TagAlarmJudge m_judge;
     ReadingTable m_table;
     quint64 m_tableRevision = 0;
     TagChartSide m_temperature;
@@ -104,7 +102,6 @@ private:
     TagChartPage m_activePage = TagChartPage::Data;
     bool m_blinkTimerOn = false;
     bool m_followTimerOn = false;
-    TagAlarmListener *m_listener = nullptr;
 };
 
 } // namespace plova

@@ -24,6 +24,12 @@ struct TagChartReading
     std::optional<Extremes> humidityExtremes;
     QString name;
     Moment now;
+
+    double value(Quantity quantity) const { return quantity == Quantity::Temperature ? temperature : humidity; }
+    const std::optional<Extremes> &extremes(Quantity quantity) const
+    {
+        return quantity == Quantity::Temperature ? temperatureExtremes : humidityExtremes;
+    }
 };
 
 // A tag's own chart window as the monitoring loop drives it.
@@ -31,7 +37,7 @@ class TagChartView
 {
 public:
     virtual ~TagChartView() = default;
-    // listener hears the window's limit checks and confirmations.
+    // listener keeps the record of the window's limit alarms.
     virtual void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) = 0;
     // True when this reading starts the window's alarm blinking.
     virtual bool addReading(const TagChartReading &reading, const MonitorSettings &settings) = 0;

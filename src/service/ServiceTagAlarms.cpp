@@ -5,39 +5,29 @@
 namespace plova {
 
 ServiceTagAlarms::ServiceTagAlarms(const QString &name, const QString &uid, EventSink events)
-    : m_chart(name, uid),
+    : m_judge(name, uid),
       m_events(std::move(events))
 {
 }
 
-void ServiceTagAlarms::prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener)
+void ServiceTagAlarms::prepareForLoop(const MonitorSettings & /*settings*/, TagAlarmListener *listener)
 {
-    m_chart.prepareForLoop(settings, listener);
+    m_judge.startLoop(listener);
 }
 
 bool ServiceTagAlarms::addReading(const TagChartReading &reading, const MonitorSettings &settings)
 {
-    bool before[2][2];
-    for (Quantity quantity : kQuantities)
-        for (LimitSide side : kLimitSides)
-            before[int(quantity)][int(side)] = m_chart.side(quantity).mark(side).alarm;
-
-    const bool blinkStarted = m_chart.addReading(reading, settings);
-
-    const std::optional<Extremes> extremes[] = {reading.temperatureExtremes, reading.humidityExtremes};
+    const ReadingVerdict verdict = m_judge.judge(reading, settings);
     for (Quantity quantity : kQuantities) {
-        const Limits limits = limitsOf(settings, quantity);
-        for (LimitSide side : kLimitSides) {
-            if (before[int(quantity)][int(side)] || !m_chart.side(quantity).mark(side).alarm
-                || !extremes[int(quantity)])
-                continue;
-            const Extremes &crossed = *extremes[int(quantity)];
-            m_events(alarmLine(m_chart.name(), m_chart.uid(), quantity, side,
-                               side == LimitSide::Low ? limits.low : limits.high,
-                               side == LimitSide::Low ? crossed.lowest : crossed.highest));
-        }
+        const std::optional<QuantityVerdict> &judged = verdict[std::size_t(quantity)];
+        if (!judged)
+            continue;
+        for (LimitSide side : kLimitSides)
+            if (judged->of(side).alarmSet)
+                m_events(alarmLine(m_judge.name(), m_judge.uid(), quantity, side, limitOf(judged->limits, side),
+                                   judged->extreme(side)));
     }
-    return blinkStarted;
+    return false;
 }
 
 QString ServiceTagAlarms::alarmLine(const QString &name, const QString &uid, Quantity quantity, LimitSide side,

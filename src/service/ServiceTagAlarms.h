@@ -1,20 +1,22 @@
 #pragma once
 
+#include "monitor/TagAlarmJudge.h"
 #include "monitor/TagChart.h"
 #include "service/ServiceView.h"
 
 namespace plova {
 
-// A tag's chart window without the window: the tag chart model decides its
-// alarms exactly as the window's does, and each limit that becomes alarmed
-// gives one event line. Nobody confirms an alarm here, so a limit alarms once
-// per run.
+// A tag's alarms without its chart window: the tag's alarm judge decides
+// them as it does for the window, and each limit that becomes alarmed gives
+// one event line. Nobody confirms an alarm here, so a limit alarms once per
+// run.
 class ServiceTagAlarms : public TagChartView
 {
 public:
     ServiceTagAlarms(const QString &name, const QString &uid, EventSink events);
 
     void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) override;
+    // False: there is no window to bring forward.
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override;
 
     // "alarm: Oven E004015000000003 temperature above 30: 35"
@@ -22,7 +24,7 @@ public:
                              double extreme);
 
 private:
-    TagChart m_chart;
+    TagAlarmJudge m_judge;
     EventSink m_events;
 };
 

@@ -79,7 +79,6 @@ TEST_F(AlarmTrackerTest, EventSequencesFollowTheLimitsWithTheirDeadbands)
     };
     for (const auto &c : cases) {
         sink.events.clear();
-        tracker.startLoop();
         tank = test::TankReadings();
         chart.prepareForLoop(limits, &tracker);
         feed(c.temperatures, c.humidities);

@@ -356,8 +356,9 @@ TEST_F(MonitorLoopTest, SubZeroOptionDecidesWhetherTemperaturesAtAndBelowZeroCou
         EXPECT_EQ(page.values->size(), c.counted);
         EXPECT_EQ(page.minText(), c.tagMin);
         EXPECT_EQ(page.maxText(), c.tagMax);
-        EXPECT_EQ(page.low.alarm, c.lowAlarm);
-        EXPECT_EQ(page.high.alarm, c.highAlarm);
+        const TagAlarmJudge &judge = view.windows[kTank1]->chart.judge();
+        EXPECT_EQ(judge.alarmed(Quantity::Temperature, LimitSide::Low), c.lowAlarm);
+        EXPECT_EQ(judge.alarmed(Quantity::Temperature, LimitSide::High), c.highAlarm);
         if (c.tagTitleTail)
             EXPECT_TRUE(page.chart.title().endsWith(QLatin1String("   ") + c.tagTitleTail))
                 << qPrintable(page.chart.title());

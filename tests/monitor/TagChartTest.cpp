@@ -67,8 +67,8 @@ TEST_F(TagChartTest, ReadingInsideTheLimitsRaisesNothing)
     EXPECT_FALSE(chart.blinkTick());
     for (Quantity quantity : kQuantities) {
         EXPECT_EQ(chart.side(quantity).message, "");
-        EXPECT_FALSE(chart.side(quantity).low.alarm);
-        EXPECT_FALSE(chart.side(quantity).high.alarm);
+        EXPECT_FALSE(chart.judge().alarmed(quantity, LimitSide::Low));
+        EXPECT_FALSE(chart.judge().alarmed(quantity, LimitSide::High));
     }
     EXPECT_EQ(temperature().minText(), "25");
     EXPECT_EQ(temperature().maxText(), "26");
@@ -84,7 +84,7 @@ TEST_F(TagChartTest, LowAlarmBlinksOnItsPageUntilConfirmed)
 {
     EXPECT_TRUE(feed(15.5, 0, 0));
     EXPECT_TRUE(chart.blinkTimerOn());
-    EXPECT_TRUE(temperature().low.alarm);
+    EXPECT_TRUE(chart.judge().alarmed(Quantity::Temperature, LimitSide::Low));
     EXPECT_EQ(temperature().message, "Min :15.5 2024/03/01 10:00:00");
     EXPECT_EQ(temperature().chart.axisMin(), 14);
 
@@ -104,13 +104,13 @@ TEST_F(TagChartTest, LowAlarmBlinksOnItsPageUntilConfirmed)
     ASSERT_TRUE(chart.blinkTick());
 
     chart.confirm(Quantity::Temperature, LimitSide::Low);
-    EXPECT_TRUE(temperature().low.confirmed);
-    EXPECT_FALSE(temperature().low.alarm);
+    EXPECT_TRUE(chart.judge().confirmed(Quantity::Temperature, LimitSide::Low));
+    EXPECT_FALSE(chart.judge().alarmed(Quantity::Temperature, LimitSide::Low));
     EXPECT_FALSE(temperature().low.valueHidden);
 
     // Confirmed: a new lower value refreshes the message and shows steadily.
     EXPECT_FALSE(feed(12, 0, 9));
-    EXPECT_TRUE(temperature().low.alarm);
+    EXPECT_TRUE(chart.judge().alarmed(Quantity::Temperature, LimitSide::Low));
     EXPECT_EQ(temperature().message, "Min :12 2024/03/01 10:00:09");
     EXPECT_EQ(temperature().minText(), "12");
     chart.setActivePage(TagChartPage::Data);
@@ -124,7 +124,7 @@ TEST_F(TagChartTest, ConfirmWithoutAnAlarmDoesNothing)
 {
     feed(25, 0, 0);
     chart.confirm(Quantity::Temperature, LimitSide::High);
-    EXPECT_FALSE(temperature().high.confirmed);
+    EXPECT_FALSE(chart.judge().confirmed(Quantity::Temperature, LimitSide::High));
     EXPECT_TRUE(feed(31, 0, 1));
 }
 
@@ -161,7 +161,7 @@ TEST_F(TagChartTest, NegativeTemperatureAddsOnlyATableRow)
     EXPECT_EQ(temperature().values->size(), 1u);
     EXPECT_EQ(temperature().chart.limitLow().size(), 1u);
     EXPECT_EQ(temperature().minText(), "25");
-    EXPECT_FALSE(temperature().low.alarm);
+    EXPECT_FALSE(chart.judge().alarmed(Quantity::Temperature, LimitSide::Low));
     EXPECT_FALSE(chart.blinkTimerOn());
 }
 
@@ -172,7 +172,7 @@ TEST_F(TagChartTest, ClosedWindowReturnsWithTheNextReadingBeyondAnUnconfirmedLim
     chart.closed();
     EXPECT_FALSE(chart.blinkTimerOn());
     EXPECT_FALSE(chart.followTimerOn());
-    EXPECT_TRUE(temperature().high.alarm);
+    EXPECT_TRUE(chart.judge().alarmed(Quantity::Temperature, LimitSide::High));
 
     // The tag's highest value is still beyond the limit, whatever the new
     // value is, so any reading brings the window back.
