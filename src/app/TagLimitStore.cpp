@@ -34,7 +34,8 @@ bool TagLimitStore::set(const QString &uid, const TagLimits &limits) const
 {
     if (!limits.hasAnyLimit())
         return false;
-    return m_settings.update([&](IniDocument &doc) { return doc.setValue(kSection, uid, limits.toStored()); });
+    return m_settings.update(
+        [&](IniDocument &doc) { return doc.setValue(kSection, uid.toUpper(), limits.toStored()); });
 }
 
 bool TagLimitStore::clear(const QString &uid) const { return m_settings.deleteKey(kSection, uid); }

@@ -23,7 +23,7 @@ public:
     // Every tag's readable limits, by UID in upper case.
     QHash<QString, TagLimits> loadAll() const;
     std::optional<TagLimits> get(const QString &uid) const;
-    // False, and nothing written, for limits that set none or a UID that
+    // Keyed by the UID in upper case. False, and nothing written, for limits that set none or a UID that
     // cannot be a key, or when the file cannot be written.
     bool set(const QString &uid, const TagLimits &limits) const;
     bool clear(const QString &uid) const;
