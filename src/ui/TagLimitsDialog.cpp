@@ -75,8 +75,8 @@ TagLimitsDialog::TagLimitsDialog(QString settingsFile, QString tagUid, const QSt
     lblProblem->hide();
 
     QDialogButtonBox *buttons = okCancelButtons(this);
-    QPushButton *mainLimits = buttons->addButton(QStringLiteral("Use the main window's limits"),
-                                                 QDialogButtonBox::ResetRole);
+    QPushButton *mainLimits =
+        buttons->addButton(QStringLiteral("Use the main window's limits"), QDialogButtonBox::ResetRole);
     mainLimits->setObjectName(QStringLiteral("btnMainLimits"));
     connect(mainLimits, &QPushButton::clicked, this, &TagLimitsDialog::btnMainLimitsClick);
     connect(buttons, &QDialogButtonBox::accepted, this, &TagLimitsDialog::btnOKClick);

@@ -1,5 +1,5 @@
-#include "TagLimitStore.h"
 #include "TagLimits.h"
+#include "TagLimitStore.h"
 
 #include "TestEnv.h"
 
@@ -46,28 +46,28 @@ TEST(TagLimitsTest, StoredValuesReadAndWriteBack)
 TEST(TagLimitsTest, MalformedStoredValuesGiveNoLimits)
 {
     const char *const cases[] = {
-        "",                 // nothing
-        ",,,,",             // no limit set
-        ",,,,5",            // a delay with nothing to delay
-        "2,8,,",            // a field short
-        "2,8,,,5,1",        // a field over
-        "2,8",              // the old two-field form
-        "two,8,,,0",        // not a number
-        "2.25,8,,,0",       // two decimals
-        "2.,8,,,0",         // a point without a decimal
-        ".5,8,,,0",         // a decimal without a whole part
-        "1e1,20,,,0",       // exponent
-        "8,2,,,0",          // low above high
-        "8,8,,,0",          // low at high
-        ",,60,40,0",        // humidity low above high
-        "-61,8,,,0",        // below any temperature limit
-        "2,101,,,0",        // above any temperature limit
-        ",,0,50,0",         // humidity below 1
-        ",,50,100.5,0",     // humidity above 100
-        "2,8,,,-1",         // negative delay
-        "2,8,,,1.5",        // delay in part minutes
-        "2,8,,,1441",       // delay over a day
-        "2,8,,,five",       // delay not a number
+        "",             // nothing
+        ",,,,",         // no limit set
+        ",,,,5",        // a delay with nothing to delay
+        "2,8,,",        // a field short
+        "2,8,,,5,1",    // a field over
+        "2,8",          // the old two-field form
+        "two,8,,,0",    // not a number
+        "2.25,8,,,0",   // two decimals
+        "2.,8,,,0",     // a point without a decimal
+        ".5,8,,,0",     // a decimal without a whole part
+        "1e1,20,,,0",   // exponent
+        "8,2,,,0",      // low above high
+        "8,8,,,0",      // low at high
+        ",,60,40,0",    // humidity low above high
+        "-61,8,,,0",    // below any temperature limit
+        "2,101,,,0",    // above any temperature limit
+        ",,0,50,0",     // humidity below 1
+        ",,50,100.5,0", // humidity above 100
+        "2,8,,,-1",     // negative delay
+        "2,8,,,1.5",    // delay in part minutes
+        "2,8,,,1441",   // delay over a day
+        "2,8,,,five",   // delay not a number
     };
     for (const char *stored : cases)
         EXPECT_EQ(TagLimits::parse(QString::fromLatin1(stored)), std::nullopt) << stored;
@@ -86,21 +86,28 @@ TEST(TagLimitsTest, TypedLimitsAreCheckedAgainstTheLimitBarsRanges)
         {{"-25", "-15", "", "", "0"}, true, ""},
         {{"-60", "100", "", "", "0"}, true, ""},
         {{"", "", "", "", "0"}, false, ""},
-        {{"-25", "-15", "", "", "0"}, false,
+        {{"-25", "-15", "", "", "0"},
+         false,
          "The temperature low limit must be between 1 and 99. Lower limits need \"Sub-zero temperatures\" on."},
-        {{"0.5", "", "", "", "0"}, false,
+        {{"0.5", "", "", "", "0"},
+         false,
          "The temperature low limit must be between 1 and 99. Lower limits need \"Sub-zero temperatures\" on."},
-        {{"", "1", "", "", "0"}, false,
+        {{"", "1", "", "", "0"},
+         false,
          "The temperature high limit must be between 2 and 100. Lower limits need \"Sub-zero temperatures\" on."},
         {{"-61", "", "", "", "0"}, true, "The temperature low limit must be between -60 and 99."},
         {{"", "-60", "", "", "0"}, true, "The temperature high limit must be between -59 and 100."},
         {{"99.5", "", "", "", "0"}, true, "The temperature low limit must be between -60 and 99."},
         {{"", "100.1", "", "", "0"}, true, "The temperature high limit must be between -59 and 100."},
-        {{"2,5", "8", "", "", "0"}, false, "The temperature low limit must be a number with at most one decimal, such as 2.5."},
-        {{"2", "8.25", "", "", "0"}, false,
+        {{"2,5", "8", "", "", "0"},
+         false,
+         "The temperature low limit must be a number with at most one decimal, such as 2.5."},
+        {{"2", "8.25", "", "", "0"},
+         false,
          "The temperature high limit must be a number with at most one decimal, such as 2.5."},
         {{"", "", "-5", "", "0"}, true, "The humidity low limit must be between 1 and 99."},
-        {{"", "", "", "abc", "0"}, false,
+        {{"", "", "", "abc", "0"},
+         false,
          "The humidity high limit must be a number with at most one decimal, such as 2.5."},
         {{"8", "2", "", "", "0"}, false, "The temperature low limit must be below the high limit."},
         {{"-15", "-15", "", "", "0"}, true, "The temperature low limit must be below the high limit."},
@@ -111,10 +118,10 @@ TEST(TagLimitsTest, TypedLimitsAreCheckedAgainstTheLimitBarsRanges)
     };
     for (const auto &c : cases) {
         const TagLimitTexts &t = c.texts;
-        SCOPED_TRACE((QStringList{t.temperatureLow, t.temperatureHigh, t.humidityLow, t.humidityHigh, t.delayMinutes}
-                          .join(u'|')
-                      + (c.subZero ? " sub-zero" : ""))
-                         .toStdString());
+        SCOPED_TRACE(
+            (QStringList{t.temperatureLow, t.temperatureHigh, t.humidityLow, t.humidityHigh, t.delayMinutes}.join(u'|')
+             + (c.subZero ? " sub-zero" : ""))
+                .toStdString());
         QString problem;
         const std::optional<TagLimits> read = readTagLimits(c.texts, c.subZero, &problem);
         EXPECT_EQ(read.has_value(), *c.problem == 0);
