@@ -3,15 +3,15 @@
 // the same run; and how far the central table trails a data log that grows
 // at the monitoring loop's fastest pace. The last lines give the figures:
 //   bench_central --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-#include "CentralBatch.h"
-#include "CentralForwarder.h"
-#include "CentralSchema.h"
-#include "DataLog.h"
-#include "LocalOutbox.h"
 #include "MedianReporter.h"
-#include "PgConnection.h"
-#include "PgServer.h"
-#include "SqliteConnection.h"
+#include "central/CentralBatch.h"
+#include "central/CentralForwarder.h"
+#include "central/CentralSchema.h"
+#include "central/LocalOutbox.h"
+#include "central/PgConnection.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteConnection.h"
+#include "support/PgServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

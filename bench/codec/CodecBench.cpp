@@ -1,7 +1,7 @@
 // Cost of turning one 35-byte two-word report into a TagReport, against a
 // plain pass over the same bytes (the check alone) measured in the same run.
-#include "FrameCodec.h"
-#include "TagReport.h"
+#include "codec/FrameCodec.h"
+#include "protocol/TagReport.h"
 
 #include <benchmark/benchmark.h>
 

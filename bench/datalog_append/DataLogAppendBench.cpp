@@ -4,8 +4,8 @@
 // raw rate, from the medians of all runs. The machine is shared and the runs
 // wait on the disk, so run it repeated and interleaved:
 //   bench_datalog_append --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
-#include "DataLog.h"
 #include "MedianReporter.h"
+#include "datalog/DataLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

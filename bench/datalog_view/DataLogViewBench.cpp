@@ -10,14 +10,14 @@
 // The range report of the year (its figures from every row, saved as PDF)
 // is measured against the same count:
 //   bench_datalog_view --benchmark_filter='sqliteShellCount|reportYear'
-#include "AppContext.h"
-#include "ChartSpan.h"
-#include "DataLog.h"
-#include "DataLogViewer.h"
-#include "LogQueries.h"
-#include "LogSummary.h"
 #include "MedianReporter.h"
-#include "RangeTableModel.h"
+#include "datalog/DataLog.h"
+#include "datalog/LogQueries.h"
+#include "datalog/LogSummary.h"
+#include "datalog/RangeTableModel.h"
+#include "settings/AppContext.h"
+#include "ui/ChartSpan.h"
+#include "ui/DataLogViewer.h"
 
 #include <QApplication>
 #include <QChartView>

@@ -4,10 +4,10 @@
 // pacing rules allow one 5 ms wait plus that 1 ms per exchange; "of_bound"
 // is the rate as a share of that bound, "of_timers" as a share of the same
 // two waits measured on this machine in the same run.
-#include "ActiveReader.h"
-#include "QtPump.h"
-#include "ReaderLink.h"
-#include "ReaderSimProcess.h"
+#include "link/QtPump.h"
+#include "link/ReaderLink.h"
+#include "settings/ActiveReader.h"
+#include "support/ReaderSimProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -16,18 +16,18 @@
 // malloc's per-thread cache keeps a few kilobytes of freed blocks that its
 // statistics count as in use; GLIBC_TUNABLES=glibc.malloc.tcache_count=0
 // turns it off for exact heap figures.
-#include "AppContext.h"
-#include "FakePump.h"
-#include "FakeReaderLine.h"
-#include "FrameCodec.h"
-#include "IniFile.h"
-#include "MainWindow.h"
-#include "MainWindowMonitor.h"
-#include "QtPump.h"
-#include "ReaderSimProcess.h"
-#include "TagChart.h"
-#include "TagRegistry.h"
-#include "Tone.h"
+#include "codec/FrameCodec.h"
+#include "link/QtPump.h"
+#include "monitor/TagChart.h"
+#include "platform/Tone.h"
+#include "registry/TagRegistry.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/FakePump.h"
+#include "support/FakeReaderLine.h"
+#include "support/ReaderSimProcess.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,15 +10,15 @@
 // 60 s after a 30 s warm-up. Prints the readings a second each side logged,
 // their ratio (goal: the window at least 0.9 of the service), the tag chart
 // windows shown, and the process's memory with them.
-#include "AppContext.h"
-#include "IniFile.h"
-#include "MainWindow.h"
-#include "MainWindowMonitor.h"
-#include "MonitorProcess.h"
-#include "QtPump.h"
-#include "ReaderSimProcess.h"
-#include "SqliteConnection.h"
-#include "TagRegistry.h"
+#include "datalog/SqliteConnection.h"
+#include "link/QtPump.h"
+#include "registry/TagRegistry.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/MonitorProcess.h"
+#include "support/ReaderSimProcess.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,7 +69,8 @@ qint64 mappedKilobytes(const QList<QByteArray> &names)
             if (inside)
                 sum += line.mid(4).trimmed().split(' ').first().toLongLong();
         } else if (line.split(' ').first().contains('-')) {
-            inside = std::any_of(names.begin(), names.end(), [&](const QByteArray &name) { return line.contains(name); });
+            inside =
+                std::any_of(names.begin(), names.end(), [&](const QByteArray &name) { return line.contains(name); });
         }
     }
     return sum;

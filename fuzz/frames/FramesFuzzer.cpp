@@ -1,8 +1,8 @@
 // Reader bytes in any order and amount: the assembler must keep its text in
 // step with its length and within its buffer, and every frame it completes
 // must decode without harm.
-#include "FrameCodec.h"
-#include "TagReport.h"
+#include "codec/FrameCodec.h"
+#include "protocol/TagReport.h"
 
 #include <cstdint>
 #include <cstdlib>

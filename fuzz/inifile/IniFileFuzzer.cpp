@@ -1,6 +1,6 @@
 // Any bytes as a settings file: reading must not crash, and a change written
 // back must read back as written while every other key keeps its value.
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "AlarmCommand.h"
+#include "alarm/AlarmCommand.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,6 +1,6 @@
-#include "AlarmDispatcher.h"
+#include "alarm/AlarmDispatcher.h"
 
-#include "LoginName.h"
+#include "alarm/LoginName.h"
 
 #include <QDeadlineTimer>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AlarmCommand.h"
-#include "AlarmJournal.h"
-#include "AlarmSettings.h"
-#include "AlarmSink.h"
-#include "DesktopNotifier.h"
+#include "alarm/AlarmCommand.h"
+#include "alarm/AlarmSink.h"
+#include "alarm/DesktopNotifier.h"
+#include "datalog/AlarmJournal.h"
+#include "settings/AlarmSettings.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "DesktopNotifier.h"
+#include "alarm/DesktopNotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
-#include "CentralBatch.h"
+#include "central/CentralBatch.h"
 
-#include "CentralSchema.h"
-#include "PgConnection.h"
+#include "central/CentralSchema.h"
+#include "central/PgConnection.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocalOutbox.h"
+#include "central/LocalOutbox.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

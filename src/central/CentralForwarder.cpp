@@ -1,10 +1,10 @@
-#include "CentralForwarder.h"
+#include "central/CentralForwarder.h"
 
-#include "CentralBatch.h"
-#include "CentralSchema.h"
-#include "LocalOutbox.h"
-#include "PgConnection.h"
-#include "ReaderLock.h"
+#include "central/CentralBatch.h"
+#include "central/CentralSchema.h"
+#include "central/LocalOutbox.h"
+#include "central/PgConnection.h"
+#include "platform/ReaderLock.h"
 
 #include <QFileInfo>
 

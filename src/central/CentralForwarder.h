@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CentralSettings.h"
-#include "ForwarderState.h"
+#include "central/ForwarderState.h"
+#include "settings/CentralSettings.h"
 
 #include <condition_variable>
 #include <functional>

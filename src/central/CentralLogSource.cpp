@@ -1,8 +1,8 @@
-#include "CentralLogSource.h"
+#include "central/CentralLogSource.h"
 
-#include "CentralRange.h"
-#include "CentralRangeQuery.h"
-#include "PgConnection.h"
+#include "central/CentralRange.h"
+#include "central/CentralRangeQuery.h"
+#include "central/PgConnection.h"
 
 namespace plova {
 

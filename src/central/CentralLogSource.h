@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CentralSession.h"
-#include "ViewerSource.h"
+#include "central/CentralSession.h"
+#include "datalog/ViewerSource.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "CentralRange.h"
+#include "central/CentralRange.h"
 
-#include "CentralSession.h"
-#include "PgConnection.h"
+#include "central/CentralSession.h"
+#include "central/PgConnection.h"
 
 #include <QDateTime>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CentralRangeQuery.h"
-#include "RangeRows.h"
+#include "central/CentralRangeQuery.h"
+#include "datalog/RangeRows.h"
 
 #include <memory>
 

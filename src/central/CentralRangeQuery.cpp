@@ -1,6 +1,6 @@
-#include "CentralRangeQuery.h"
+#include "central/CentralRangeQuery.h"
 
-#include "CentralSchema.h"
+#include "central/CentralSchema.h"
 
 namespace plova {
 

@@ -1,6 +1,6 @@
-#include "CentralSchema.h"
+#include "central/CentralSchema.h"
 
-#include "PgConnection.h"
+#include "central/PgConnection.h"
 
 namespace plova {
 

@@ -1,4 +1,4 @@
-#include "CentralSession.h"
+#include "central/CentralSession.h"
 
 namespace plova {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CentralSettings.h"
-#include "PgConnection.h"
+#include "central/PgConnection.h"
+#include "settings/CentralSettings.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "LocalOutbox.h"
+#include "central/LocalOutbox.h"
 
-#include "SqliteConnection.h"
-#include "SqliteDb.h"
+#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 
 #include <QLocale>
 #include <QSqlError>

@@ -1,7 +1,7 @@
-#include "PgConnection.h"
+#include "central/PgConnection.h"
 
-#include "CentralSchema.h"
-#include "CentralSettings.h"
+#include "central/CentralSchema.h"
+#include "settings/CentralSettings.h"
 
 #include <QDeadlineTimer>
 #include <cerrno>

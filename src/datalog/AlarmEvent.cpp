@@ -1,4 +1,4 @@
-#include "AlarmEvent.h"
+#include "datalog/AlarmEvent.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "AlarmJournal.h"
+#include "datalog/AlarmJournal.h"
 
-#include "SqliteConnection.h"
+#include "datalog/SqliteConnection.h"
 
 #include <QFileInfo>
 #include <QSqlError>

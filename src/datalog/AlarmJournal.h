@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlarmEvent.h"
+#include "datalog/AlarmEvent.h"
 
 #include <QDateTime>
 #include <QList>

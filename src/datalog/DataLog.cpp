@@ -1,7 +1,7 @@
-#include "DataLog.h"
+#include "datalog/DataLog.h"
 
-#include "LogSummary.h"
-#include "SqliteConnection.h"
+#include "datalog/LogSummary.h"
+#include "datalog/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Decimate.h"
+#include "datalog/Decimate.h"
 
 namespace plova {
 

@@ -1,7 +1,7 @@
-#include "LocalLogSource.h"
+#include "datalog/LocalLogSource.h"
 
-#include "LogSummary.h"
-#include "RangeView.h"
+#include "datalog/LogSummary.h"
+#include "datalog/RangeView.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "LogQueries.h"
+#include "datalog/LogQueries.h"
 
-#include "DataLog.h"
-#include "SqliteConnection.h"
-#include "SqliteDb.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
 
 #include <QDateTime>
 #include <QFileInfo>

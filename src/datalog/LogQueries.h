@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogRange.h"
+#include "datalog/LogRange.h"
 
 #include <QDate>
 #include <QList>

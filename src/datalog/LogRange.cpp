@@ -1,4 +1,4 @@
-#include "LogRange.h"
+#include "datalog/LogRange.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
-#include "LogSummary.h"
+#include "datalog/LogSummary.h"
 
-#include "LogRange.h"
-#include "SqliteDb.h"
+#include "datalog/LogRange.h"
+#include "datalog/SqliteDb.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "RangeRows.h"
+#include "datalog/RangeRows.h"
 
 #include <QDateTime>
 #include <algorithm>

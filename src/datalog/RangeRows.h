@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChartDetail.h"
-#include "LogQueries.h"
-#include "LogRange.h"
-#include "LogSummary.h"
+#include "datalog/ChartDetail.h"
+#include "datalog/LogQueries.h"
+#include "datalog/LogRange.h"
+#include "datalog/LogSummary.h"
 
 #include <QByteArray>
 #include <QDate>

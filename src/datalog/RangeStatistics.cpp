@@ -1,7 +1,7 @@
-#include "RangeStatistics.h"
+#include "datalog/RangeStatistics.h"
 
-#include "LogRange.h"
-#include "SqliteDb.h"
+#include "datalog/LogRange.h"
+#include "datalog/SqliteDb.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogQueries.h"
+#include "datalog/LogQueries.h"
 
 #include <QDate>
 #include <QPointF>

@@ -1,4 +1,4 @@
-#include "RangeTableModel.h"
+#include "datalog/RangeTableModel.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RangeRows.h"
+#include "datalog/RangeRows.h"
 
 #include <QAbstractTableModel>
 #include <list>

@@ -1,4 +1,4 @@
-#include "RangeView.h"
+#include "datalog/RangeView.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LogQueries.h"
-#include "RangeRows.h"
-#include "SqliteDb.h"
+#include "datalog/LogQueries.h"
+#include "datalog/RangeRows.h"
+#include "datalog/SqliteDb.h"
 
 #include <QDate>
 #include <functional>

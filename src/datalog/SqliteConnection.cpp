@@ -1,4 +1,4 @@
-#include "SqliteConnection.h"
+#include "datalog/SqliteConnection.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

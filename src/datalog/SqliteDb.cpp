@@ -1,4 +1,4 @@
-#include "SqliteDb.h"
+#include "datalog/SqliteDb.h"
 
 #include <QUrl>
 

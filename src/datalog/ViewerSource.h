@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AlarmJournal.h"
-#include "LogQueries.h"
-#include "RangeRows.h"
-#include "RangeStatistics.h"
+#include "datalog/AlarmJournal.h"
+#include "datalog/LogQueries.h"
+#include "datalog/RangeRows.h"
+#include "datalog/RangeStatistics.h"
 
 #include <QList>
 #include <QString>

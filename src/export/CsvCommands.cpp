@@ -1,6 +1,6 @@
-#include "CsvCommands.h"
+#include "export/CsvCommands.h"
 
-#include "CsvFile.h"
+#include "export/CsvFile.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CsvGrid.h"
-#include "FileReplace.h"
+#include "export/CsvGrid.h"
+#include "platform/FileReplace.h"
 
 #include <QString>
 

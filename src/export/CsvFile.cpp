@@ -1,11 +1,11 @@
-#include "CsvFile.h"
+#include "export/CsvFile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "FileReplace.h"
+#include "platform/FileReplace.h"
 
 namespace plova {
 

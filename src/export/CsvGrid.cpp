@@ -1,6 +1,6 @@
-#include "CsvGrid.h"
+#include "export/CsvGrid.h"
 
-#include "CsvFile.h"
+#include "export/CsvFile.h"
 
 #include <QTableWidget>
 

@@ -1,4 +1,4 @@
-#include "PrintChart.h"
+#include "export/PrintChart.h"
 
 #include <QApplication>
 #include <QChart>

@@ -1,7 +1,7 @@
-#include "RangeCsvExport.h"
+#include "export/RangeCsvExport.h"
 
-#include "DataLog.h"
-#include "RangeRows.h"
+#include "datalog/DataLog.h"
+#include "datalog/RangeRows.h"
 
 #include <QSaveFile>
 

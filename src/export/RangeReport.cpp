@@ -1,6 +1,6 @@
-#include "RangeReport.h"
+#include "export/RangeReport.h"
 
-#include "DataLog.h"
+#include "datalog/DataLog.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LogQueries.h"
-#include "RangeStatistics.h"
+#include "datalog/LogQueries.h"
+#include "datalog/RangeStatistics.h"
 
 #include <QString>
 

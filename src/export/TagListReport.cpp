@@ -1,4 +1,4 @@
-#include "TagListReport.h"
+#include "export/TagListReport.h"
 
 #include <QPageLayout>
 #include <QPageSize>

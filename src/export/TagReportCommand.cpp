@@ -1,4 +1,4 @@
-#include "TagReportCommand.h"
+#include "export/TagReportCommand.h"
 
 #include <QTableWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TagListReport.h"
+#include "export/TagListReport.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ByteLink.h"
-#include "CommSettings.h"
+#include "link/ByteLink.h"
+#include "link/CommSettings.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "LinkPorts.h"
+#include "link/LinkPorts.h"
 
 #include <QSerialPort>
 #include <QTcpSocket>

@@ -1,4 +1,4 @@
-#include "QtPump.h"
+#include "link/QtPump.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

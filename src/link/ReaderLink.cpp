@@ -1,6 +1,6 @@
-#include "ReaderLink.h"
+#include "link/ReaderLink.h"
 
-#include "ActiveReader.h"
+#include "settings/ActiveReader.h"
 
 #include <QRegularExpression>
 

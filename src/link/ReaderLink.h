@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ActiveReader.h"
-#include "ByteLink.h"
-#include "CommSettings.h"
-#include "FrameCodec.h"
-#include "LinkPorts.h"
-#include "Pump.h"
+#include "codec/FrameCodec.h"
+#include "link/ByteLink.h"
+#include "link/CommSettings.h"
+#include "link/LinkPorts.h"
+#include "link/Pump.h"
+#include "settings/ActiveReader.h"
 
 #include <QByteArray>
 #include <memory>

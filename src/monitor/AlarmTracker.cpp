@@ -1,4 +1,4 @@
-#include "AlarmTracker.h"
+#include "monitor/AlarmTracker.h"
 
 namespace plova {
 

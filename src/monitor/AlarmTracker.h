@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AlarmSettings.h"
-#include "AlarmSink.h"
-#include "MonitorSettings.h"
-#include "TagAlarmListener.h"
+#include "alarm/AlarmSink.h"
+#include "monitor/TagAlarmListener.h"
+#include "settings/AlarmSettings.h"
+#include "settings/MonitorSettings.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "ChartModel.h"
+#include "monitor/ChartModel.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PointSeries.h"
+#include "monitor/PointSeries.h"
 
 #include <QString>
 #include <memory>

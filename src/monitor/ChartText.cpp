@@ -1,4 +1,4 @@
-#include "ChartText.h"
+#include "monitor/ChartText.h"
 
 #include <cmath>
 

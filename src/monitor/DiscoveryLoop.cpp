@@ -1,6 +1,6 @@
-#include "DiscoveryLoop.h"
+#include "monitor/DiscoveryLoop.h"
 
-#include "ReaderPolling.h"
+#include "monitor/ReaderPolling.h"
 
 namespace plova {
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "ActiveReader.h"
-#include "LinkPorts.h"
-#include "LoopHost.h"
-#include "TagDiscovery.h"
-
+#include "link/LinkPorts.h"
+#include "monitor/LoopHost.h"
+#include "monitor/TagDiscovery.h"
+#include "settings/ActiveReader.h"
 
 namespace plova {
 

@@ -1,4 +1,4 @@
-#include "LinkWatch.h"
+#include "monitor/LinkWatch.h"
 
 namespace plova {
 

@@ -1,6 +1,6 @@
-#include "LiveCharts.h"
+#include "monitor/LiveCharts.h"
 
-#include "ReadingRule.h"
+#include "monitor/ReadingRule.h"
 
 #include <QtGlobal>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ChartModel.h"
-#include "Extremes.h"
-#include "MonitorSettings.h"
-#include "Quantity.h"
-#include "TagSlots.h"
+#include "monitor/ChartModel.h"
+#include "monitor/Extremes.h"
+#include "monitor/Quantity.h"
+#include "monitor/TagSlots.h"
+#include "settings/MonitorSettings.h"
 
 namespace plova {
 

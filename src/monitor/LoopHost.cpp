@@ -1,6 +1,6 @@
-#include "LoopHost.h"
+#include "monitor/LoopHost.h"
 
-#include "QtPump.h"
+#include "link/QtPump.h"
 
 #include <QThread>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "MonitorLoop.h"
+#include "monitor/MonitorLoop.h"
 
-#include "ReaderPolling.h"
-#include "ReadingRule.h"
-#include "TagReport.h"
-#include "Tone.h"
+#include "monitor/ReaderPolling.h"
+#include "monitor/ReadingRule.h"
+#include "platform/Tone.h"
+#include "protocol/TagReport.h"
 
 namespace plova {
 

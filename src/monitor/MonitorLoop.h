@@ -1,18 +1,18 @@
 #pragma once
 
-#include "AlarmDispatcher.h"
-#include "AlarmTracker.h"
-#include "AppContext.h"
-#include "DataLog.h"
-#include "LinkPorts.h"
-#include "LinkWatch.h"
-#include "LiveCharts.h"
-#include "LoopHost.h"
-#include "MonitorView.h"
-#include "Pump.h"
-#include "SilenceWatch.h"
-#include "TagReport.h"
-#include "TagSlots.h"
+#include "alarm/AlarmDispatcher.h"
+#include "datalog/DataLog.h"
+#include "link/LinkPorts.h"
+#include "link/Pump.h"
+#include "monitor/AlarmTracker.h"
+#include "monitor/LinkWatch.h"
+#include "monitor/LiveCharts.h"
+#include "monitor/LoopHost.h"
+#include "monitor/MonitorView.h"
+#include "monitor/SilenceWatch.h"
+#include "monitor/TagSlots.h"
+#include "protocol/TagReport.h"
+#include "settings/AppContext.h"
 
 #include <QDateTime>
 #include <QHash>

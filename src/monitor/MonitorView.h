@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChartText.h"
-#include "LiveCharts.h"
-#include "TagChartView.h"
+#include "monitor/ChartText.h"
+#include "monitor/LiveCharts.h"
+#include "monitor/TagChartView.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "PointSeries.h"
+#include "monitor/PointSeries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReadingTitles.h"
-#include "Ring.h"
+#include "monitor/ReadingTitles.h"
+#include "monitor/Ring.h"
 
 #include <QPointF>
 #include <QString>

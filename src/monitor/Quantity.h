@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartText.h"
-#include "MonitorSettings.h"
+#include "monitor/ChartText.h"
+#include "settings/MonitorSettings.h"
 
 namespace plova {
 

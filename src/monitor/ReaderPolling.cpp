@@ -1,4 +1,4 @@
-#include "ReaderPolling.h"
+#include "monitor/ReaderPolling.h"
 
 namespace plova {
 

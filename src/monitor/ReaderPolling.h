@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ActiveReader.h"
-#include "LinkPorts.h"
-#include "Pump.h"
-#include "ReaderLink.h"
-#include "TagReport.h"
+#include "link/LinkPorts.h"
+#include "link/Pump.h"
+#include "link/ReaderLink.h"
+#include "protocol/TagReport.h"
+#include "settings/ActiveReader.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MonitorSettings.h"
-#include "Quantity.h"
+#include "monitor/Quantity.h"
+#include "settings/MonitorSettings.h"
 
 namespace plova {
 

@@ -1,4 +1,4 @@
-#include "ReadingTable.h"
+#include "monitor/ReadingTable.h"
 
 #include <QDateTime>
 #include <algorithm>

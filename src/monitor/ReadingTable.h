@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartText.h"
-#include "Ring.h"
+#include "monitor/ChartText.h"
+#include "monitor/Ring.h"
 
 #include <QString>
 #include <cstdint>

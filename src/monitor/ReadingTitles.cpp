@@ -1,4 +1,4 @@
-#include "ReadingTitles.h"
+#include "monitor/ReadingTitles.h"
 
 namespace plova {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Extremes.h"
-#include "Quantity.h"
+#include "monitor/Extremes.h"
+#include "monitor/Quantity.h"
 
 #include <QString>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "SilenceWatch.h"
+#include "monitor/SilenceWatch.h"
 
 namespace plova {
 

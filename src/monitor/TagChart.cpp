@@ -1,6 +1,6 @@
-#include "TagChart.h"
+#include "monitor/TagChart.h"
 
-#include "ReadingRule.h"
+#include "monitor/ReadingRule.h"
 
 #include <cmath>
 

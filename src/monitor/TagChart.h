@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ChartModel.h"
-#include "Extremes.h"
-#include "Quantity.h"
-#include "ReadingTable.h"
-#include "TagAlarmListener.h"
-#include "TagChartView.h"
+#include "monitor/ChartModel.h"
+#include "monitor/Extremes.h"
+#include "monitor/Quantity.h"
+#include "monitor/ReadingTable.h"
+#include "monitor/TagAlarmListener.h"
+#include "monitor/TagChartView.h"
 
 #include <QString>
 

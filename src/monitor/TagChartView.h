@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChartText.h"
-#include "Extremes.h"
-#include "MonitorSettings.h"
-#include "TagAlarmListener.h"
+#include "monitor/ChartText.h"
+#include "monitor/Extremes.h"
+#include "monitor/TagAlarmListener.h"
+#include "settings/MonitorSettings.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "TagDiscovery.h"
+#include "monitor/TagDiscovery.h"
 
-#include "TagReport.h"
+#include "protocol/TagReport.h"
 
 namespace plova {
 

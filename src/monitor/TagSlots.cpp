@@ -1,4 +1,4 @@
-#include "TagSlots.h"
+#include "monitor/TagSlots.h"
 
 namespace plova {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Extremes.h"
-#include "PointSeries.h"
-#include "Quantity.h"
-#include "ReadingTable.h"
-#include "TagChartView.h"
+#include "monitor/Extremes.h"
+#include "monitor/PointSeries.h"
+#include "monitor/Quantity.h"
+#include "monitor/ReadingTable.h"
+#include "monitor/TagChartView.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TagReport.h"
+#include "protocol/TagReport.h"
 
 #include <charconv>
 

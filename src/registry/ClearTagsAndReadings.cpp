@@ -1,9 +1,9 @@
-#include "ClearTagsAndReadings.h"
+#include "registry/ClearTagsAndReadings.h"
 
-#include "DataLog.h"
-#include "FileReplace.h"
-#include "IniFile.h"
-#include "TagRegistry.h"
+#include "datalog/DataLog.h"
+#include "platform/FileReplace.h"
+#include "registry/TagRegistry.h"
+#include "settings/IniFile.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "ReaderStore.h"
+#include "registry/ReaderStore.h"
 
-#include "VisibleText.h"
+#include "platform/VisibleText.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ActiveReader.h"
-#include "IniFile.h"
+#include "settings/ActiveReader.h"
+#include "settings/IniFile.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "TagRegistry.h"
+#include "registry/TagRegistry.h"
 
-#include "TagLimitStore.h"
-#include "VisibleText.h"
+#include "platform/VisibleText.h"
+#include "settings/TagLimitStore.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "MonitorService.h"
+#include "service/MonitorService.h"
 
 namespace plova {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AppContext.h"
-#include "CentralForwarder.h"
-#include "ExitStatus.h"
-#include "MonitorLoop.h"
-#include "QtPump.h"
-#include "ServicePlan.h"
-#include "ServiceView.h"
+#include "central/CentralForwarder.h"
+#include "link/QtPump.h"
+#include "monitor/MonitorLoop.h"
+#include "service/ExitStatus.h"
+#include "service/ServicePlan.h"
+#include "service/ServiceView.h"
+#include "settings/AppContext.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "ServiceOptions.h"
+#include "service/ServiceOptions.h"
 
-#include "ReaderStore.h"
+#include "registry/ReaderStore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "ServicePlan.h"
+#include "service/ServicePlan.h"
 
-#include "DataLog.h"
-#include "IniFile.h"
-#include "MonitorOptions.h"
-#include "ReaderStore.h"
+#include "datalog/DataLog.h"
+#include "registry/ReaderStore.h"
+#include "settings/IniFile.h"
+#include "settings/MonitorOptions.h"
 
 #include <QDir>
 #include <QFile>

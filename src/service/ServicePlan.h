@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ActiveReader.h"
-#include "AlarmSettings.h"
-#include "AppPaths.h"
-#include "CentralSettings.h"
-#include "MonitorSettings.h"
-#include "ServiceOptions.h"
-#include "TagRegistry.h"
+#include "platform/AppPaths.h"
+#include "registry/TagRegistry.h"
+#include "service/ServiceOptions.h"
+#include "settings/ActiveReader.h"
+#include "settings/AlarmSettings.h"
+#include "settings/CentralSettings.h"
+#include "settings/MonitorSettings.h"
 
 #include <optional>
 #include <variant>

@@ -1,6 +1,6 @@
-#include "ServiceTagAlarms.h"
+#include "service/ServiceTagAlarms.h"
 
-#include "ChartText.h"
+#include "monitor/ChartText.h"
 
 namespace plova {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ServiceView.h"
-#include "TagChart.h"
+#include "monitor/TagChart.h"
+#include "service/ServiceView.h"
 
 namespace plova {
 

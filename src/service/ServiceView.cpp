@@ -1,7 +1,7 @@
-#include "ServiceView.h"
+#include "service/ServiceView.h"
 
-#include "MonitorLoop.h"
-#include "ServiceTagAlarms.h"
+#include "monitor/MonitorLoop.h"
+#include "service/ServiceTagAlarms.h"
 
 namespace plova {
 

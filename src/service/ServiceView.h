@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MonitorView.h"
-#include "TagRegistry.h"
+#include "monitor/MonitorView.h"
+#include "registry/TagRegistry.h"
 
 #include <array>
 #include <functional>

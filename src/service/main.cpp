@@ -1,11 +1,11 @@
 // plova-monitor: polls one tag reader without windows and logs every reading
 // of its registered tags, for running as a service.
-#include "MonitorService.h"
-#include "ReaderLock.h"
-#include "ServiceOptions.h"
-#include "ServicePlan.h"
-#include "SignalWatcher.h"
-#include "VisibleText.h"
+#include "platform/ReaderLock.h"
+#include "platform/VisibleText.h"
+#include "service/MonitorService.h"
+#include "service/ServiceOptions.h"
+#include "service/ServicePlan.h"
+#include "signals/SignalWatcher.h"
 
 #include <QCoreApplication>
 

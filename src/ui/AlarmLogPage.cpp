@@ -1,8 +1,8 @@
-#include "AlarmLogPage.h"
+#include "ui/AlarmLogPage.h"
 
-#include "ColumnFit.h"
-#include "MessageBoxes.h"
-#include "VisibleText.h"
+#include "platform/VisibleText.h"
+#include "ui/ColumnFit.h"
+#include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ViewerSource.h"
+#include "datalog/ViewerSource.h"
 
 #include <QWidget>
 

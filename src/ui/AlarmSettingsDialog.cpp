@@ -1,7 +1,7 @@
-#include "AlarmSettingsDialog.h"
+#include "ui/AlarmSettingsDialog.h"
 
-#include "IniFile.h"
-#include "SettingsForm.h"
+#include "settings/IniFile.h"
+#include "ui/SettingsForm.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

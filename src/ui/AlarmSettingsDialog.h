@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlarmSettings.h"
+#include "settings/AlarmSettings.h"
 
 #include <QDialog>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "BusyLamp.h"
+#include "ui/BusyLamp.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
-#include "CentralSettingsDialog.h"
+#include "ui/CentralSettingsDialog.h"
 
-#include "CentralWait.h"
-#include "IniFile.h"
-#include "PgConnection.h"
-#include "SettingsForm.h"
+#include "central/PgConnection.h"
+#include "settings/IniFile.h"
+#include "ui/CentralWait.h"
+#include "ui/SettingsForm.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
-#include "CentralStatus.h"
+#include "ui/CentralStatus.h"
 
-#include "CentralForwarder.h"
+#include "central/CentralForwarder.h"
 
 #include <QLabel>
 #include <QStatusBar>

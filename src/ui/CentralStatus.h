@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppPaths.h"
-#include "CentralSettings.h"
+#include "platform/AppPaths.h"
+#include "settings/CentralSettings.h"
 
 #include <QObject>
 #include <memory>

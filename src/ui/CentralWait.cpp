@@ -1,4 +1,4 @@
-#include "CentralWait.h"
+#include "ui/CentralWait.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>

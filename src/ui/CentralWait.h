@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CentralSession.h"
+#include "central/CentralSession.h"
 
 #include <QWidget>
 #include <functional>

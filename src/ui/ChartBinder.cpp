@@ -1,8 +1,8 @@
-#include "ChartBinder.h"
+#include "ui/ChartBinder.h"
 
-#include "ChartText.h"
-#include "Decimate.h"
-#include "TagColours.h"
+#include "datalog/Decimate.h"
+#include "monitor/ChartText.h"
+#include "ui/TagColours.h"
 
 #include <QChart>
 #include <QChartView>

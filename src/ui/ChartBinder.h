@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartModel.h"
+#include "monitor/ChartModel.h"
 
 #include <QColor>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ChartSpan.h"
+#include "ui/ChartSpan.h"
 
 #include <algorithm>
 

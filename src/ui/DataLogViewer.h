@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartDetail.h"
-#include "PgConnection.h"
+#include "central/PgConnection.h"
+#include "datalog/ChartDetail.h"
 
 #include <QString>
 #include <QWidget>

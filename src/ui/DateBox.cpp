@@ -1,4 +1,4 @@
-#include "DateBox.h"
+#include "ui/DateBox.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

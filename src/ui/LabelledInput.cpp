@@ -1,4 +1,4 @@
-#include "LabelledInput.h"
+#include "ui/LabelledInput.h"
 
 #include <QLabel>
 #include <QScrollBar>

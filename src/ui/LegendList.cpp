@@ -1,4 +1,4 @@
-#include "LegendList.h"
+#include "ui/LegendList.h"
 
 #include <QScrollBar>
 #include <QStyle>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CsvCommands.h"
-#include "TagMonitor.h"
-#include "TagReportCommand.h"
+#include "export/CsvCommands.h"
+#include "export/TagReportCommand.h"
+#include "ui/TagMonitor.h"
 
 #include <QMainWindow>
 #include <QPointer>

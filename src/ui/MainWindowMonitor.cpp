@@ -1,6 +1,6 @@
-#include "MainWindowMonitor.h"
+#include "ui/MainWindowMonitor.h"
 
-#include "MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QChartView>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ChartBinder.h"
-#include "MainWindow.h"
-#include "MonitorLoop.h"
-#include "QtPump.h"
-#include "ReaderLock.h"
-#include "TagChartHandle.h"
-#include "TagChartWindow.h"
+#include "link/QtPump.h"
+#include "monitor/MonitorLoop.h"
+#include "platform/ReaderLock.h"
+#include "ui/ChartBinder.h"
+#include "ui/MainWindow.h"
+#include "ui/TagChartHandle.h"
+#include "ui/TagChartWindow.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileReplace.h"
+#include "platform/FileReplace.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "NoCommaValidator.h"
+#include "ui/NoCommaValidator.h"
 
 #include <QToolTip>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "ReaderDialog.h"
+#include "ui/ReaderDialog.h"
 
-#include "LabelledInput.h"
-#include "MessageBoxes.h"
-#include "NoCommaValidator.h"
-#include "ScreenFit.h"
+#include "ui/LabelledInput.h"
+#include "ui/MessageBoxes.h"
+#include "ui/NoCommaValidator.h"
+#include "ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "ReaderListWindow.h"
+#include "ui/ReaderListWindow.h"
 
-#include "AppContext.h"
-#include "ColumnFit.h"
-#include "MessageBoxes.h"
-#include "ReaderDialog.h"
-#include "ScreenFit.h"
+#include "settings/AppContext.h"
+#include "ui/ColumnFit.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ReaderDialog.h"
+#include "ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReaderStore.h"
+#include "registry/ReaderStore.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TagChart.h"
+#include "monitor/TagChart.h"
 
 #include <QAbstractTableModel>
 

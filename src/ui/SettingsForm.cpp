@@ -1,4 +1,4 @@
-#include "SettingsForm.h"
+#include "ui/SettingsForm.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

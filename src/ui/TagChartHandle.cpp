@@ -1,6 +1,6 @@
-#include "TagChartHandle.h"
+#include "ui/TagChartHandle.h"
 
-#include "TagChartWindow.h"
+#include "ui/TagChartWindow.h"
 
 namespace plova {
 

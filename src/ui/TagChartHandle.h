@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AlarmSettings.h"
-#include "TagChart.h"
-#include "TagChartView.h"
+#include "monitor/TagChart.h"
+#include "monitor/TagChartView.h"
+#include "settings/AlarmSettings.h"
 
 #include <memory>
 

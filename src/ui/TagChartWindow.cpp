@@ -1,11 +1,11 @@
-#include "TagChartWindow.h"
+#include "ui/TagChartWindow.h"
 
-#include "ChartBinder.h"
-#include "ChartText.h"
-#include "ColumnFit.h"
-#include "ReadingTableModel.h"
-#include "ScreenFit.h"
-#include "ValuePanel.h"
+#include "monitor/ChartText.h"
+#include "ui/ChartBinder.h"
+#include "ui/ColumnFit.h"
+#include "ui/ReadingTableModel.h"
+#include "ui/ScreenFit.h"
+#include "ui/ValuePanel.h"
 
 #include <QApplication>
 #include <QChart>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AlarmSettings.h"
-#include "TagChart.h"
+#include "monitor/TagChart.h"
+#include "settings/AlarmSettings.h"
 
 #include <QSize>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "TagColours.h"
+#include "ui/TagColours.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "TagLimitsDialog.h"
+#include "ui/TagLimitsDialog.h"
 
-#include "IniFile.h"
-#include "SettingsForm.h"
-#include "TagLimitStore.h"
-#include "VisibleText.h"
+#include "platform/VisibleText.h"
+#include "settings/IniFile.h"
+#include "settings/TagLimitStore.h"
+#include "ui/SettingsForm.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

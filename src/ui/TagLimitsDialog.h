@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TagLimits.h"
+#include "settings/TagLimits.h"
 
 #include <QDialog>
 

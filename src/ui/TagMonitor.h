@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quantity.h"
+#include "monitor/Quantity.h"
 
 class QString;
 class QWidget;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DiscoveryLoop.h"
-#include "LinkPorts.h"
-#include "LoopHost.h"
+#include "link/LinkPorts.h"
+#include "monitor/DiscoveryLoop.h"
+#include "monitor/LoopHost.h"
 
 #include <QDialog>
 #include <QString>

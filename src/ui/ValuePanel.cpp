@@ -1,4 +1,4 @@
-#include "ValuePanel.h"
+#include "ui/ValuePanel.h"
 
 #include <QLabel>
 

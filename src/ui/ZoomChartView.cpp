@@ -1,6 +1,6 @@
-#include "ZoomChartView.h"
+#include "ui/ZoomChartView.h"
 
-#include "ChartSpan.h"
+#include "ui/ChartSpan.h"
 
 #include <QMouseEvent>
 #include <QRubberBand>

@@ -1,10 +1,10 @@
 // Where alarm events go beyond the journal: desktop notifications over a
 // session bus of the test's own (a real dbus-daemon with a notification
 // service registered by the test), and the operator's alarm command.
-#include "AlarmDispatcher.h"
-#include "DataLog.h"
-#include "SqliteConnection.h"
-#include "TestEnv.h"
+#include "alarm/AlarmDispatcher.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteConnection.h"
+#include "support/TestEnv.h"
 
 #include <QDBusConnection>
 #include <QFile>

@@ -2,13 +2,13 @@
 // row of the station's data log arrives once, across a server that goes
 // away, a lost acknowledgement and a data log made anew; failures say what
 // failed while the data log keeps its rows.
-#include "CentralForwarder.h"
-#include "AlarmJournal.h"
-#include "DataLog.h"
-#include "PgConnection.h"
-#include "PgSuite.h"
-#include "SqliteConnection.h"
-#include "TestEnv.h"
+#include "central/CentralForwarder.h"
+#include "central/PgConnection.h"
+#include "datalog/AlarmJournal.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteConnection.h"
+#include "support/PgSuite.h"
+#include "support/TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

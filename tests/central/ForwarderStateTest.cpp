@@ -1,4 +1,4 @@
-#include "ForwarderState.h"
+#include "central/ForwarderState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "AlarmJournal.h"
-#include "DataLog.h"
-#include "SqliteConnection.h"
-#include "TestEnv.h"
+#include "datalog/AlarmJournal.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteConnection.h"
+#include "support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QFile>

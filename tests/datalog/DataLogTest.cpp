@@ -1,8 +1,8 @@
-#include "DataLog.h"
-#include "AsUnprivilegedUser.h"
-#include "FakePump.h"
-#include "SqliteConnection.h"
-#include "TestEnv.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteConnection.h"
+#include "support/AsUnprivilegedUser.h"
+#include "support/FakePump.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>

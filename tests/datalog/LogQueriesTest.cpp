@@ -1,9 +1,9 @@
-#include "LogQueries.h"
-#include "DataLog.h"
-#include "Decimate.h"
-#include "SqliteConnection.h"
-#include "SqliteDb.h"
-#include "TestEnv.h"
+#include "datalog/LogQueries.h"
+#include "datalog/DataLog.h"
+#include "datalog/Decimate.h"
+#include "datalog/SqliteConnection.h"
+#include "datalog/SqliteDb.h"
+#include "support/TestEnv.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,14 +2,14 @@
 // original path), which stays the reference: the same rows in the same
 // order, the same extremes and titles, for ranges that cut minutes, days and
 // odd texts, and after the log changed behind the summaries' back.
-#include "RangeView.h"
-#include "DataLog.h"
-#include "LogQueries.h"
-#include "LogRowWriter.h"
-#include "LogSummary.h"
-#include "RangeTableModel.h"
-#include "SqliteDb.h"
-#include "TestEnv.h"
+#include "datalog/RangeView.h"
+#include "datalog/DataLog.h"
+#include "datalog/LogQueries.h"
+#include "datalog/LogSummary.h"
+#include "datalog/RangeTableModel.h"
+#include "datalog/SqliteDb.h"
+#include "support/LogRowWriter.h"
+#include "support/TestEnv.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // What the window system is given as each window's title: Qt can append the
 // application's display name to every caption it passes on, which
 // windowTitle() never shows, so this reads _NET_WM_NAME from a real X server.
-#include "TestEnv.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QProcess>

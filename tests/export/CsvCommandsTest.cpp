@@ -1,7 +1,7 @@
-#include "CsvCommands.h"
+#include "export/CsvCommands.h"
 
-#include "FileSizeLimit.h"
-#include "TestEnv.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestEnv.h"
 
 #include <QDate>
 #include <QDir>

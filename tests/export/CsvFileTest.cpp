@@ -1,6 +1,6 @@
-#include "CsvFile.h"
+#include "export/CsvFile.h"
 
-#include "TestEnv.h"
+#include "support/TestEnv.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "PrintChart.h"
-#include "TestEnv.h"
+#include "export/PrintChart.h"
+#include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QChart>

@@ -1,9 +1,9 @@
-#include "RangeCsvExport.h"
-#include "DataLog.h"
-#include "LogRowWriter.h"
-#include "LogSummary.h"
-#include "RangeView.h"
-#include "TestEnv.h"
+#include "export/RangeCsvExport.h"
+#include "datalog/DataLog.h"
+#include "datalog/LogSummary.h"
+#include "datalog/RangeView.h"
+#include "support/LogRowWriter.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "RangeReport.h"
+#include "export/RangeReport.h"
 
-#include "DataLog.h"
-#include "SqliteDb.h"
-#include "TestEnv.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteDb.h"
+#include "support/TestEnv.h"
 
 #include <QDateTime>
 #include <QFile>

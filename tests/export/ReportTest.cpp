@@ -1,7 +1,7 @@
-#include "TagListReport.h"
-#include "TagReportCommand.h"
+#include "export/TagListReport.h"
+#include "export/TagReportCommand.h"
 
-#include "TestEnv.h"
+#include "support/TestEnv.h"
 
 #include <QPrinter>
 #include <QRegularExpression>

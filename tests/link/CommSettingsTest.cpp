@@ -1,4 +1,4 @@
-#include "CommSettings.h"
+#include "link/CommSettings.h"
 
 #include <gtest/gtest.h>
 

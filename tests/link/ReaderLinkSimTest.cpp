@@ -1,11 +1,11 @@
 // The link against the simulated reader over real loopback sockets and
 // pseudo-terminals, with the Qt event loop as its pump.
-#include "ActiveReader.h"
-#include "FrameCodec.h"
-#include "QtPump.h"
-#include "ReaderLink.h"
-#include "ReaderSimProcess.h"
-#include "TestEnv.h"
+#include "codec/FrameCodec.h"
+#include "link/QtPump.h"
+#include "link/ReaderLink.h"
+#include "settings/ActiveReader.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

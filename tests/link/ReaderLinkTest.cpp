@@ -1,8 +1,8 @@
-#include "ReaderLink.h"
-#include "ActiveReader.h"
-#include "FakePump.h"
-#include "FakeReaderLine.h"
-#include "FrameCodec.h"
+#include "link/ReaderLink.h"
+#include "codec/FrameCodec.h"
+#include "settings/ActiveReader.h"
+#include "support/FakePump.h"
+#include "support/FakeReaderLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The journal's limit events as a tag chart raises them: fed the way the
 // loop feeds a chart window, and compared with the window's own alarm.
-#include "AlarmTracker.h"
-#include "TagChart.h"
-#include "TankReadings.h"
+#include "monitor/AlarmTracker.h"
+#include "monitor/TagChart.h"
+#include "support/TankReadings.h"
 
 #include <gtest/gtest.h>
 #include <vector>

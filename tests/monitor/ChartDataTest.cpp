@@ -1,9 +1,9 @@
-#include "ChartModel.h"
-#include "ChartText.h"
-#include "Decimate.h"
-#include "PointSeries.h"
-#include "ReadingTable.h"
-#include "Ring.h"
+#include "datalog/Decimate.h"
+#include "monitor/ChartModel.h"
+#include "monitor/ChartText.h"
+#include "monitor/PointSeries.h"
+#include "monitor/ReadingTable.h"
+#include "monitor/Ring.h"
 
 #include "QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "LiveCharts.h"
+#include "monitor/LiveCharts.h"
 
 #include "QtPrinters.h"
 

@@ -2,8 +2,8 @@
 
 // Shared by the loop tests here and the main window loop tests in ui/.
 
-#include "Pump.h"
-#include "Tone.h"
+#include "link/Pump.h"
+#include "platform/Tone.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,14 +1,14 @@
-#include "MonitorLoop.h"
-#include "AsUnprivilegedUser.h"
-#include "FakePump.h"
-#include "FakeReaderLine.h"
-#include "FrameCodec.h"
+#include "monitor/MonitorLoop.h"
 #include "LoopTestSupport.h"
 #include "QtPrinters.h"
-#include "SqliteConnection.h"
-#include "TagChart.h"
-#include "TagFrames.h"
-#include "TestEnv.h"
+#include "codec/FrameCodec.h"
+#include "datalog/SqliteConnection.h"
+#include "monitor/TagChart.h"
+#include "support/AsUnprivilegedUser.h"
+#include "support/FakePump.h"
+#include "support/FakeReaderLine.h"
+#include "support/TagFrames.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "TagChart.h"
-#include "TankReadings.h"
+#include "monitor/TagChart.h"
+#include "support/TankReadings.h"
 
 #include "QtPrinters.h"
 

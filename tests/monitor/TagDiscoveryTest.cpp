@@ -1,5 +1,5 @@
-#include "TagDiscovery.h"
-#include "FrameCodec.h"
+#include "monitor/TagDiscovery.h"
+#include "codec/FrameCodec.h"
 
 #include <gtest/gtest.h>
 

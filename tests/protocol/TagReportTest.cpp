@@ -1,5 +1,5 @@
-#include "TagReport.h"
-#include "FrameCodec.h"
+#include "protocol/TagReport.h"
+#include "codec/FrameCodec.h"
 
 #include <QLocale>
 #include <clocale>

@@ -1,10 +1,10 @@
-#include "ClearTagsAndReadings.h"
+#include "registry/ClearTagsAndReadings.h"
 
-#include "DataLog.h"
-#include "FileSizeLimit.h"
-#include "LogRowWriter.h"
-#include "SqliteConnection.h"
-#include "TestEnv.h"
+#include "datalog/DataLog.h"
+#include "datalog/SqliteConnection.h"
+#include "support/FileSizeLimit.h"
+#include "support/LogRowWriter.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

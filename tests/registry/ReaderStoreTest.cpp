@@ -1,6 +1,6 @@
-#include "ReaderStore.h"
+#include "registry/ReaderStore.h"
 
-#include "TestEnv.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "TagRegistry.h"
+#include "registry/TagRegistry.h"
 
-#include "TagLimitStore.h"
+#include "settings/TagLimitStore.h"
 
-#include "TestEnv.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

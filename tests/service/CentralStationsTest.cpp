@@ -3,12 +3,12 @@
 // away for a while: afterwards every row of both data logs is in the central
 // table exactly once.
 #include "../monitor/LoopTestSupport.h"
-#include "AppPaths.h"
-#include "IniFile.h"
-#include "MonitorProcess.h"
-#include "PgSuite.h"
-#include "ReaderSimProcess.h"
-#include "TestEnv.h"
+#include "platform/AppPaths.h"
+#include "settings/IniFile.h"
+#include "support/MonitorProcess.h"
+#include "support/PgSuite.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

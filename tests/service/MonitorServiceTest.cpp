@@ -1,15 +1,15 @@
 // The service's loop on the virtual clock and a scripted reader: the events
 // it prints, and the reader and tags it picks from the settings file.
-#include "MonitorService.h"
+#include "service/MonitorService.h"
 #include "../monitor/LoopTestSupport.h"
-#include "AlarmJournal.h"
-#include "FakePump.h"
-#include "FakeReaderLine.h"
-#include "IniFile.h"
-#include "MonitorLoop.h"
-#include "MonitorOptions.h"
-#include "TagFrames.h"
-#include "TestEnv.h"
+#include "datalog/AlarmJournal.h"
+#include "monitor/MonitorLoop.h"
+#include "settings/IniFile.h"
+#include "settings/MonitorOptions.h"
+#include "support/FakePump.h"
+#include "support/FakeReaderLine.h"
+#include "support/TagFrames.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <algorithm>

@@ -2,14 +2,14 @@
 // loopback TCP and a pseudo-terminal, stopped with SIGTERM, two at once into
 // one data log, and refusing bad settings at once.
 #include "../monitor/LoopTestSupport.h"
-#include "AlarmDispatcher.h"
-#include "AlarmJournal.h"
-#include "AppPaths.h"
-#include "IniFile.h"
-#include "MonitorProcess.h"
-#include "ReaderLock.h"
-#include "ReaderSimProcess.h"
-#include "TestEnv.h"
+#include "alarm/AlarmDispatcher.h"
+#include "datalog/AlarmJournal.h"
+#include "platform/AppPaths.h"
+#include "platform/ReaderLock.h"
+#include "settings/IniFile.h"
+#include "support/MonitorProcess.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "FakePump.h"
+#include "support/FakePump.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pump.h"
+#include "link/Pump.h"
 
 #include <functional>
 #include <map>

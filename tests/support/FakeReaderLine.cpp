@@ -1,4 +1,4 @@
-#include "FakeReaderLine.h"
+#include "support/FakeReaderLine.h"
 
 namespace plova::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FakePump.h"
-#include "LinkPorts.h"
+#include "link/LinkPorts.h"
+#include "support/FakePump.h"
 
 #include <QByteArray>
 #include <QList>

@@ -4,7 +4,7 @@
 // its high limit, or, without a UID, an event of the reader link.
 // Header-only: the tests that use it link the data log library themselves.
 
-#include "AlarmEvent.h"
+#include "datalog/AlarmEvent.h"
 
 namespace plova::test {
 

@@ -1,4 +1,4 @@
-#include "LineProcess.h"
+#include "support/LineProcess.h"
 
 #include <QDeadlineTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqliteConnection.h"
+#include "datalog/SqliteConnection.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "MonitorProcess.h"
+#include "support/MonitorProcess.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>

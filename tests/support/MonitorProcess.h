@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineProcess.h"
+#include "support/LineProcess.h"
 
 namespace plova::test {
 

@@ -1,4 +1,4 @@
-#include "PgServer.h"
+#include "support/PgServer.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "PgSuite.h"
+#include "support/PgSuite.h"
 
 namespace plova::test {
 

@@ -1,6 +1,6 @@
-#include "ReaderSimProcess.h"
+#include "support/ReaderSimProcess.h"
 
-#include "TestEnv.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <QFileInfo>

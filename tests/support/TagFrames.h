@@ -3,7 +3,7 @@
 // Reply frames of tag reports as a reader sends them, for tests that script
 // a reader. Header-only: the tests that use it link the frame codec.
 
-#include "FrameCodec.h"
+#include "codec/FrameCodec.h"
 
 #include <QByteArray>
 #include <cmath>

@@ -4,9 +4,9 @@
 // chart: the texts the loop formats, and the tag's extremes grown first.
 // Header-only: the tests that use it link the monitor library themselves.
 
-#include "ChartText.h"
-#include "Extremes.h"
-#include "TagChartView.h"
+#include "monitor/ChartText.h"
+#include "monitor/Extremes.h"
+#include "monitor/TagChartView.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,15 +2,15 @@
 // simulated reader over loopback TCP with values swinging, hovering and
 // stepping around the limits.
 #include "../monitor/LoopTestSupport.h"
-#include "AlarmJournal.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "LoginName.h"
-#include "MainWindow.h"
-#include "MainWindowMonitor.h"
-#include "ReaderSimProcess.h"
 #include "SimMainWindow.h"
-#include "TestEnv.h"
+#include "alarm/LoginName.h"
+#include "datalog/AlarmJournal.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -1,16 +1,16 @@
 // The data log viewer's "Alarms" page, opened from the main window's
 // "Alarm Log" for today and driven by the viewer's tag list and range.
-#include "AlarmLogPage.h"
-#include "AppContext.h"
+#include "ui/AlarmLogPage.h"
 #include "ColumnsInView.h"
-#include "DataLog.h"
-#include "DataLogViewer.h"
-#include "IniFile.h"
-#include "JournalEvents.h"
-#include "LocalLogSource.h"
-#include "MainWindow.h"
-#include "Startup.h"
-#include "TestEnv.h"
+#include "datalog/DataLog.h"
+#include "datalog/LocalLogSource.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/JournalEvents.h"
+#include "support/TestEnv.h"
+#include "ui/DataLogViewer.h"
+#include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

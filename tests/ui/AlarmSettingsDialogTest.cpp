@@ -1,10 +1,10 @@
-#include "AlarmSettingsDialog.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "MainWindow.h"
+#include "ui/AlarmSettingsDialog.h"
 #include "ModalDriver.h"
-#include "Startup.h"
-#include "TestEnv.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -2,14 +2,14 @@
 // by 768 screen (see this folder's CMakeLists.txt), against the simulated
 // reader over loopback TCP.
 #include "../monitor/LoopTestSupport.h"
-#include "AppContext.h"
-#include "MainWindow.h"
-#include "MainWindowMonitor.h"
-#include "QtPump.h"
-#include "ReaderSimProcess.h"
 #include "SimMainWindow.h"
-#include "TagChartPlacement.h"
-#include "TestEnv.h"
+#include "link/QtPump.h"
+#include "settings/AppContext.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
+#include "ui/TagChartPlacement.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,16 +2,16 @@
 // button says what fails or is missing and creates nothing, runs while the
 // dialog's events flow, can be cancelled; OK keeps the section without a
 // password, and the status bar follows the forwarder.
-#include "CentralSettingsDialog.h"
-#include "AppContext.h"
-#include "CentralSchema.h"
-#include "IniFile.h"
-#include "MainWindow.h"
+#include "ui/CentralSettingsDialog.h"
 #include "ModalDriver.h"
-#include "PgConnection.h"
-#include "PgSuite.h"
-#include "Startup.h"
-#include "TestEnv.h"
+#include "central/CentralSchema.h"
+#include "central/PgConnection.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/PgSuite.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

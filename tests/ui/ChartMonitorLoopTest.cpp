@@ -1,15 +1,15 @@
 // The monitoring loop in the real main window, offscreen, against the
 // simulated reader over loopback TCP.
 #include "../monitor/LoopTestSupport.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "MainWindow.h"
-#include "MainWindowMonitor.h"
 #include "ModalDriver.h"
-#include "ReaderSimProcess.h"
 #include "SimMainWindow.h"
-#include "TagChartWindow.h"
-#include "TestEnv.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
+#include "ui/TagChartWindow.h"
 
 #include <QAction>
 #include <QDir>

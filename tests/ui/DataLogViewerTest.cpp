@@ -1,12 +1,12 @@
-#include "DataLogViewer.h"
-#include "AppContext.h"
-#include "ChartText.h"
-#include "DataLog.h"
-#include "LogRowWriter.h"
+#include "ui/DataLogViewer.h"
 #include "ModalDriver.h"
-#include "RangeTableModel.h"
-#include "SqliteConnection.h"
-#include "TestEnv.h"
+#include "datalog/DataLog.h"
+#include "datalog/RangeTableModel.h"
+#include "datalog/SqliteConnection.h"
+#include "monitor/ChartText.h"
+#include "settings/AppContext.h"
+#include "support/LogRowWriter.h"
+#include "support/TestEnv.h"
 
 #include <QAccessible>
 #include <QChart>

@@ -1,4 +1,4 @@
-#include "TagChartPlacement.h"
+#include "ui/TagChartPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "AppContext.h"
-#include "FileSizeLimit.h"
-#include "IniFile.h"
 #include "ModalDriver.h"
-#include "NoCommaValidator.h"
-#include "ReaderDialog.h"
-#include "ReaderListWindow.h"
-#include "Startup.h"
-#include "TestEnv.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestEnv.h"
+#include "ui/NoCommaValidator.h"
+#include "ui/ReaderDialog.h"
+#include "ui/ReaderListWindow.h"
 
 #include <QAccessible>
 #include <QComboBox>

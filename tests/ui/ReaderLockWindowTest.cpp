@@ -2,16 +2,16 @@
 // "Read TAG" against the same simulated reader, each refused while the other
 // polls it.
 #include "../monitor/LoopTestSupport.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "MainWindow.h"
-#include "MainWindowMonitor.h"
 #include "ModalDriver.h"
-#include "MonitorProcess.h"
-#include "ReaderLock.h"
-#include "ReaderSimProcess.h"
 #include "SimMainWindow.h"
-#include "TestEnv.h"
+#include "platform/ReaderLock.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/MonitorProcess.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
 
 #include <QCoreApplication>
 #include <QDir>

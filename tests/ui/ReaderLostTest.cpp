@@ -1,14 +1,14 @@
 // The main window says when the reader stops answering: its loop in place on
 // a virtual clock against an in-memory reader.
-#include "AppContext.h"
-#include "FakePump.h"
-#include "FakeReaderLine.h"
-#include "IniFile.h"
-#include "MainWindow.h"
-#include "MainWindowMonitor.h"
-#include "TagFrames.h"
-#include "TagRegistry.h"
-#include "TestEnv.h"
+#include "registry/TagRegistry.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/FakePump.h"
+#include "support/FakeReaderLine.h"
+#include "support/TagFrames.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 // Reading goes on while the operator has a dialog open: the real main window
 // and its loop, offscreen, against the simulated reader over loopback TCP.
 #include "../monitor/LoopTestSupport.h"
-#include "AlarmJournal.h"
-#include "AppContext.h"
-#include "DataLogViewer.h"
-#include "MainWindow.h"
-#include "MessageBoxes.h"
-#include "ReaderSimProcess.h"
 #include "SimMainWindow.h"
-#include "TestEnv.h"
+#include "datalog/AlarmJournal.h"
+#include "settings/AppContext.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
+#include "ui/DataLogViewer.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDialog>

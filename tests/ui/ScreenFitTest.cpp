@@ -1,8 +1,8 @@
-#include "ScreenFit.h"
-#include "AppContext.h"
-#include "DataLogViewer.h"
-#include "Startup.h"
-#include "TestEnv.h"
+#include "ui/ScreenFit.h"
+#include "program/Startup.h"
+#include "settings/AppContext.h"
+#include "support/TestEnv.h"
+#include "ui/DataLogViewer.h"
 
 #include <QScreen>
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 // TCP, for the loop tests of this folder.
 
 #include "../monitor/LoopTestSupport.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "MainWindow.h"
-#include "MainWindowMonitor.h"
-#include "QtPump.h"
-#include "ReaderSimProcess.h"
-#include "TestEnv.h"
+#include "link/QtPump.h"
+#include "settings/AppContext.h"
+#include "settings/IniFile.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowMonitor.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "TagChartWindow.h"
-#include "ChartBinder.h"
-#include "ChartText.h"
+#include "ui/TagChartWindow.h"
 #include "ModalDriver.h"
-#include "TagChartHandle.h"
-#include "TankReadings.h"
+#include "monitor/ChartText.h"
+#include "support/TankReadings.h"
+#include "ui/ChartBinder.h"
+#include "ui/TagChartHandle.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "TagColours.h"
-#include "ChartBinder.h"
-#include "ChartModel.h"
+#include "ui/TagColours.h"
+#include "monitor/ChartModel.h"
+#include "ui/ChartBinder.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,9 +1,9 @@
-#include "TagLimitsDialog.h"
+#include "ui/TagLimitsDialog.h"
 
-#include "IniFile.h"
 #include "ModalDriver.h"
-#include "TagLimitStore.h"
-#include "TestEnv.h"
+#include "settings/IniFile.h"
+#include "settings/TagLimitStore.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <QLabel>

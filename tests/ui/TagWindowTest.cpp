@@ -1,18 +1,18 @@
 // The tag window against the simulated reader over loopback TCP, with a
 // temporary documents folder.
-#include "TagWindow.h"
-#include "ActiveReader.h"
-#include "AppContext.h"
-#include "IniDocument.h"
-#include "IniFile.h"
-#include "MainWindow.h"
+#include "ui/TagWindow.h"
 #include "ModalDriver.h"
-#include "NoCommaValidator.h"
-#include "ReaderLock.h"
-#include "ReaderSimProcess.h"
-#include "TagRegistry.h"
-#include "TestEnv.h"
-#include "Tone.h"
+#include "platform/ReaderLock.h"
+#include "platform/Tone.h"
+#include "registry/TagRegistry.h"
+#include "settings/ActiveReader.h"
+#include "settings/AppContext.h"
+#include "settings/IniDocument.h"
+#include "settings/IniFile.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
+#include "ui/MainWindow.h"
+#include "ui/NoCommaValidator.h"
 
 #include <QAccessible>
 #include <QCheckBox>

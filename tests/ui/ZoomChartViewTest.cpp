@@ -1,7 +1,7 @@
 // Zooming and panning two charts that share one time span, by real mouse
 // and wheel events sent to their viewports.
-#include "ZoomChartView.h"
-#include "ChartSpan.h"
+#include "ui/ZoomChartView.h"
+#include "ui/ChartSpan.h"
 
 #include <QApplication>
 #include <QChart>

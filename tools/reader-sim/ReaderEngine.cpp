@@ -1,7 +1,7 @@
 #include "ReaderEngine.h"
 
-#include "FrameCodec.h"
-#include "TagReport.h"
+#include "codec/FrameCodec.h"
+#include "protocol/TagReport.h"
 
 #include <algorithm>
 

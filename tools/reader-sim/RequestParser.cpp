@@ -1,6 +1,6 @@
 #include "RequestParser.h"
 
-#include "FrameCodec.h"
+#include "codec/FrameCodec.h"
 
 namespace plova::sim {
 

@@ -1,6 +1,6 @@
 #include "SensorWords.h"
 
-#include "FrameCodec.h"
+#include "codec/FrameCodec.h"
 
 #include <algorithm>
 #include <cmath>

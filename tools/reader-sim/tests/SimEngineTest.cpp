@@ -1,8 +1,8 @@
-#include "FrameCodec.h"
 #include "ReaderEngine.h"
 #include "RequestParser.h"
 #include "SimConfig.h"
-#include "TagReport.h"
+#include "codec/FrameCodec.h"
+#include "protocol/TagReport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The simulator as the program meets it: a separate process over a real
 // TCP connection or a real pseudo-terminal.
-#include "FrameCodec.h"
-#include "ReaderSimProcess.h"
-#include "TagReport.h"
-#include "TestEnv.h"
+#include "codec/FrameCodec.h"
+#include "protocol/TagReport.h"
+#include "support/ReaderSimProcess.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
