@@ -1,6 +1,7 @@
 #include "registry/TagRegistry.h"
 
 #include "platform/VisibleText.h"
+#include "settings/TagLimitStore.h"
 
 #include <algorithm>
 #include <optional>
@@ -47,6 +48,19 @@ void removeKeys(IniDocument &doc, int highestKey)
 {
     for (int k = 1; k <= highestKey; ++k)
         doc.removeKey(kSection, TagRegistry::keyFor(k));
+}
+
+// Every UID the section still names, under any key, so that a tag's limits
+// go only with its last entry.
+QSet<QString> registeredUids(const IniDocument &doc)
+{
+    QSet<QString> uids;
+    for (const QString &key : doc.keys(kSection)) {
+        const QStringList fields = splitFields(doc.value(kSection, key));
+        if (fields.size() >= 3)
+            uids.insert(fields.at(2).toUpper());
+    }
+    return uids;
 }
 
 } // namespace
@@ -116,6 +130,7 @@ bool TagRegistry::save(const QList<TagEntry> &rows, const TagEntry &current, int
             const TagEntry &tag = rows.at(r);
             written = doc.setValue(kSection, keyFor(int(r + 1)), readerKey + u',' + tag.name + u',' + tag.uid);
         }
+        TagLimitStore::keepOnly(doc, registeredUids(doc));
         return written;
     });
 }
@@ -124,10 +139,18 @@ bool TagRegistry::clearForEditing(int highestKey) const
 {
     return m_settings.update([&](IniDocument &doc) {
         removeKeys(doc, highestKey);
+        TagLimitStore::keepOnly(doc, registeredUids(doc));
         return true;
     });
 }
 
-bool TagRegistry::clearAll() const { return m_settings.eraseSection(kSection); }
+bool TagRegistry::clearAll() const
+{
+    return m_settings.update([](IniDocument &doc) {
+        doc.removeSection(kSection);
+        TagLimitStore::removeAll(doc);
+        return true;
+    });
+}
 
 } // namespace plova

@@ -27,7 +27,8 @@ struct TagEditList
 
 // The registered tags, section "Tag" of the settings file: keys "0001" to
 // "1000", values "reader key,name,UID". Every call reads or writes the file
-// at once; nothing is kept in memory. Names are loaded with their control
+// at once; nothing is kept in memory. A write that leaves a UID under no key
+// removes that tag's own limits (TagLimitStore) with it. Names are loaded with their control
 // characters made visible (visibleText).
 class TagRegistry
 {
@@ -63,7 +64,8 @@ public:
     // The tag window's Clear All: deletes keys "0001" to H.
     bool clearForEditing(int highestKey) const;
 
-    // The main window's Clear: removes every key of section "Tag".
+    // The main window's Clear: removes every key of section "Tag", and every
+    // tag's own limits.
     bool clearAll() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "registry/TagRegistry.h"
 
+#include "settings/TagLimitStore.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -182,6 +183,28 @@ TEST_F(TagRegistryTest, ClearForEditingDeletesUpToHAndClearAllEverything)
     EXPECT_TRUE(settings.keys("Tag").isEmpty());
     EXPECT_EQ(settings.keys("MAIN"), QStringList({"READER"}));
     EXPECT_EQ(settings.keys("MX530"), QStringList({"NAME001"}));
+}
+
+TEST_F(TagRegistryTest, ATagsLimitsGoWithItsLastEntry)
+{
+    store({{1, "NAME001,A,U1"}, {2, "NAME001,B,U2"}, {3, "NAME002,C,U3"}});
+    ASSERT_TRUE(settings.writeString("Options", "SubZero", "1"));
+    const TagLimitStore limits(settings);
+    const TagLimits fridge{2, 8, {}, {}, 5};
+    for (const char *uid : {"U1", "U2", "U3"})
+        ASSERT_TRUE(limits.set(uid, fridge));
+
+    ASSERT_TRUE(registry.save({{"B", "U2"}, {"C", "u3"}}, {"B", "U2"}, 3, "NAME001"));
+    EXPECT_EQ(limits.get("U1"), std::nullopt) << "U1 is no longer registered";
+    EXPECT_EQ(limits.get("U2"), fridge);
+    EXPECT_EQ(limits.get("U3"), fridge) << "the same UID in other case is the same tag";
+
+    ASSERT_TRUE(registry.clearForEditing(1));
+    EXPECT_EQ(settings.keys("TagLimit"), QStringList({"U3"}));
+
+    ASSERT_TRUE(registry.clearAll());
+    EXPECT_TRUE(settings.keys("TagLimit").isEmpty());
+    EXPECT_EQ(settings.readString("Options", "SubZero"), "1");
 }
 
 } // namespace
