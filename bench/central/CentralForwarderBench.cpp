@@ -10,7 +10,6 @@
 #include "central/LocalOutbox.h"
 #include "central/PgConnection.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "support/PgServer.h"
 

@@ -10,7 +10,6 @@
 // 60 s after a 30 s warm-up. Prints the readings a second each side logged,
 // their ratio (goal: the window at least 0.9 of the service), the tag chart
 // windows shown, and the process's memory with them.
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "link/QtPump.h"
 #include "registry/TagRegistry.h"

@@ -1,6 +1,5 @@
 #include "central/LocalOutbox.h"
 
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QUuid>

@@ -1,6 +1,5 @@
 #include "datalog/AlarmJournal.h"
 
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QFileInfo>

@@ -1,7 +1,6 @@
 #include "datalog/DataLog.h"
 
 #include "datalog/LogSummary.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,3 @@
-#include "datalog/SqliteConnection.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

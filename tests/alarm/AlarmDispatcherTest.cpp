@@ -3,7 +3,6 @@
 // service registered by the test), and the operator's alarm command.
 #include "alarm/AlarmDispatcher.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "support/TestEnv.h"
 

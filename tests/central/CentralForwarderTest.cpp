@@ -6,7 +6,6 @@
 #include "central/PgConnection.h"
 #include "datalog/AlarmJournal.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "support/PgSuite.h"
 #include "support/SqliteRows.h"

@@ -1,5 +1,4 @@
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "support/AsUnprivilegedUser.h"
 #include "support/FakePump.h"

@@ -1,7 +1,6 @@
 #include "datalog/LogQueries.h"
 #include "datalog/DataLog.h"
 #include "datalog/Decimate.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "support/TestEnv.h"
 

@@ -2,7 +2,6 @@
 #include "LoopTestSupport.h"
 #include "QtPrinters.h"
 #include "codec/FrameCodec.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "monitor/TagChart.h"
 #include "support/AsUnprivilegedUser.h"

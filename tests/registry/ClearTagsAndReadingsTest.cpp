@@ -1,7 +1,6 @@
 #include "registry/ClearTagsAndReadings.h"
 
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogRowWriter.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 
 #include <QDate>

@@ -12,7 +12,6 @@
 #include "central/PgConnection.h"
 #include "datalog/DataLog.h"
 #include "datalog/RangeTableModel.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"

@@ -2,7 +2,6 @@
 #include "ModalDriver.h"
 #include "datalog/DataLog.h"
 #include "datalog/RangeTableModel.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "monitor/ChartText.h"
 #include "settings/AppContext.h"

@@ -2,7 +2,6 @@
 #include "MainGrid.h"
 #include "ModalDriver.h"
 #include "datalog/DataLog.h"
-#include "datalog/SqliteConnection.h"
 #include "datalog/SqliteDb.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"
