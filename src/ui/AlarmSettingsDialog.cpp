@@ -57,11 +57,7 @@ AlarmSettingsDialog::AlarmSettingsDialog(AlarmSettings &settings, QString settin
     chkFrontEveryBlink->setChecked(settings.frontOnEveryBlink);
     form->addRow(chkFrontEveryBlink);
 
-    lblProblem = new QLabel(this);
-    lblProblem->setObjectName(QStringLiteral("lblProblem"));
-    lblProblem->setStyleSheet(QStringLiteral("color: #b00000"));
-    lblProblem->setWordWrap(true);
-    lblProblem->hide();
+    lblProblem = problemLabel(this);
 
     QDialogButtonBox *buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &AlarmSettingsDialog::btnOKClick);

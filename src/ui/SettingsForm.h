@@ -5,6 +5,7 @@
 class QDialog;
 class QDialogButtonBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -20,5 +21,9 @@ QLineEdit *addFormField(QWidget *owner, QFormLayout *form, const char *objectNam
 // OK and Cancel, named btnOK and btnCancel; Cancel rejects the dialog, OK is
 // the dialog's to connect.
 QDialogButtonBox *okCancelButtons(QDialog *dialog);
+
+// The hidden red label, named lblProblem, that says what is wrong with a
+// value the dialog refuses.
+QLabel *problemLabel(QDialog *dialog);
 
 } // namespace plova

@@ -68,11 +68,7 @@ TagLimitsDialog::TagLimitsDialog(QString settingsFile, QString tagUid, const QSt
         presets->addWidget(button);
     }
 
-    lblProblem = new QLabel(this);
-    lblProblem->setObjectName(QStringLiteral("lblProblem"));
-    lblProblem->setStyleSheet(QStringLiteral("color: #b00000"));
-    lblProblem->setWordWrap(true);
-    lblProblem->hide();
+    lblProblem = problemLabel(this);
 
     QDialogButtonBox *buttons = okCancelButtons(this);
     QPushButton *mainLimits =
