@@ -23,6 +23,7 @@
 #include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
+#include "settings/TagLimitStore.h"
 #include "support/FakePump.h"
 #include "support/FakeReaderLine.h"
 #include "support/ReaderSimProcess.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <malloc.h>
 #include <random>
 #include <vector>
@@ -86,7 +88,9 @@ std::vector<QByteArray> makeReplies(int tags, int count)
 class RunningLoop
 {
 public:
-    RunningLoop(int tags, int maxRecords)
+    // ownLimits: each tag gets limits of its own, the same as the bars', so
+    // that the alarms stay the same and only the cost of judging by them differs.
+    RunningLoop(int tags, int maxRecords, bool ownLimits = false)
     {
         context.paths = AppPaths::under(m_documents.path());
         QDir().mkpath(context.paths.dataFolder);
@@ -97,6 +101,11 @@ public:
             entries.append(TagEntry{QStringLiteral("Tag%1").arg(i), QString::fromLatin1(tagUid(i))});
         const IniFile settings(context.paths.settingsFile);
         TagRegistry(settings).save(entries, entries.first(), 0, "NAME001");
+        if (ownLimits) {
+            const TagLimits same = *TagLimits::parse(QStringLiteral("20,30,40,60,0"));
+            for (const TagEntry &entry : entries)
+                TagLimitStore(settings).set(entry.uid, same);
+        }
         // The window loads the reader from the settings when it shows.
         settings.writeString("MAIN", "READER", "NAME001,Bench,1,127.0.0.1,4001,0,0,0");
 
@@ -158,6 +167,34 @@ void reading(benchmark::State &state)
     state.counters["of_floor"] = perReadingNs / kPacingFloorNs;
     if (loop.monitor->loop().charts().count(Quantity::Temperature) > loop.context.monitor.maxRecordCount)
         state.SkipWithError("the charts hold more points than the max record count");
+}
+
+// The per-reading cost at 1000 tags with limits of their own against the same
+// without, measured in turns in the same run (best of each).
+void ownLimits(benchmark::State &state)
+{
+    constexpr int kTags = 1000;
+    constexpr int kReadings = 20000;
+    const std::vector<QByteArray> replies = makeReplies(kTags, 4096);
+    QtPump events;
+    double bestNs[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    for (auto _ : state)
+        for (const bool own : {false, true}) {
+            RunningLoop loop(kTags, 100, own);
+            loop.run([&] {
+                events.runPending();
+                QElapsedTimer clock;
+                clock.start();
+                for (int i = 0; i < kReadings; ++i) {
+                    loop.monitor->loop().handleReply(replies[std::size_t(i) % replies.size()]);
+                    events.runPending();
+                }
+                bestNs[own] = std::min(bestNs[own], double(clock.nsecsElapsed()) / kReadings);
+            });
+        }
+    state.counters["us_without"] = bestNs[0] / 1000;
+    state.counters["us_with"] = bestNs[1] / 1000;
+    state.counters["ratio"] = bestNs[1] / bestNs[0];
 }
 
 void longRun(benchmark::State &state)
@@ -449,6 +486,7 @@ void tagChartsAtCap(benchmark::State &state)
 
 BENCHMARK(reading)->ArgsProduct({{1, 100, 1000}, {100, 500}})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(longRun)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(ownLimits)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(journal)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(loopThread)->Arg(100)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(startStop)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);

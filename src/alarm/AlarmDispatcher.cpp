@@ -86,4 +86,13 @@ void AlarmDispatcher::report(const QString &text)
         m_journalProblem(text);
 }
 
+bool journalNow(const QString &dataLogPath, AlarmEvent event)
+{
+    AlarmJournal journal(dataLogPath);
+    event.operatorName = loginName();
+    journal.record(std::move(event));
+    journal.close(AlarmDispatcher::kCloseWaitMs);
+    return journal.waiting() == 0;
+}
+
 } // namespace plova

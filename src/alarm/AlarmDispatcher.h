@@ -65,4 +65,10 @@ private:
     AlarmCommand m_command;
 };
 
+// One event written to the data log's journal at once, with the operator's
+// name, for a change made through a window; waits up to
+// AlarmDispatcher::kCloseWaitMs for another program's lock. False when it
+// could not be written.
+bool journalNow(const QString &dataLogPath, AlarmEvent event);
+
 } // namespace plova

@@ -6,8 +6,8 @@ namespace plova {
 
 namespace {
 
-const char *const kKindTexts[] = {"raised",  "acknowledged", "cleared",       "no reading",
-                                  "reading", "link lost",    "link restored", "command failed"};
+const char *const kKindTexts[] = {"raised",    "acknowledged",  "cleared",        "no reading",      "reading",
+                                  "link lost", "link restored", "command failed", "limits in force", "limits changed"};
 const char *const kQuantityTexts[] = {"none", "temperature", "humidity"};
 const char *const kBoundTexts[] = {"none", "low", "high"};
 

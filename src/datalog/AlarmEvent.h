@@ -16,6 +16,10 @@ enum class AlarmKind {
     LinkLost,
     LinkRestored,
     CommandFailed,
+    // The limits alarms are judged against, at a loop's start.
+    LimitsInForce,
+    // The operator changed a tag's own limits.
+    LimitsChanged,
 };
 enum class AlarmQuantity { None, Temperature, Humidity };
 enum class AlarmBound { None, Low, High };

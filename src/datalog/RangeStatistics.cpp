@@ -64,9 +64,9 @@ public:
     void add(qint64 whenMs, double value, LimitTimes &times)
     {
         if (m_hasPrevious && whenMs > m_previousMs) {
-            if (m_previousValue > m_limits.high)
+            if (m_limits.high && m_previousValue > *m_limits.high)
                 times.aboveHighMs += whenMs - m_previousMs;
-            else if (m_previousValue < m_limits.low)
+            else if (m_limits.low && m_previousValue < *m_limits.low)
                 times.belowLowMs += whenMs - m_previousMs;
         }
         m_hasPrevious = true;

@@ -21,10 +21,11 @@ struct QuantityStatistics
     double mean() const { return count ? sum / double(count) : 0; }
 };
 
-// A low and a high limit of one quantity.
+// A low and a high limit of one quantity; a tag's own limits may leave a
+// side unset, and nothing is then beyond it.
 struct LimitPair
 {
-    double low = 0, high = 0;
+    std::optional<double> low, high;
 };
 
 // How long the readings stayed beyond a pair of limits: each reading holds

@@ -60,8 +60,14 @@ QString duration(qint64 ms)
 
 QString limitsText(const QString &quantity, const LimitPair &limits, const QString &unit)
 {
-    return QStringLiteral("%1 %2 to %3 %4")
-        .arg(quantity, DataLog::numberText(limits.low), DataLog::numberText(limits.high), unit);
+    if (limits.low && limits.high)
+        return QStringLiteral("%1 %2 to %3 %4")
+            .arg(quantity, DataLog::numberText(*limits.low), DataLog::numberText(*limits.high), unit);
+    if (limits.low)
+        return QStringLiteral("%1 at least %2 %3").arg(quantity, DataLog::numberText(*limits.low), unit);
+    if (limits.high)
+        return QStringLiteral("%1 at most %2 %3").arg(quantity, DataLog::numberText(*limits.high), unit);
+    return quantity + QStringLiteral(" not watched");
 }
 
 // Whole-number steps 1, 2 or 5 times a power of ten, at most `ticks` of them.
@@ -209,7 +215,9 @@ void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, doub
     for (const auto &[name, value, colour] :
          {std::tuple{QStringLiteral("Low limit "), chart.limits.low, QColor(Qt::blue)},
           std::tuple{QStringLiteral("High limit "), chart.limits.high, QColor(Qt::red)}}) {
-        const QString text = name + DataLog::numberText(value);
+        if (!value)
+            continue;
+        const QString text = name + DataLog::numberText(*value);
         const double w = labels.horizontalAdvance(text);
         p.setPen(Qt::black);
         p.drawText(QRectF(legendRight - w, legendY - labels.height() / 2, w + 1, labels.height()), Qt::AlignLeft, text);
@@ -221,11 +229,17 @@ void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, doub
     const QRectF plot(pages.mm(14), pages.y + pages.mm(2), pages.width() - pages.mm(16),
                       pages.mm(kChartHeightMm) - labels.height() * 2);
 
-    double low = chart.limits.low, high = chart.limits.high;
+    // Around the limits and the values; one alone, given room.
+    std::vector<double> shown;
+    for (const std::optional<double> &limit : {chart.limits.low, chart.limits.high})
+        if (limit)
+            shown.push_back(*limit);
     if (chart.values->count) {
-        low = std::min(low, chart.values->minimum);
-        high = std::max(high, chart.values->maximum);
+        shown.push_back(chart.values->minimum);
+        shown.push_back(chart.values->maximum);
     }
+    double low = shown.empty() ? 0 : *std::min_element(shown.begin(), shown.end());
+    double high = shown.empty() ? 10 : *std::max_element(shown.begin(), shown.end());
     low = std::floor(low) - 1;
     high = std::ceil(high) + 1;
     const auto x = [&](double ms) { return plot.left() + (ms - fromMs) / (toMs - fromMs) * plot.width(); };
@@ -255,9 +269,11 @@ void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, doub
 
     p.save();
     p.setClipRect(plot);
-    const auto limitLine = [&](double value, const QColor &colour) {
+    const auto limitLine = [&](const std::optional<double> &value, const QColor &colour) {
+        if (!value)
+            return;
         p.setPen(QPen(colour, pages.mm(0.3), Qt::DashLine));
-        p.drawLine(QPointF(plot.left(), y(value)), QPointF(plot.right(), y(value)));
+        p.drawLine(QPointF(plot.left(), y(*value)), QPointF(plot.right(), y(*value)));
     };
     limitLine(chart.limits.high, Qt::red);
     limitLine(chart.limits.low, Qt::blue);

@@ -24,16 +24,17 @@ double AlarmTracker::deadband(Quantity quantity) const
 
 void AlarmTracker::limitEvent(const TagLimitEvent &event)
 {
-    publish(event.kind, event.uid, event.name, event.quantity, event.side, event.value);
+    publish(event.kind, event.uid, event.name, event.quantity, event.side, event.value, event.limit);
 }
 
 void AlarmTracker::limitAcknowledged(Quantity quantity, LimitSide side)
 {
-    publish(AlarmKind::Acknowledged, QString(), QString(), quantity, side, std::nullopt);
+    publish(AlarmKind::Acknowledged, QString(), QString(), quantity, side, std::nullopt,
+            limitOf(limitsOf(m_limits, quantity), side));
 }
 
 void AlarmTracker::publish(AlarmKind kind, const QString &uid, const QString &name, Quantity quantity, LimitSide side,
-                           std::optional<double> value)
+                           std::optional<double> value, std::optional<double> limit)
 {
     AlarmEvent event;
     event.time = m_clock();
@@ -43,7 +44,7 @@ void AlarmTracker::publish(AlarmKind kind, const QString &uid, const QString &na
     event.quantity = alarmQuantityOf(quantity);
     event.bound = alarmBoundOf(side);
     event.value = value;
-    event.limit = limitOf(limitsOf(m_limits, quantity), side);
+    event.limit = limit;
     m_sink.publish(std::move(event));
 }
 

@@ -27,7 +27,7 @@ public:
 
 private:
     void publish(AlarmKind kind, const QString &uid, const QString &name, Quantity quantity, LimitSide side,
-                 std::optional<double> value);
+                 std::optional<double> value, std::optional<double> limit);
 
     const MonitorSettings &m_limits;
     const AlarmSettings &m_settings;

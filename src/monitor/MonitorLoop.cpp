@@ -1,9 +1,12 @@
 #include "monitor/MonitorLoop.h"
 
+#include "monitor/AppliedLimits.h"
+#include "monitor/LimitRecord.h"
 #include "monitor/ReaderPolling.h"
 #include "monitor/ReadingRule.h"
 #include "platform/Tone.h"
 #include "protocol/TagReport.h"
+#include "settings/TagLimitStore.h"
 
 namespace plova {
 
@@ -82,7 +85,7 @@ void MonitorLoop::start()
     m_toldTemperatureLeftOut = false;
     m_alarmDispatcher.useJournal(m_context.paths.dataLogFile);
     resetTags();
-    selectTags();
+    selectTags(TagLimitStore(IniFile(m_context.paths.settingsFile)).loadAll());
     if (refused()) {
         cleanUp();
         return;
@@ -225,6 +228,8 @@ void MonitorLoop::polling(qint64 now)
     m_view.setLimitBarsEnabled(false);
     m_view.resetAlarms();
     m_view.spreadLimitBars();
+    // The bars as the run keeps them, once the data log with its journal is open.
+    journalLimitsInForce();
     m_charts.startLoop();
     m_silence.start(m_tags.size(), now);
     m_linkWatch.start(now);
@@ -263,7 +268,7 @@ void MonitorLoop::resetTags()
     m_charts.removeTagLines();
 }
 
-void MonitorLoop::selectTags()
+void MonitorLoop::selectTags(const QHash<QString, TagLimits> &ownLimits)
 {
     for (const SelectedRow &row : m_view.selectedRows()) {
         const int slot = m_tags.add(row.uid, row.name);
@@ -271,10 +276,62 @@ void MonitorLoop::selectTags()
             continue;
         TagSlot &tag = m_tags.at(slot);
         m_charts.createTracks(tag);
+        if (const auto own = ownLimits.constFind(row.uid.toUpper()); own != ownLimits.cend())
+            tag.ownLimits = *own;
         tag.window = m_view.createTagChartWindow(row.name, row.uid);
         tag.windowListed = true;
+        tag.window->useOwnLimits(tag.ownLimits);
         tag.window->prepareForLoop(m_context.monitor, m_alarmEventsOn ? &m_alarmTracker : nullptr);
     }
+}
+
+void MonitorLoop::journalLimitsInForce()
+{
+    if (!m_alarmEventsOn)
+        return;
+    const QDateTime now = m_clock();
+    m_alarmDispatcher.publish(barsInForceEvent(now, m_context.monitor));
+    for (const TagSlot &tag : m_tags)
+        if (tag.ownLimits)
+            m_alarmDispatcher.publish(tagLimitsInForceEvent(now, tag.uid, tag.name, *tag.ownLimits));
+}
+
+void MonitorLoop::useTagLimits(const QString &uid, const std::optional<TagLimits> &own)
+{
+    const int slot = m_tags.find(uid);
+    if (slot < 0)
+        return;
+    TagSlot &tag = m_tags.at(slot);
+    tag.ownLimits = own;
+    if (tag.window)
+        tag.window->useOwnLimits(own);
+    if (!own && tag.shownBeyond) {
+        tag.shownBeyond.reset();
+        m_view.markTagBeyond(tag.uid, std::nullopt);
+    }
+}
+
+// A tag with limits of its own is painted in the grid while its latest
+// reading is beyond them; the main window's bars have their own alarms.
+void MonitorLoop::showBeyond(TagSlot &tag, const TagReport &report)
+{
+    std::optional<LimitSide> beyond;
+    if (tag.ownLimits)
+        for (Quantity quantity : kQuantities) {
+            const double value = quantity == Quantity::Temperature ? report.temperature : report.humidity;
+            if (!countsAsReading(m_context.monitor, quantity, value))
+                continue;
+            if (const std::optional<LimitSide> side =
+                    sideBeyond(appliedLimits(m_context.monitor, tag.ownLimits, quantity), value)) {
+                beyond = side;
+                if (side == LimitSide::High)
+                    break;
+            }
+        }
+    if (beyond == tag.shownBeyond)
+        return;
+    tag.shownBeyond = beyond;
+    m_view.markTagBeyond(tag.uid, beyond);
 }
 
 bool MonitorLoop::refused()
@@ -350,6 +407,7 @@ void MonitorLoop::accept(const Reading &reading, qint64 now)
     playTone(kToneHz, kReadingToneMs);
     m_charts.update(temperature, humidity, name, moment);
     m_view.writeGridRow(report.uid, moment, report.temperatureText, report.humidityText);
+    showBeyond(tag, report);
     m_charts.record(m_tags, report.uid, name, temperature, humidity,
                     TableReading::of(moment, temperature, humidity, !report.humidityText.isEmpty()), moment);
 
@@ -403,6 +461,11 @@ void MonitorLoop::endWatches(qint64 now)
     for (int slot : m_silence.silentSlots())
         if (slot < m_tags.size())
             m_view.markTagSilent(m_tags.at(slot).uid, false);
+    for (TagSlot &tag : m_tags)
+        if (tag.shownBeyond) {
+            tag.shownBeyond.reset();
+            m_view.markTagBeyond(tag.uid, std::nullopt);
+        }
     m_silence.start(0, now);
 }
 

@@ -76,6 +76,9 @@ public:
 
     // A confirm button of the main window: the journal records it.
     void acknowledgeLimit(Quantity quantity, LimitSide side) { m_alarmTracker.limitAcknowledged(quantity, side); }
+    // The operator changed a tag's own limits (none: the main window's):
+    // a run that reads the tag judges it by them from its next reading.
+    void useTagLimits(const QString &uid, const std::optional<TagLimits> &own);
 
     // Clear: the reading tables, lines and extremes go; the chart windows
     // stay but nothing leads to them.
@@ -107,7 +110,9 @@ private:
     void requestStop();
     void cleanUp();
     void resetTags();
-    void selectTags();
+    void selectTags(const QHash<QString, TagLimits> &ownLimits);
+    void journalLimitsInForce();
+    void showBeyond(TagSlot &tag, const TagReport &report);
     bool refused();
     RunPlan planRun() const;
 

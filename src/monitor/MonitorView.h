@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace plova {
 
@@ -63,6 +64,9 @@ public:
     // The UID's grid row shows that the tag has not been heard for the set
     // time, or no longer.
     virtual void markTagSilent(const QString &uid, bool silent) = 0;
+    // The UID's grid row shows that its tag is beyond one of its own limits
+    // (side), or no longer (none).
+    virtual void markTagBeyond(const QString &uid, std::optional<LimitSide> side) = 0;
 
     // A hidden tag chart window.
     virtual std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/AppliedLimits.h"
 #include "monitor/Extremes.h"
 #include "monitor/Quantity.h"
 #include "monitor/TagAlarmListener.h"
@@ -30,7 +31,7 @@ struct LimitVerdict
 struct QuantityVerdict
 {
     Extremes extremes;
-    Limits limits;
+    AppliedLimits limits;
     LimitVerdict low;
     LimitVerdict high;
 
@@ -48,6 +49,10 @@ using ReadingVerdict = std::array<std::optional<QuantityVerdict>, 2>;
 // confirms it; a confirmed limit alarms again, but steadily. The journal
 // hears an alarm raised when the value itself is beyond the limit, and
 // cleared once a value is back inside by the listener's deadband.
+//
+// A tag with limits of its own is judged against them, and with an alarm
+// delay a limit counts as crossed only once the values have stayed beyond
+// it that long: a door opened for a minute raises nothing.
 class TagAlarmJudge
 {
 public:
@@ -55,6 +60,15 @@ public:
 
     const QString &name() const { return m_name; }
     const QString &uid() const { return m_uid; }
+
+    // The tag's own limits, or none for the main window's; takes effect from
+    // the next reading.
+    void setOwnLimits(const std::optional<TagLimits> &own);
+    const std::optional<TagLimits> &ownLimits() const { return m_own; }
+    AppliedLimits limits(const MonitorSettings &settings, Quantity quantity) const
+    {
+        return appliedLimits(settings, m_own, quantity);
+    }
 
     // A new run: every limit starts inside for the journal, which listener
     // (may be null) keeps. The marks belong to the window, which lives for
@@ -73,6 +87,8 @@ private:
         bool alarm = false;
         bool confirmed = false;
         bool raised = false; // in the journal
+        // Since when the values have stayed beyond the limit, for a delay.
+        std::optional<qint64> beyondSince;
     };
     struct QuantityState
     {
@@ -90,15 +106,22 @@ private:
     {
         return m_quantities[std::size_t(quantity)].of(side);
     }
-    QuantityVerdict judgeValue(Quantity quantity, double value, const Extremes &extremes, const Limits &limits,
-                               const QString &name);
+    QuantityVerdict judgeValue(Quantity quantity, double value, const Extremes &extremes, const AppliedLimits &limits,
+                               const TagChartReading &reading);
+    bool limitCrossed(LimitState &limit, LimitSide side, const std::optional<double> &at, double value, double extreme,
+                      qint64 now) const;
     LimitVerdict markAlarm(LimitState &limit, bool crossed);
-    void journal(Quantity quantity, LimitSide side, double value, int limit, bool crossed, const QString &name);
-    void tell(AlarmKind kind, const QString &name, Quantity quantity, LimitSide side, std::optional<double> value);
+    void journal(Quantity quantity, LimitSide side, double value, const std::optional<double> &limit, bool crossed,
+                 const QString &name);
+    void tell(AlarmKind kind, const QString &name, Quantity quantity, LimitSide side, std::optional<double> value,
+              std::optional<double> limit);
 
     QString m_name;
     QString m_uid;
     TagAlarmListener *m_listener = nullptr;
+    std::optional<TagLimits> m_own;
+    // The limits of the latest reading, for acknowledgements.
+    std::array<AppliedLimits, 2> m_lastLimits{};
     std::array<QuantityState, 2> m_quantities{};
 };
 

@@ -18,6 +18,8 @@ struct TagLimitEvent
     LimitSide side;
     // The tag's latest value of the quantity, when it has one.
     std::optional<double> value;
+    // The limit the alarm is about, as it applied to the tag.
+    std::optional<double> limit;
 };
 
 // Whoever keeps the record of the tags' limit alarms.

@@ -12,6 +12,20 @@ TagChartPage pageOf(Quantity quantity)
     return quantity == Quantity::Temperature ? TagChartPage::Temperature : TagChartPage::Humidity;
 }
 
+// Around both limits; a side without a limit gets room for ten degrees or
+// percent, and a quantity without limits the bars' range.
+std::pair<double, double> axisAround(const AppliedLimits &limits, const Limits &bars)
+{
+    constexpr double kRoom = 10;
+    if (limits.low && limits.high)
+        return {*limits.low - 1, *limits.high + 1};
+    if (limits.low)
+        return {*limits.low - 1, *limits.low + kRoom + 1};
+    if (limits.high)
+        return {*limits.high - kRoom - 1, *limits.high + 1};
+    return {bars.low - 1, bars.high + 1};
+}
+
 } // namespace
 
 TagChartSide::TagChartSide(const QString &valuesName)
@@ -33,6 +47,21 @@ TagChart::TagChart(QString name, QString uid)
 
 QString TagChart::caption() const { return name() + QStringLiteral(" [") + uid() + QLatin1Char(']'); }
 
+void TagChart::useOwnLimits(const std::optional<TagLimits> &own)
+{
+    m_judge.setOwnLimits(own);
+    // A limit line gets a point with every value while its limit is set, so
+    // one whose limit went would be out of step with the values' times.
+    const MonitorSettings bars;
+    for (Quantity quantity : kQuantities) {
+        const AppliedLimits limits = appliedLimits(bars, own, quantity);
+        if (!limits.low)
+            side(quantity).chart.limitLow().clear();
+        if (!limits.high)
+            side(quantity).chart.limitHigh().clear();
+    }
+}
+
 void TagChart::prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener)
 {
     m_judge.startLoop(listener);
@@ -40,9 +69,9 @@ void TagChart::prepareForLoop(const MonitorSettings &settings, TagAlarmListener 
     ++m_tableRevision;
     for (Quantity quantity : kQuantities) {
         TagChartSide &page = side(quantity);
-        const Limits limits = limitsOf(settings, quantity);
+        const auto [axisMin, axisMax] = axisAround(m_judge.limits(settings, quantity), limitsOf(settings, quantity));
         page.chart.setTitle(QString());
-        page.chart.setAxisRange(limits.low - 1, limits.high + 1);
+        page.chart.setAxisRange(axisMin, axisMax);
         page.chart.limitLow().clear();
         page.chart.limitHigh().clear();
         page.values->clear();
@@ -73,23 +102,28 @@ bool TagChart::addValue(Quantity quantity, double value, const QuantityVerdict &
     const Extremes &extremes = verdict.extremes;
     bool blinkStarted = false;
 
-    if (verdict.low.crossed) {
+    // A side without a limit never crosses, but its values still need room.
+    if (verdict.low.crossed || (!verdict.limits.low && extremes.lowest < page.chart.axisMin())) {
         const double whole = std::trunc(extremes.lowest);
         if (!(whole > page.chart.axisMin()))
             page.chart.setAxisMin(whole - 1);
-        blinkStarted |= showAlarm(quantity, LimitSide::Low, verdict, reading.now);
     }
-    if (verdict.high.crossed) {
+    if (verdict.low.crossed)
+        blinkStarted |= showAlarm(quantity, LimitSide::Low, verdict, reading.now);
+    if (verdict.high.crossed || (!verdict.limits.high && extremes.highest > page.chart.axisMax())) {
         const double whole = std::trunc(extremes.highest);
         if (!(whole < page.chart.axisMax()))
             page.chart.setAxisMax(whole + 1);
-        blinkStarted |= showAlarm(quantity, LimitSide::High, verdict, reading.now);
     }
+    if (verdict.high.crossed)
+        blinkStarted |= showAlarm(quantity, LimitSide::High, verdict, reading.now);
     page.shownExtremes = extremes;
 
     const double x = reading.now.x();
-    page.chart.limitLow().append(x, verdict.limits.low);
-    page.chart.limitHigh().append(x, verdict.limits.high);
+    if (verdict.limits.low)
+        page.chart.limitLow().append(x, *verdict.limits.low);
+    if (verdict.limits.high)
+        page.chart.limitHigh().append(x, *verdict.limits.high);
     page.values->setTitle(ExtremesTitle{reading.name, quantity, extremes});
     page.values->append(x, value);
     page.chart.setTitle(ReadingTitle{reading.name, reading.now, quantity, value, extremes});

@@ -61,6 +61,9 @@ public:
     const QString &uid() const { return m_judge.uid(); }
     QString caption() const;
 
+    // The tag's own limits, or none for the main window's; a limit line
+    // whose limit is no longer set is emptied.
+    void useOwnLimits(const std::optional<TagLimits> &own);
     // listener (may be null) keeps the record of the tag's limit alarms.
     void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener = nullptr);
     // True when this reading switches the blink timer on.

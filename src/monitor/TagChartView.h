@@ -4,6 +4,7 @@
 #include "monitor/Extremes.h"
 #include "monitor/TagAlarmListener.h"
 #include "settings/MonitorSettings.h"
+#include "settings/TagLimits.h"
 
 #include <QString>
 #include <optional>
@@ -37,6 +38,9 @@ class TagChartView
 {
 public:
     virtual ~TagChartView() = default;
+    // The tag's own limits, or none for the main window's; before a loop's
+    // start, or while it runs when the operator changes them.
+    virtual void useOwnLimits(const std::optional<TagLimits> &own) = 0;
     // listener keeps the record of the window's limit alarms.
     virtual void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) = 0;
     // True when this reading starts the window's alarm blinking.

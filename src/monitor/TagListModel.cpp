@@ -54,6 +54,8 @@ QVariant TagListModel::data(const QModelIndex &index, int role) const
         return row.silent;
     case StaleRole:
         return row.stale;
+    case BeyondRole:
+        return row.beyond ? QVariant::fromValue(*row.beyond) : QVariant();
     default:
         return {};
     }
@@ -150,6 +152,15 @@ void TagListModel::setSilent(const QString &uid, bool silent)
     if (row < 0 || m_rows[row].silent == silent)
         return;
     m_rows[row].silent = silent;
+    rowChanged(row);
+}
+
+void TagListModel::setBeyond(const QString &uid, std::optional<LimitSide> side)
+{
+    const int row = findUid(uid);
+    if (row < 0 || m_rows[row].beyond == side)
+        return;
+    m_rows[row].beyond = side;
     rowChanged(row);
 }
 

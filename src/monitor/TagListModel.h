@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/MonitorView.h"
+#include "monitor/Quantity.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -42,6 +43,9 @@ public:
         // True while the reader has stopped answering and the row's tag is
         // one the run polls.
         StaleRole,
+        // The side of its own limits the row's tag is beyond while it is
+        // (a LimitSide), or null.
+        BeyondRole,
     };
 
     explicit TagListModel(QObject *parent = nullptr);
@@ -74,6 +78,7 @@ public:
                       const QString &humidityText);
     void setSilent(const QString &uid, bool silent);
     void setStale(const QString &uid, bool stale);
+    void setBeyond(const QString &uid, std::optional<LimitSide> side);
 
 private:
     struct Row
@@ -82,6 +87,7 @@ private:
         bool selected = false;
         bool silent = false;
         bool stale = false;
+        std::optional<LimitSide> beyond;
     };
 
     // The text member shown in a column; null for the "Selected" column.

@@ -30,6 +30,10 @@ struct TagSlot
     Extremes temperatureExtremes;
     Extremes humidityExtremes;
     std::unique_ptr<TagChartView> window;
+    // The tag's limits from the settings file, when it has its own.
+    std::optional<TagLimits> ownLimits;
+    // The side of its own limits the grid shows the tag beyond.
+    std::optional<LimitSide> shownBeyond;
     // False once the Clear command has released the tag: its window is kept
     // until the next loop start, but nothing leads to it any more.
     bool windowListed = false;

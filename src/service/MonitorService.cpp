@@ -1,5 +1,8 @@
 #include "service/MonitorService.h"
 
+#include "monitor/AppliedLimits.h"
+#include "settings/TagLimitStore.h"
+
 namespace plova {
 
 MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, EventSink events, LinkPorts ports,
@@ -31,6 +34,7 @@ ExitStatus MonitorService::run()
                  .arg(m_view.tagRowCount())
                  .arg(m_context.paths.dataLogFile,
                       m_context.monitor.subZero ? QStringLiteral(", sub-zero temperatures on") : QString()));
+    tellTagLimits();
     if (m_context.central.isOn())
         m_forwarder.start();
     m_loop.startOrStop();
@@ -40,6 +44,20 @@ ExitStatus MonitorService::run()
                  .arg(portFailed ? QStringLiteral("the reader's port cannot be opened") : m_stopReason)
                  .arg(m_view.readings()));
     return portFailed ? ExitStatus::PortUnavailable : ExitStatus::Stopped;
+}
+
+// Which limits each tag's alarms are judged against, as the loop will load them.
+void MonitorService::tellTagLimits()
+{
+    const QHash<QString, TagLimits> own = TagLimitStore(IniFile(m_context.paths.settingsFile)).loadAll();
+    const QString defaults = limitsSummary(limitsInForce(m_context.monitor, std::nullopt));
+    for (const TagEntry &tag : m_view.tags()) {
+        const auto limits = own.constFind(tag.uid.toUpper());
+        m_events(QStringLiteral("tag: %1 %2, %3")
+                     .arg(tag.name, tag.uid,
+                          limits == own.cend() ? QStringLiteral("no limits of its own: ") + defaults
+                                               : QStringLiteral("own limits: ") + limitsSummary(*limits)));
+    }
 }
 
 void MonitorService::stop(const QString &reason)

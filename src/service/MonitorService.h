@@ -30,6 +30,7 @@ public:
 
 private:
     void stopRunningLoop();
+    void tellTagLimits();
     void noteForwarderState(const ForwarderState &state);
 
     AppContext m_context;

@@ -24,20 +24,19 @@ bool ServiceTagAlarms::addReading(const TagChartReading &reading, const MonitorS
             continue;
         for (LimitSide side : kLimitSides)
             if (judged->of(side).alarmSet)
-                m_events(alarmLine(m_judge.name(), m_judge.uid(), quantity, side, limitOf(judged->limits, side),
+                m_events(alarmLine(m_judge.name(), m_judge.uid(), quantity, side, *judged->limits.of(side),
                                    judged->extreme(side)));
     }
     return false;
 }
 
 QString ServiceTagAlarms::alarmLine(const QString &name, const QString &uid, Quantity quantity, LimitSide side,
-                                    int limit, double extreme)
+                                    double limit, double extreme)
 {
     return QStringLiteral("alarm: %1 %2 %3 %4 %5: %6")
         .arg(name, uid, quantity == Quantity::Temperature ? QStringLiteral("temperature") : QStringLiteral("humidity"),
              side == LimitSide::Low ? QStringLiteral("below") : QStringLiteral("above"))
-        .arg(limit)
-        .arg(shortestNumber(extreme));
+        .arg(limitText(limit), shortestNumber(extreme));
 }
 
 } // namespace plova

@@ -15,12 +15,13 @@ class ServiceTagAlarms : public TagChartView
 public:
     ServiceTagAlarms(const QString &name, const QString &uid, EventSink events);
 
+    void useOwnLimits(const std::optional<TagLimits> &own) override { m_judge.setOwnLimits(own); }
     void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) override;
     // False: there is no window to bring forward.
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override;
 
     // "alarm: Oven E004015000000003 temperature above 30: 35"
-    static QString alarmLine(const QString &name, const QString &uid, Quantity quantity, LimitSide side, int limit,
+    static QString alarmLine(const QString &name, const QString &uid, Quantity quantity, LimitSide side, double limit,
                              double extreme);
 
 private:

@@ -44,7 +44,10 @@ public:
     bool isAlarmed(Quantity quantity, LimitSide side) const override { return m_alarms[index(quantity, side)]; }
     void writeGridRow(const QString &, const Moment &, const QString &, const QString &) override { ++m_readings; }
     void readerAnswering(bool answering, const QDateTime &lastAnswer) override;
+    const QList<TagEntry> &tags() const { return m_tags; }
     void markTagSilent(const QString &uid, bool silent) override;
+    // The event lines tell an alarm already; there is no row to paint.
+    void markTagBeyond(const QString &, std::optional<LimitSide>) override {}
     void showStatusNote(const QString &text) override;
     std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) override;
     void showTagChartWindow(const QString &) override {}

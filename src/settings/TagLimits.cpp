@@ -127,6 +127,32 @@ QString TagLimits::toStored() const
         .join(u',');
 }
 
+namespace {
+
+QString rangeSummary(const std::optional<double> &low, const std::optional<double> &high, const QString &unit)
+{
+    if (low && high)
+        return QStringLiteral("%1 to %2 %3").arg(limitText(*low), limitText(*high), unit);
+    if (low)
+        return QStringLiteral("at least %1 %2").arg(limitText(*low), unit);
+    if (high)
+        return QStringLiteral("at most %1 %2").arg(limitText(*high), unit);
+    return QStringLiteral("not watched");
+}
+
+} // namespace
+
+QString limitsSummary(const TagLimits &limits)
+{
+    QString text = QStringLiteral("temperature ")
+                   + rangeSummary(limits.temperatureLow, limits.temperatureHigh, QStringLiteral("°C"))
+                   + QStringLiteral(", humidity ")
+                   + rangeSummary(limits.humidityLow, limits.humidityHigh, QStringLiteral("%RH"));
+    if (limits.delayMinutes > 0)
+        text += QStringLiteral(", alarm delay %1 min").arg(limits.delayMinutes);
+    return text;
+}
+
 QString limitText(double value)
 {
     // Tenths are what a limit holds; rounding first keeps -0.04 from showing as "-0".

@@ -47,4 +47,7 @@ std::optional<TagLimits> readTagLimits(const TagLimitTexts &texts, bool subZero,
 // A limit as stored and shown: "2", "-18.5".
 QString limitText(double value);
 
+// For people: "temperature -25 to -15 °C, humidity not watched, alarm delay 5 min".
+QString limitsSummary(const TagLimits &limits);
+
 } // namespace plova

@@ -21,6 +21,7 @@
 #include "ui/RangeOutput.h"
 #include "ui/ScreenFit.h"
 #include "ui/StepProgress.h"
+#include "ui/TagLimitsInForce.h"
 #include "ui/ValuePanel.h"
 #include "ui/ViewerChartPage.h"
 #include "ui/ZoomChartView.h"
@@ -454,9 +455,11 @@ void DataLogViewer::view()
             const RangeExtremes e = m_context.monitor.subZero ? range->extremes() : range->extremes().withStartValues();
             const RangeChart &points = range->chart();
             m_temperature->draw(seriesTitle, points.when, points.temperatures, e.temperatureMin, e.temperatureMax,
-                                chartTitle(rangeText, e.temperatureMin, e.temperatureMax), chartColumns());
+                                chartTitle(rangeText, e.temperatureMin, e.temperatureMax), chartColumns(),
+                                limitPairInForce(m_context, request.uid, Quantity::Temperature));
             m_humidity->draw(seriesTitle, points.when, points.humidities, e.humidityMin, e.humidityMax,
-                             chartTitle(rangeText, e.humidityMin, e.humidityMax), chartColumns());
+                             chartTitle(rangeText, e.humidityMin, e.humidityMax), chartColumns(),
+                             limitPairInForce(m_context, request.uid, Quantity::Humidity));
             m_span->setWhole(m_temperature->axisStart(), m_temperature->axisEnd());
             m_chartDetail = points.detail;
             m_temperaturePrintTitle = m_humidityPrintTitle = rangeText;

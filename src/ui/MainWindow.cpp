@@ -26,6 +26,7 @@
 #include "ui/TagChartShowing.h"
 #include "ui/TagChartWindow.h"
 #include "ui/TagGrid.h"
+#include "ui/TagLimitsCommand.h"
 #include "ui/TagWindow.h"
 #include "ui/ValuePanel.h"
 
@@ -36,6 +37,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -164,6 +166,8 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
 
     connect(m_grid, &QTableWidget::cellClicked, this, &MainWindow::grdUIDClick);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &MainWindow::grdUIDDblClick);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &MainWindow::grdUIDContextMenu);
 
     resetGrid();
     m_pages->setCurrentWidget(m_dataPage);
@@ -265,6 +269,9 @@ void MainWindow::buildAlarmMenu(QMenuBar *bar)
     QAction *settings = alarm->addAction(QStringLiteral("Alarm Settings"));
     settings->setObjectName(QStringLiteral("mnuAlarmSettings"));
     connect(settings, &QAction::triggered, this, &MainWindow::openAlarmSettings);
+    QAction *tagLimits = alarm->addAction(QStringLiteral("Tag Limits"));
+    tagLimits->setObjectName(QStringLiteral("mnuTagLimits"));
+    connect(tagLimits, &QAction::triggered, this, &MainWindow::openTagLimits);
     QAction *log = alarm->addAction(QStringLiteral("Alarm Log"));
     log->setObjectName(QStringLiteral("mnuAlarmLog"));
     connect(log, &QAction::triggered, this, &MainWindow::openAlarmLog);
@@ -286,6 +293,39 @@ void MainWindow::openAlarmLog()
     btnDataBaseClick();
     if (auto *viewer = qobject_cast<DataLogViewer *>(m_dataBase.data()))
         viewer->showAlarmsFor(QDate::currentDate());
+}
+
+void MainWindow::openTagLimits()
+{
+    const int row = m_grid->currentIndex().row();
+    if (row < 0) {
+        showMessage(this, QStringLiteral("Click a tag in the list first."));
+        return;
+    }
+    editTagLimitsOfRow(row);
+}
+
+void MainWindow::grdUIDContextMenu(const QPoint &position)
+{
+    const int row = m_grid->indexAt(position).row();
+    if (row < 0)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuGrid"));
+    QAction *tagLimits = menu.addAction(QStringLiteral("Tag Limits"));
+    tagLimits->setObjectName(QStringLiteral("mnuGridTagLimits"));
+    if (menu.exec(m_grid->viewport()->mapToGlobal(position)) == tagLimits)
+        editTagLimitsOfRow(row);
+}
+
+void MainWindow::editTagLimitsOfRow(int row)
+{
+    const QString uid = m_tags.text(row, ColUid);
+    // A row a CSV load brought in can lack a UID; it has no limits to keep.
+    if (uid.trimmed().isEmpty())
+        return;
+    editTagLimits(*this, m_context, m_monitor.get(), uid, m_tags.text(row, ColName));
+    bringToFront(this);
 }
 
 void MainWindow::openAlarmSettings()

@@ -107,6 +107,10 @@ public slots:
     void openAlarmLog();
     // "Central Database": where this station forwards its readings.
     void openCentralSettings();
+    // "Tag Limits" for the grid's current row, from the "Alarm" menu, and
+    // for the row under the pointer, from the grid's context menu.
+    void openTagLimits();
+    void grdUIDContextMenu(const QPoint &position);
     void grdUIDClick();
     void grdUIDDblClick();
     void tmrBusyTimer();
@@ -127,6 +131,7 @@ private:
     void buildMenu();
     void buildAlarmMenu(QMenuBar *bar);
     void limitsMoved(Quantity quantity);
+    void editTagLimitsOfRow(int row);
     void resetGrid();
     void releaseOnClose();
 

@@ -142,6 +142,11 @@ void MainWindowMonitor::writeGridRow(const QString &uid, const Moment &now, cons
 
 void MainWindowMonitor::markTagSilent(const QString &uid, bool silent) { m_window.tags().setSilent(uid, silent); }
 
+void MainWindowMonitor::markTagBeyond(const QString &uid, std::optional<LimitSide> side)
+{
+    m_window.tags().setBeyond(uid, side);
+}
+
 std::unique_ptr<TagChartView> MainWindowMonitor::createTagChartWindow(const QString &name, const QString &uid)
 {
     return std::make_unique<TagChartHandle>(name, uid, &m_window, m_window.context().alarm);

@@ -38,6 +38,10 @@ public:
     void releaseDisplays() override;
     void releaseAll() override;
     void limitAcknowledged(Quantity quantity, LimitSide side) override { m_loop.acknowledgeLimit(quantity, side); }
+    void tagLimitsChanged(const QString &uid, const std::optional<TagLimits> &own) override
+    {
+        m_loop.useTagLimits(uid, own);
+    }
 
     // MonitorView
     void centreOnScreen() override;
@@ -59,6 +63,7 @@ public:
     void writeGridRow(const QString &uid, const Moment &now, const QString &temperatureText,
                       const QString &humidityText) override;
     void markTagSilent(const QString &uid, bool silent) override;
+    void markTagBeyond(const QString &uid, std::optional<LimitSide> side) override;
     void readerAnswering(bool answering, const QDateTime &lastAnswer) override;
     std::unique_ptr<TagChartView> createTagChartWindow(const QString &name, const QString &uid) override;
     void showTagChartWindow(const QString &uid) override;

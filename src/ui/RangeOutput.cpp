@@ -9,6 +9,7 @@
 #include "settings/AppContext.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StepProgress.h"
+#include "ui/TagLimitsInForce.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -87,12 +88,11 @@ bool RangeOutput::gatherReport(RangeReport &report)
 {
     if (m_rows.totalRows() == 0 || !m_request)
         return false;
-    const MonitorSettings &limits = m_context.monitor;
     report = {m_name,
               m_request->uid,
               *m_request,
-              {double(limits.temperatureLow), double(limits.temperatureHigh)},
-              {double(limits.humidityLow), double(limits.humidityHigh)},
+              limitPairInForce(m_context, m_request->uid, Quantity::Temperature),
+              limitPairInForce(m_context, m_request->uid, Quantity::Humidity),
               {}};
     m_viewer.setCursor(Qt::WaitCursor);
     StepProgress progress(&m_viewer, QStringLiteral("Gathering the report..."));

@@ -14,6 +14,13 @@ TagChartHandle::TagChartHandle(const QString &name, const QString &uid, const QW
 
 TagChartHandle::~TagChartHandle() = default;
 
+void TagChartHandle::useOwnLimits(const std::optional<TagLimits> &own)
+{
+    m_model.useOwnLimits(own);
+    if (m_window && m_window->isVisible())
+        m_window->refresh();
+}
+
 void TagChartHandle::prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener)
 {
     m_model.prepareForLoop(settings, listener);

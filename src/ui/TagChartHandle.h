@@ -22,6 +22,7 @@ public:
     TagChartHandle(const QString &name, const QString &uid, const QWidget *mainWindow, const AlarmSettings &alarm);
     ~TagChartHandle() override;
 
+    void useOwnLimits(const std::optional<TagLimits> &own) override;
     void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) override;
     bool addReading(const TagChartReading &reading, const MonitorSettings &settings) override;
 

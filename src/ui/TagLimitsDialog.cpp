@@ -68,6 +68,12 @@ TagLimitsDialog::TagLimitsDialog(QString settingsFile, QString tagUid, const QSt
         presets->addWidget(button);
     }
 
+    auto *hint = new QLabel(QStringLiteral("A limit not set raises no alarm for this tag. Without any limit of its "
+                                           "own, the tag uses the main window's limits."),
+                            this);
+    hint->setObjectName(QStringLiteral("lblHint"));
+    hint->setWordWrap(true);
+
     lblProblem = problemLabel(this);
 
     QDialogButtonBox *buttons = okCancelButtons(this);
@@ -81,6 +87,7 @@ TagLimitsDialog::TagLimitsDialog(QString settingsFile, QString tagUid, const QSt
     layout->addWidget(tag);
     layout->addLayout(form);
     layout->addLayout(presets);
+    layout->addWidget(hint);
     layout->addWidget(lblProblem);
     layout->addWidget(buttons);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "monitor/Quantity.h"
+#include "settings/TagLimits.h"
+
+#include <optional>
 
 class QString;
 class QWidget;
@@ -22,6 +25,8 @@ public:
     // Clear: drops the per-tag reading tables, series and extremes and the
     // tag lists, keeping the tag chart windows.
     virtual void releaseDisplays() = 0;
+    // The operator changed a tag's own limits (none: the main window's).
+    virtual void tagLimitsChanged(const QString &uid, const std::optional<TagLimits> &own) = 0;
     // A confirm button of the main window was pressed.
     virtual void limitAcknowledged(Quantity quantity, LimitSide side) = 0;
     // Closing: closes and drops everything, the chart windows included.

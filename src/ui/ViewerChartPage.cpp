@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <tuple>
 
 namespace plova {
 
@@ -107,12 +108,18 @@ void ViewerChartPage::reset(int low, int high)
         delete m_series;
         m_series = nullptr;
     }
+    for (QLineSeries *line : m_limitLines) {
+        chart()->removeSeries(line);
+        delete line;
+    }
+    m_limitLines.clear();
     chart()->setTitle(QString());
     setValueRange(m_axisY, low, high);
 }
 
 void ViewerChartPage::draw(const QString &title, const std::vector<double> &when, const std::vector<double> &values,
-                           double minimum, double maximum, const QString &chartTitle, int columns)
+                           double minimum, double maximum, const QString &chartTitle, int columns,
+                           const LimitPair &limits)
 {
     m_series = new QLineSeries;
     m_series->setName(chartDisplayText(title));
@@ -133,11 +140,33 @@ void ViewerChartPage::draw(const QString &title, const std::vector<double> &when
         m_axisX->setRange(QDateTime::fromMSecsSinceEpoch(qint64(*first - pad)),
                           QDateTime::fromMSecsSinceEpoch(qint64(*last + pad)));
     }
+    if (!when.empty())
+        addLimitLines(limits, m_axisX->min().toMSecsSinceEpoch(), m_axisX->max().toMSecsSinceEpoch());
+    // The axis stays around the values: a limit beyond them is not crossed,
+    // and the legend still names it.
     const auto [low, high] = valueAxisRange(minimum, maximum);
     setValueRange(m_axisY, low, high);
     chart()->setTitle(chartDisplayText(chartTitle));
     m_minPanel->setText(DataLog::numberText(minimum));
     m_maxPanel->setText(DataLog::numberText(maximum));
+}
+
+void ViewerChartPage::addLimitLines(const LimitPair &limits, double start, double end)
+{
+    for (const auto &[name, limit, colour] : {std::tuple{QStringLiteral("Low limit"), limits.low, QColor(Qt::blue)},
+                                              std::tuple{QStringLiteral("High limit"), limits.high, QColor(Qt::red)}}) {
+        if (!limit)
+            continue;
+        auto *line = new QLineSeries;
+        line->setName(name);
+        line->setPen(QPen(colour, 1, Qt::DashLine));
+        line->append(start, *limit);
+        line->append(end, *limit);
+        chart()->addSeries(line);
+        line->attachAxis(m_axisX);
+        line->attachAxis(m_axisY);
+        m_limitLines.push_back(line);
+    }
 }
 
 void ViewerChartPage::showSpan(double start, double end) { setTimeRange(m_axisX, start, end); }

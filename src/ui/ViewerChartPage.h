@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datalog/RangeStatistics.h"
+
 #include <QString>
 #include <vector>
 
@@ -36,11 +38,11 @@ public:
     void showLimits(int low, int high);
     // No line and no title; the value axis over low to high.
     void reset(int low, int high);
-    // The range's line, named title, its points decimated to columns; the
-    // time axis over its points and the value axis around its extremes,
-    // which the panels show.
+    // The range's line, named title, its points decimated to columns, with
+    // the tag's limits as lines across it; the time axis over its points and
+    // the value axis around its extremes, which the panels show.
     void draw(const QString &title, const std::vector<double> &when, const std::vector<double> &values, double minimum,
-              double maximum, const QString &chartTitle, int columns);
+              double maximum, const QString &chartTitle, int columns, const LimitPair &limits);
     // The time axis over the span, in milliseconds since the epoch.
     void showSpan(double start, double end);
     void replacePoints(const std::vector<double> &when, const std::vector<double> &values, int columns);
@@ -49,6 +51,9 @@ public:
     double axisEnd() const;
 
 private:
+    // Across the whole range, start to end in milliseconds since the epoch.
+    void addLimitLines(const LimitPair &limits, double start, double end);
+
     QWidget *m_sheet;
     QLabel *m_minPanel;
     QLabel *m_maxPanel;
@@ -57,6 +62,7 @@ private:
     QValueAxis *m_axisY;
     QDateTimeAxis *m_axisX;
     QLineSeries *m_series = nullptr;
+    std::vector<QLineSeries *> m_limitLines;
 };
 
 } // namespace plova

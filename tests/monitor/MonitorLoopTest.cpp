@@ -4,6 +4,7 @@
 #include "codec/FrameCodec.h"
 #include "datalog/SqliteDb.h"
 #include "monitor/TagChart.h"
+#include "settings/TagLimitStore.h"
 #include "support/AsUnprivilegedUser.h"
 #include "support/FakePump.h"
 #include "support/FakeReaderLine.h"
@@ -48,6 +49,7 @@ public:
         ++m_alive;
     }
     ~ModelWindow() override { --m_alive; }
+    void useOwnLimits(const std::optional<TagLimits> &own) override { chart.useOwnLimits(own); }
     void prepareForLoop(const MonitorSettings &settings, TagAlarmListener *listener) override
     {
         chart.prepareForLoop(settings, listener);
@@ -119,6 +121,13 @@ public:
         else
             silentTags.remove(uid);
     }
+    void markTagBeyond(const QString &uid, std::optional<LimitSide> side) override
+    {
+        if (side)
+            beyondTags.insert(uid, *side);
+        else
+            beyondTags.remove(uid);
+    }
 
     static int index(Quantity quantity, LimitSide side) { return int(quantity) * 2 + int(side); }
 
@@ -141,6 +150,7 @@ public:
     int windowsAlive = 0;
     QStringList shownWindows;
     QSet<QString> silentTags;
+    QHash<QString, LimitSide> beyondTags;
     std::vector<std::pair<bool, QDateTime>> answers;
 };
 
@@ -413,13 +423,93 @@ TEST_F(MonitorLoopTest, AnAlarmPopsTheTagsWindowOnce)
     // The loop's end drops the alarm flag; the title still names the limit.
     EXPECT_FALSE(view.alarms[FakeView::index(Quantity::Temperature, LimitSide::High)]);
     EXPECT_TRUE(loop.charts().chart(Quantity::Temperature).title().endsWith("]     Max:35.50"));
-    // The loop made the data log with its journal, which holds the one raise.
+    // The loop made the data log with its journal, which holds the one raise,
+    // after the limits in force at the start.
     const QList<AlarmEvent> events =
         queryAlarmEvents(context.paths.dataLogFile, {QString(), kStart, kStart.addSecs(10)});
-    ASSERT_EQ(events.size(), 1);
+    ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events[0].kind, AlarmKind::Raised);
     EXPECT_EQ(events[0].value, 35.5);
+    EXPECT_EQ(events[0].limit, 30);
+    EXPECT_EQ(events[1].kind, AlarmKind::LimitsInForce);
+    EXPECT_EQ(events[1].detail, "20,30,40,60,0");
     EXPECT_TRUE(view.statusNote.isEmpty());
+}
+
+// A refrigerator at 2 to 8 and a freezer at -25 to -15 on one reader: each
+// alarms at its own limits, in its window, the grid and the journal, where
+// the limits in force at the start are recorded too.
+TEST_F(MonitorLoopTest, TagsWithLimitsOfTheirOwnAlarmAtThem)
+{
+    const TagLimitStore store{IniFile(context.paths.settingsFile)};
+    ASSERT_TRUE(store.set(kTank1, *TagLimits::parse("2,8,,,0")));
+    ASSERT_TRUE(store.set(kTank2, *TagLimits::parse("-25,-15,,,0")));
+    context.monitor.subZero = true;
+    view.selected = {{"Fridge", kTank1}, {"Freezer", kTank2}, {"Tank4", kTank4}};
+    // The fridge goes to 9 and the freezer warms from -20 to -12 after 2 s;
+    // Tank4, at 25 against the bars' 20 to 30, stays quiet.
+    line.answerRequests(
+        [&](const QByteArray &command) {
+            if (command == "A0")
+                return kAcknowledgement;
+            switch (polls++ % 3) {
+            case 0:
+                return kind1(kTank1, 9);
+            case 1:
+                return kind1(kTank2, pump.now() < 2000 ? -20 : -12);
+            default:
+                return kind3(kTank4, 25);
+            }
+        },
+        2);
+    QHash<QString, LimitSide> beyondAt3s;
+    pump.at(3000, [&] { beyondAt3s = view.beyondTags; });
+    clickAt(4000);
+    loop.startOrStop();
+
+    const QList<AlarmEvent> newestFirst =
+        queryAlarmEvents(context.paths.dataLogFile, {QString(), kStart, kStart.addSecs(10)});
+    QStringList journal;
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+        journal << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(alarmKindText(it->kind), it->uid, alarmBoundText(it->bound),
+                            it->limit ? QString::number(*it->limit) : QStringLiteral("-"), it->detail)
+                       .trimmed();
+    EXPECT_EQ(journal, (QStringList{"limits in force  none - 20,30,40,60,0",
+                                    QStringLiteral("limits in force %1 none - 2,8,,,0").arg(kTank1),
+                                    QStringLiteral("limits in force %1 none - -25,-15,,,0").arg(kTank2),
+                                    QStringLiteral("raised %1 high 8").arg(kTank1),
+                                    QStringLiteral("raised %1 high -15").arg(kTank2)}));
+
+    EXPECT_EQ(beyondAt3s, (QHash<QString, LimitSide>{{kTank1, LimitSide::High}, {kTank2, LimitSide::High}}))
+        << "the grid paints tags beyond their own limits only";
+    EXPECT_TRUE(view.beyondTags.isEmpty()) << "the marks end with the run";
+    const TagChart &fridge = view.windows[kTank1]->chart;
+    EXPECT_TRUE(fridge.judge().alarmed(Quantity::Temperature, LimitSide::High));
+    EXPECT_FALSE(fridge.judge().alarmed(Quantity::Temperature, LimitSide::Low));
+    ASSERT_FALSE(fridge.side(Quantity::Temperature).chart.limitHigh().isEmpty());
+    EXPECT_EQ(fridge.side(Quantity::Temperature).chart.limitHigh().points().front().y(), 8);
+    EXPECT_TRUE(fridge.side(Quantity::Humidity).chart.limitLow().isEmpty()) << "no humidity limits of its own";
+    EXPECT_FALSE(view.windows[kTank2]->chart.judge().alarmed(Quantity::Temperature, LimitSide::Low));
+    EXPECT_FALSE(view.windows[kTank4]->chart.judge().alarmed(Quantity::Temperature, LimitSide::High));
+}
+
+// Changed while a run reads the tag: judged by the new limits from the next
+// reading.
+TEST_F(MonitorLoopTest, LimitsChangedDuringARunApplyToTheNextReading)
+{
+    view.selected = {{"Tank1", kTank1}};
+    answer({kind1(kTank1, 25)});
+    pump.at(1000, [&] { loop.useTagLimits(kTank1, TagLimits::parse("2,8,,,0")); });
+    clickAt(2000);
+    loop.startOrStop();
+
+    const QList<AlarmEvent> events =
+        queryAlarmEvents(context.paths.dataLogFile, {QString::fromLatin1(kTank1), kStart, kStart.addSecs(10)});
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].kind, AlarmKind::Raised);
+    EXPECT_EQ(events[0].limit, 8);
+    EXPECT_GE(kStart.msecsTo(events[0].time), 1000);
 }
 
 TEST_F(MonitorLoopTest, AJournalThatCannotBeWrittenIsReportedAndReadingGoesOn)
@@ -471,6 +561,8 @@ TEST_F(MonitorLoopTest, SilenceThenReturnAndLinkDropThenReconnectAreJournaled)
     std::map<QString, QStringList> kinds;
     std::map<QString, std::vector<double>> seconds;
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+        if (it->kind == AlarmKind::LimitsInForce)
+            continue;
         kinds[it->uid] << alarmKindText(it->kind);
         seconds[it->uid].push_back(kStart.msecsTo(it->time) / 1000.0);
         EXPECT_EQ(it->quantity, AlarmQuantity::None);

@@ -43,11 +43,15 @@ TEST(TagAlarmJudgeTest, StepsGiveTheirVerdictsAndJournalEvents)
 {
     // Temperatures against 20..30; a step is a value, "confirm low|high",
     // "run" (a new run) or "25 unlined" (a value of a tag without a line).
+    // With limits of its own (stored form), a tag is judged by them, sub-zero
+    // temperatures on, its readings secondsApart.
     const struct
     {
         const char *what;
         QStringList steps;
         QStringList expected;
+        const char *ownLimits = nullptr;
+        int secondsApart = 1;
     } cases[] = {
         {"the mark follows the extremes, the journal the value",
          {"25", "31", "32", "25"},
@@ -66,13 +70,33 @@ TEST(TagAlarmJudgeTest, StepsGiveTheirVerdictsAndJournalEvents)
         {"values that do not count, or have no line, are not judged",
          {"-5", "35 unlined"},
          {"-5: not judged", "35 unlined: not judged"}},
+        {"a refrigerator's own limits replace the bars",
+         {"5", "9", "5", "1.5"},
+         {"5:", "9: high set renewed; raised high 9", "5: high; cleared high 5",
+          "1.5: low set renewed, high; raised low 1.5"},
+         "2,8,,,0"},
+        {"a freezer with a high limit only: nothing below, one alarm when it warms",
+         {"-25", "-12", "-8", "-9", "-25"},
+         {"-25:", "-12:", "-8: high set renewed; raised high -8", "-9: high", "-25: high; cleared high -25"},
+         ",-10,,,0"},
+        {"an alarm delay of 2 min lets a 1-min excursion pass and raises a longer one",
+         {"9", "9", "5", "9", "9", "9", "5"},
+         {"9:", "9:", "5:", "9:", "9:", "9: high set renewed; raised high 9", "5: cleared high 5"},
+         "2,8,,,2",
+         60},
     };
     for (const auto &c : cases) {
         RecordingListener listener;
         TagAlarmJudge judge("Tank1", "E00401000000AB01");
-        judge.startLoop(&listener);
+        MonitorSettings settings;
         test::TankReadings tank;
-        const MonitorSettings settings;
+        if (c.ownLimits) {
+            const std::optional<TagLimits> own = TagLimits::parse(QString::fromLatin1(c.ownLimits));
+            ASSERT_TRUE(own) << c.ownLimits;
+            judge.setOwnLimits(own);
+            settings.subZero = tank.subZero = true;
+        }
+        judge.startLoop(&listener);
         QStringList got;
         int second = 0;
         for (const QString &step : c.steps) {
@@ -85,7 +109,8 @@ TEST(TagAlarmJudgeTest, StepsGiveTheirVerdictsAndJournalEvents)
                 if (!judge.confirm(Quantity::Temperature, side))
                     verdicts << QStringLiteral("refused");
             } else {
-                TagChartReading reading = tank.at(step.section(u' ', 0, 0).toDouble(), 0, second++);
+                TagChartReading reading = tank.at(step.section(u' ', 0, 0).toDouble(), 0, second);
+                second += c.secondsApart;
                 if (step.endsWith(QLatin1String("unlined")))
                     reading.temperatureExtremes.reset();
                 const ReadingVerdict verdict = judge.judge(reading, settings);

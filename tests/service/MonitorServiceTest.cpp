@@ -6,6 +6,7 @@
 #include "monitor/MonitorLoop.h"
 #include "settings/IniFile.h"
 #include "settings/MonitorOptions.h"
+#include "settings/TagLimitStore.h"
 #include "support/FakePump.h"
 #include "support/FakeReaderLine.h"
 #include "support/TagFrames.h"
@@ -59,6 +60,16 @@ protected:
             paths, plan, [this](const QString &line) { events << line; }, line.ports(), &pump);
     }
 
+    // The lines after the start line: each tag's limits.
+    QStringList tagLines() const
+    {
+        QStringList lines;
+        for (const TagEntry &tag : plan.tags)
+            lines << QStringLiteral("tag: %1 %2, no limits of its own: temperature 20 to 30 °C, humidity 40 to 60 %RH")
+                         .arg(tag.name, tag.uid);
+        return lines;
+    }
+
     FakePump pump;
     FakeReaderLine line{pump};
     AppPaths paths;
@@ -79,10 +90,12 @@ TEST_F(MonitorServiceTest, PrintsStartConnectedAlarmsLostAndStop)
     const int rows = int(test::readLog(paths.dataLogFile).size());
     EXPECT_GT(rows, 30);
     EXPECT_EQ(service->view().readings(), rows);
-    ASSERT_EQ(events.size(), 7) << qPrintable(events.join(u'\n'));
+    ASSERT_EQ(events.size(), 10) << qPrintable(events.join(u'\n'));
     EXPECT_EQ(
         events[0],
         QStringLiteral("start: reader NAME001 Bench (tcp 127.0.0.1:4001), 3 tags, data log %1").arg(paths.dataLogFile));
+    EXPECT_EQ(events.mid(1, 3), tagLines());
+    events.remove(1, 3);
     EXPECT_EQ(events[1], "reader connected");
     // Each alarm once, however many readings cross the limit.
     EXPECT_EQ(events[2], "alarm: Oven E004010000000001 temperature above 30: 35");
@@ -117,6 +130,7 @@ TEST_P(MonitorServiceSubZeroTest, AFreezerAlarmsOnlyWithSubZeroOn)
         expected.insert(2, "alarm: Freezer E004010000000004 temperature below 20: -18");
     else // says once why the freezer never alarms
         expected.insert(2, QStringLiteral("note: ") + QString::fromUtf8(MonitorLoop::kTemperatureLeftOut));
+    expected.insert(1, tagLines().first());
     EXPECT_EQ(events, expected);
 }
 
@@ -128,7 +142,8 @@ TEST_F(MonitorServiceTest, ReaderThatNeverAnswersIsReportedLostOnce)
     auto service = makeService();
     pump.at(20000, [&] { service->stop(QStringLiteral("SIGINT")); });
     EXPECT_EQ(service->run(), ExitStatus::Stopped);
-    EXPECT_EQ(events.mid(1), (QStringList{"reader lost: no answer for 5 s", "stop: SIGINT, 0 readings logged"}));
+    EXPECT_EQ(events.mid(1),
+              tagLines() + QStringList({"reader lost: no answer for 5 s", "stop: SIGINT, 0 readings logged"}));
 }
 
 TEST_F(MonitorServiceTest, StopAskedBeforeTheLoopRunsEndsItAtItsStart)
@@ -168,10 +183,46 @@ TEST_F(MonitorServiceTest, JournalsItsAlarmsAndATagThatFallsSilent)
     std::reverse(journal.begin(), journal.end());
     QStringList seen;
     for (const AlarmEvent &event : journal)
-        seen << alarmKindText(event.kind) + u' ' + event.name + u' ' + alarmBoundText(event.bound);
+        if (event.kind != AlarmKind::LimitsInForce)
+            seen << alarmKindText(event.kind) + u' ' + event.name + u' ' + alarmBoundText(event.bound);
     EXPECT_EQ(seen, (QStringList{alarmKindText(AlarmKind::Raised) + " Oven " + alarmBoundText(AlarmBound::High),
                                  alarmKindText(AlarmKind::Raised) + " Fridge " + alarmBoundText(AlarmBound::Low),
                                  alarmKindText(AlarmKind::NoReading) + " Room " + alarmBoundText(AlarmBound::None)}));
+}
+
+// A freezer with limits of its own, -30 to -10, warming from -25 to -8:
+// nothing while it is cold, exactly one high alarm, at its own limit, in
+// the event lines and the journal; the start says which limits apply.
+TEST_F(MonitorServiceTest, AFreezerWithLimitsOfItsOwnAlarmsOnceWhenItWarms)
+{
+    const QByteArray freezer = "E004010000000004";
+    plan.tags = {{"Freezer", freezer}, {"Oven", kOven}};
+    plan.monitor.subZero = true;
+    ASSERT_TRUE(TagLimitStore(IniFile(paths.settingsFile)).set(freezer, *TagLimits::parse("-30,-10,,,0")));
+    line.answerRequests(
+        [this, freezer](const QByteArray &command) -> QByteArray {
+            if (command == "A0")
+                return test::kAcknowledgement;
+            if (polls++ % 2)
+                return test::kind1(kOven, 25);
+            const qint64 now = pump.now();
+            return test::kind1(freezer, now < 2000 ? -25 : now < 4000 ? -15 : -8);
+        },
+        2);
+    auto service = makeService();
+    pump.at(7000, [&] { service->stop(QStringLiteral("SIGTERM")); });
+    EXPECT_EQ(service->run(), ExitStatus::Stopped);
+
+    ASSERT_GE(events.size(), 4);
+    EXPECT_EQ(events[1], "tag: Freezer E004010000000004, own limits: temperature -30 to -10 °C, humidity not watched");
+    EXPECT_EQ(events[2], tagLines()[1]);
+    EXPECT_EQ(events.filter("alarm:"), QStringList{"alarm: Freezer E004010000000004 temperature above -10: -8"});
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList raised;
+    for (const AlarmEvent &event : queryAlarmEvents(paths.dataLogFile, {QString(), now.addDays(-1), now.addDays(1)}))
+        if (event.kind == AlarmKind::Raised)
+            raised << QStringLiteral("%1 %2 %3").arg(event.name, alarmBoundText(event.bound)).arg(*event.limit);
+    EXPECT_EQ(raised, QStringList{"Freezer high -10"});
 }
 
 // Which reader and tags a service takes from the settings file.

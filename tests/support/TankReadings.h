@@ -18,6 +18,8 @@ struct TankReadings
     QDateTime start{QDate(2024, 3, 1), QTime(10, 0, 0)};
     Extremes temperatureExtremes;
     Extremes humidityExtremes;
+    // Temperatures at and below 0 count, as with "Sub-zero temperatures" on.
+    bool subZero = false;
 
     TagChartReading at(double temperature, double humidity, int second)
     {
@@ -29,7 +31,7 @@ struct TankReadings
         reading.temperatureText = QString::asprintf("%3.2f", temperature);
         reading.humidityText = humidity > 0 ? QString::asprintf("%3.2f%%", humidity) : QString();
         reading.now = Moment::of(start.addSecs(second));
-        if (temperature > 0) {
+        if (temperature > 0 || subZero) {
             temperatureExtremes.include(temperature);
             reading.temperatureExtremes = temperatureExtremes;
         }

@@ -100,11 +100,16 @@ TEST_F(AlarmJournalLoopTest, RaiseAcknowledgeClearAndHoverAreJournaledAsTheyHapp
     // Stepping to 35 and confirmed in its own window.
     EXPECT_EQ(kindsOf(events, kStep.uid), (QStringList{"raised", "acknowledged"}));
     // The main window's confirm button stands for every tag.
-    EXPECT_EQ(kindsOf(events, QString()), QStringList{"acknowledged"});
+    // ... after the main window's limits in force at the start.
+    EXPECT_EQ(kindsOf(events, QString()), (QStringList{"limits in force", "acknowledged"}));
 
     for (const AlarmEvent &e : events) {
         EXPECT_EQ(e.operatorName, loginName());
         EXPECT_FALSE(e.operatorName.isEmpty());
+        if (e.kind == AlarmKind::LimitsInForce) {
+            EXPECT_EQ(e.detail, "20,30,40,60,0");
+            continue;
+        }
         EXPECT_EQ(e.bound, AlarmBound::High);
         if (e.uid == kDamp.uid) {
             EXPECT_EQ(e.quantity, AlarmQuantity::Humidity);

@@ -5,6 +5,7 @@
 #include "datalog/SqliteDb.h"
 #include "monitor/ChartText.h"
 #include "settings/AppContext.h"
+#include "settings/TagLimitStore.h"
 #include "support/LogRowWriter.h"
 #include "support/TestEnv.h"
 
@@ -547,6 +548,37 @@ TEST_F(DataLogViewerTest, ReportOfTheViewedRangeWithTheLimitsInForce)
     EXPECT_TRUE(child<QPushButton>("btnReport")->isHidden());
     EXPECT_FALSE(window.saveReportPdf(path + QStringLiteral(".2")));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".2")));
+}
+
+// A tag with limits of its own: the charts draw them and the report judges
+// by them; a quantity without limits of its own has no line and no time
+// beyond.
+TEST_F(DataLogViewerTest, ATagsOwnLimitsAreDrawnAndJudgeTheReport)
+{
+    ASSERT_TRUE(TagLimitStore(IniFile(context.paths.settingsFile)).set(kUid, *TagLimits::parse("2,8,,,0")));
+    addRows(kUid, QStringLiteral("Fridge"), kDay1, 200, rising, 55.5);
+    window.show();
+    setRange(kDay1, kDay1);
+    child<QLineEdit>("edTimeEnd")->setText(QStringLiteral("00:01"));
+    clickTag(0);
+
+    QStringList lines;
+    for (const char *name : {"Chart1", "Chart2"})
+        for (QAbstractSeries *series : chart(name)->series())
+            if (auto *line = qobject_cast<QLineSeries *>(series); line && line->name().endsWith("limit"))
+                lines << QStringLiteral("%1 %2 %3").arg(name, line->name()).arg(line->at(0).y());
+    EXPECT_EQ(lines, (QStringList{"Chart1 Low limit 2", "Chart1 High limit 8"}));
+
+    const QString path = context.paths.dataFolder + QStringLiteral("report.pdf");
+    ASSERT_TRUE(window.saveReportPdf(path));
+    const QString text = test::programOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Limits: temperature 2 to 8 °C, humidity not watched")))
+        << qPrintable(text);
+    // The figures column by column: the temperature's minimum, maximum, mean,
+    // kinetic mean, time above and below; then the humidity's.
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("20.00 49.75 34.88 38.28 0:01:59 0:00:00 55.50 55.50 55.50 0:00:00 0:00:00")))
+        << qPrintable(text);
 }
 
 } // namespace

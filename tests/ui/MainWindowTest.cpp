@@ -1,18 +1,22 @@
 #include "ui/MainWindow.h"
 #include "MainGrid.h"
 #include "ModalDriver.h"
+#include "alarm/LoginName.h"
+#include "datalog/AlarmJournal.h"
 #include "datalog/DataLog.h"
 #include "datalog/SqliteDb.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
 #include "settings/MonitorOptions.h"
+#include "settings/TagLimitStore.h"
 #include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 #include "ui/BusyLamp.h"
 #include "ui/DataLogViewer.h"
 #include "ui/ReaderDialog.h"
 #include "ui/ReaderListWindow.h"
+#include "ui/TagLimitsDialog.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -101,6 +105,11 @@ public:
     void releaseDisplays() override { ++releaseDisplaysCalls; }
     void releaseAll() override { ++releaseAllCalls; }
     void limitAcknowledged(Quantity, LimitSide) override {}
+    void tagLimitsChanged(const QString &uid, const std::optional<TagLimits> &own) override
+    {
+        changedLimits.insert(uid, own);
+    }
+    QHash<QString, std::optional<TagLimits>> changedLimits;
 };
 
 class MainWindowTest : public ::testing::Test
@@ -599,6 +608,52 @@ TEST_F(MainWindowClearTest, DoubleClickShowsOnlyAnExistingChartWindow)
     EXPECT_FALSE(chart.isVisible());
     doubleClickRow(1);
     EXPECT_TRUE(chart.isVisible());
+}
+
+// "Tag Limits" for the current row from the "Alarm" menu, and for the row
+// under the pointer from the grid's context menu: kept in the settings file,
+// handed to the loop and journalled with who changed what.
+TEST_F(MainWindowClearTest, TagLimitsAreKeptHandedToTheLoopAndJournalled)
+{
+    auto *grid = child<QAbstractItemView>(*window, "grdUID");
+    grid->setCurrentIndex(grid->model()->index(1, ColName));
+    test::whenModal<TagLimitsDialog>([](TagLimitsDialog *dialog) {
+        dialog->findChild<QPushButton *>(QStringLiteral("btnPresetRefrigerator"))->click();
+        dialog->btnOKClick();
+    });
+    window->findChild<QAction *>(QStringLiteral("mnuTagLimits"))->trigger();
+
+    // From the context menu, over row A.
+    QTimer::singleShot(0, [] {
+        QWidget *menu = QApplication::activePopupWidget();
+        if (!menu) {
+            ADD_FAILURE() << "no context menu";
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    test::whenModal<TagLimitsDialog>([](TagLimitsDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("edHumidityHigh"))->setText(QStringLiteral("70.5"));
+        dialog->btnOKClick();
+    });
+    QMetaObject::invokeMethod(window.get(), "grdUIDContextMenu",
+                              Q_ARG(QPoint, grid->visualRect(grid->model()->index(0, ColName)).center()));
+
+    const QString a = QStringLiteral("000000000000000A"), b = QStringLiteral("000000000000000B");
+    const TagLimitStore store{settings()};
+    EXPECT_EQ(store.get(b), TagLimits::parse("2,8,,,0"));
+    EXPECT_EQ(store.get(a), TagLimits::parse(",,,70.5,0"));
+    EXPECT_EQ(monitor->changedLimits.value(b), store.get(b));
+    EXPECT_EQ(monitor->changedLimits.value(a), store.get(a));
+    QStringList journal;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const AlarmEvent &event : queryAlarmEvents(context.paths.dataLogFile, {QString(), now.addDays(-1), now}))
+        journal << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(alarmKindText(event.kind), event.uid, event.name, event.detail,
+                            event.operatorName == loginName() ? QStringLiteral("by the login") : event.operatorName);
+    EXPECT_EQ(journal, (QStringList{"limits changed 000000000000000A A none -> ,,,70.5,0 by the login",
+                                    "limits changed 000000000000000B B none -> 2,8,,,0 by the login"}));
 }
 
 TEST_F(MainWindowTest, AddTagWithoutReaderAsksForOneFirst)
