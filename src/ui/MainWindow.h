@@ -127,7 +127,6 @@ private:
     void buildMenu();
     void buildAlarmMenu(QMenuBar *bar);
     void limitsMoved(Quantity quantity);
-    void resetGrid();
     void releaseOnClose();
 
     AppContext &m_context;
