@@ -2,11 +2,11 @@
 
 #include "export/CsvFile.h"
 
+#include <QAbstractItemModel>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QTableWidget>
 
 namespace plova {
 
@@ -60,9 +60,9 @@ QString CsvCommands::chooseCsvName(const std::function<QString(const FileDialogS
     return m_currentFile;
 }
 
-bool CsvCommands::save(const QTableWidget &grid, const QString &readerName, const QDate &today)
+bool CsvCommands::save(const QAbstractItemModel &rows, const QString &readerName, const QDate &today)
 {
-    if (grid.rowCount() == 0)
+    if (rows.rowCount() == 0)
         return false;
     if (isFile(m_currentFile))
         m_saveDialog = {folderOf(m_currentFile), proposedSaveName(readerName, today)};
@@ -72,14 +72,14 @@ bool CsvCommands::save(const QTableWidget &grid, const QString &readerName, cons
     if (QFileInfo::exists(path) && !m_prompts.confirmOverwrite(QStringLiteral("File Exists , cover it ?")))
         return false;
     QString reason;
-    if (writeCsvFile(path, gridRows(grid), &reason))
+    if (writeCsvFile(path, gridRows(rows), &reason))
         return true;
     if (m_prompts.reportWriteFailure)
         m_prompts.reportWriteFailure(path, reason);
     return false;
 }
 
-CsvAppended CsvCommands::load(QTableWidget &grid)
+CsvAppended CsvCommands::load(TagListModel &tags, QItemSelectionModel &selection)
 {
     if (isFile(m_currentFile))
         m_openDialog = {folderOf(m_currentFile), proposedLoadName(m_currentFile)};
@@ -89,7 +89,7 @@ CsvAppended CsvCommands::load(QTableWidget &grid)
     const std::optional<QStringList> lines = readCsvLines(path);
     if (!lines || lines->isEmpty())
         return {};
-    return appendCsvLines(grid, *lines);
+    return appendCsvLines(tags, selection, *lines);
 }
 
 void CsvCommands::chooseFile()

@@ -7,11 +7,14 @@
 
 #include <functional>
 
+class QAbstractItemModel;
 class QDate;
-class QTableWidget;
+class QItemSelectionModel;
 class QWidget;
 
 namespace plova {
+
+class TagListModel;
 
 // Where a file dialog opens and the name it proposes (a bare name, or a full
 // path that then also gives the folder).
@@ -49,11 +52,12 @@ public:
 
     const QString &currentFile() const { return m_currentFile; }
 
-    // Writes the grid's tag rows to a chosen file; nothing without tag rows.
-    // False when nothing was written (cancelled, declined or failed).
-    bool save(const QTableWidget &grid, const QString &readerName, const QDate &today);
-    // Appends the rows of a chosen file to the grid.
-    CsvAppended load(QTableWidget &grid);
+    // Writes the tag rows to a chosen file; nothing without tag rows. False
+    // when nothing was written (cancelled, declined or failed).
+    bool save(const QAbstractItemModel &rows, const QString &readerName, const QDate &today);
+    // Appends the rows of a chosen file to the tag list, selecting as
+    // appendCsvLines does.
+    CsvAppended load(TagListModel &tags, QItemSelectionModel &selection);
     // Only chooses the current file name.
     void chooseFile();
 

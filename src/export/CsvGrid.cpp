@@ -1,54 +1,45 @@
 #include "export/CsvGrid.h"
 
 #include "export/CsvFile.h"
+#include "monitor/TagListModel.h"
 
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
 
 namespace plova {
 
-QList<QStringList> gridRows(const QTableWidget &grid)
+QList<QStringList> gridRows(const QAbstractItemModel &rows)
 {
-    QList<QStringList> rows;
-    for (int r = 0; r < grid.rowCount(); ++r) {
+    QList<QStringList> texts;
+    for (int r = 0; r < rows.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < grid.columnCount(); ++c) {
-            const QTableWidgetItem *item = grid.item(r, c);
-            cells << (item ? item->text() : QString());
-        }
-        rows << cells;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            cells << rows.index(r, c).data().toString();
+        texts << cells;
     }
-    return rows;
+    return texts;
 }
 
-CsvAppended appendCsvLines(QTableWidget &grid, const QStringList &lines)
+CsvAppended appendCsvLines(TagListModel &tags, QItemSelectionModel &selection, const QStringList &lines)
 {
-    if (grid.rowCount() == 0) {
-        const QStringList titles{QStringLiteral("NO"),   QStringLiteral("UID"),         QStringLiteral("Date"),
-                                 QStringLiteral("Time"), QStringLiteral("Temperature"), QStringLiteral("Humidity")};
-        grid.setColumnCount(int(titles.size()));
-        grid.setHorizontalHeaderLabels(titles);
-    }
+    if (tags.rowCount() == 0)
+        tags.setColumnTitles({QStringLiteral("NO"), QStringLiteral("UID"), QStringLiteral("Date"),
+                              QStringLiteral("Time"), QStringLiteral("Temperature"), QStringLiteral("Humidity")});
 
     CsvAppended appended;
-    const QList<QStringList> rows = rowsFromCsvLines(lines, grid.rowCount() + 1);
-    for (const QStringList &cells : rows) {
-        const int r = grid.rowCount();
-        grid.insertRow(r);
-        for (int c = 0; c < cells.size() && c < grid.columnCount(); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            grid.setItem(r, c, item);
-        }
-        if (appended.first == 0)
-            appended.first = r + 1;
-        appended.last = r + 1;
+    appended.linesRead = true;
+    const int before = tags.rowCount();
+    tags.appendRows(rowsFromCsvLines(lines, before + 1));
+    if (tags.rowCount() > before) {
+        appended.first = before + 1;
+        appended.last = tags.rowCount();
     }
 
-    grid.scrollToTop();
-    if (grid.rowCount() > 0) {
-        grid.clearSelection();
-        grid.setCurrentCell(0, 1);
-        grid.setRangeSelected(QTableWidgetSelectionRange(0, 1, 0, qMin(4, grid.columnCount() - 1)), true);
+    if (tags.rowCount() > 0 && selection.model()) {
+        // Row 1's columns 1 to 4 are selected with the rest of the row: the
+        // grid selects whole rows.
+        const QModelIndex start = selection.model()->index(0, 1);
+        selection.setCurrentIndex(start, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     return appended;
 }

@@ -3,28 +3,33 @@
 #include <QList>
 #include <QStringList>
 
-class QTableWidget;
+class QAbstractItemModel;
+class QItemSelectionModel;
 
 namespace plova {
 
-// The main window's tag grid seen as CSV rows. The grid's title row is its
-// horizontal header; every table row is a tag row.
+class TagListModel;
 
-// The text of every tag row, cell by cell (empty for a cell without an item).
-QList<QStringList> gridRows(const QTableWidget &grid);
+// The main window's tag list seen as CSV rows: every model row is a tag row,
+// and the titles are the model's header.
 
-// Row numbers of the first and the last row appended by a load; both 0 when
-// no line gave a row.
+// The text of every row, cell by cell.
+QList<QStringList> gridRows(const QAbstractItemModel &rows);
+
+// What a load did: the row numbers of the first and the last appended row,
+// both 0 when no line gave a row; linesRead once the file's lines reached
+// the list, which then goes back to its first row.
 struct CsvAppended
 {
     int first = 0;
     int last = 0;
+    bool linesRead = false;
 };
 
-// Appends the rows of a file's lines to the grid. An empty grid first gets
-// the six titles "NO", "UID", "Date", "Time", "Temperature", "Humidity".
-// Afterwards the grid is scrolled to its top with row 1, columns 1 to 4,
-// selected.
-CsvAppended appendCsvLines(QTableWidget &grid, const QStringList &lines);
+// Appends the rows of a file's lines to the tag list. An empty list first
+// gets the six titles "NO", "UID", "Date", "Time", "Temperature", "Humidity".
+// Afterwards row 1 is selected, whole, with its cell in column 1 current;
+// selection may select in a model on the list, such as a view's proxy.
+CsvAppended appendCsvLines(TagListModel &tags, QItemSelectionModel &selection, const QStringList &lines);
 
 } // namespace plova

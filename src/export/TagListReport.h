@@ -5,11 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 class QPrinter;
-class QTableWidget;
-class QWidget;
 
 namespace plova {
 

@@ -1,16 +1,13 @@
 #include "export/TagReportCommand.h"
 
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QWidget>
 
 namespace plova {
 
 namespace {
 
-QString cell(const QTableWidget &grid, int row, int column)
-{
-    const QTableWidgetItem *item = grid.item(row, column);
-    return item ? item->text() : QString();
-}
+QString cell(const QAbstractItemModel &rows, int row, int column) { return rows.index(row, column).data().toString(); }
 
 } // namespace
 
@@ -19,9 +16,10 @@ TagReportCommand::TagReportCommand(Preview preview)
 {
 }
 
-void TagReportCommand::run(QWidget &mainWindow, bool commandsEnabled, const QTableWidget &grid, const QString &title)
+void TagReportCommand::run(QWidget &mainWindow, bool commandsEnabled, const QAbstractItemModel &rows,
+                           const QString &title)
 {
-    if (!commandsEnabled || m_inProgress || grid.rowCount() == 0)
+    if (!commandsEnabled || m_inProgress || rows.rowCount() == 0)
         return;
     m_inProgress = true;
     mainWindow.setEnabled(false);
@@ -29,9 +27,9 @@ void TagReportCommand::run(QWidget &mainWindow, bool commandsEnabled, const QTab
         TagListReport report;
         report.font = TagListReport::standardFont();
         report.color = Qt::black;
-        for (int r = 0; r < grid.rowCount(); ++r)
-            report.appendRow(cell(grid, r, 0), cell(grid, r, 1), cell(grid, r, 3) + QLatin1Char(' ') + cell(grid, r, 4),
-                             cell(grid, r, 5));
+        for (int r = 0; r < rows.rowCount(); ++r)
+            report.appendRow(cell(rows, r, 0), cell(rows, r, 1), cell(rows, r, 3) + QLatin1Char(' ') + cell(rows, r, 4),
+                             cell(rows, r, 5));
         report.qlbl00 = title;
         report.qlbl01 = QStringLiteral("No");
         report.qlbl02 = QStringLiteral("Name");

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class QTableWidget;
+class QAbstractItemModel;
 class QWidget;
 
 namespace plova {
@@ -17,10 +17,10 @@ public:
     using Preview = std::function<void(const TagListReport &)>;
     explicit TagReportCommand(Preview preview = &TagListReport::preview);
 
-    // Nothing when the commands are disabled, a report is in progress or the
-    // grid has no tag row. Columns used: "NO", "Name", "Date", "Time",
-    // "Temperature" of the eight-column grid.
-    void run(QWidget &mainWindow, bool commandsEnabled, const QTableWidget &grid, const QString &title);
+    // Nothing when the commands are disabled, a report is in progress or
+    // there is no tag row. Columns used: "NO", "Name", "Date", "Time",
+    // "Temperature" of the eight-column tag list.
+    void run(QWidget &mainWindow, bool commandsEnabled, const QAbstractItemModel &rows, const QString &title);
     bool inProgress() const { return m_inProgress; }
 
 private:

@@ -19,6 +19,14 @@ QVariant DiscoveryListModel::data(const QModelIndex &index, int role) const
     return text(index.row(), index.column());
 }
 
+QVariant DiscoveryListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static constexpr const char *kTitles[ColumnCount] = {"NO", "Name", "UID", "RSSI", "LQI", "DI", "T1", "T2"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return {};
+    return QString::fromLatin1(kTitles[section]);
+}
+
 QString DiscoveryListModel::text(int row, int column) const
 {
     const Row &shown = m_rows[row];

@@ -6,6 +6,13 @@ namespace {
 
 bool marksSelected(const QString &text) { return !text.trimmed().isEmpty(); }
 
+QStringList gridTitles()
+{
+    return {QStringLiteral("NO"),       QStringLiteral("Name"),    QStringLiteral("UID"),
+            QStringLiteral("Date"),     QStringLiteral("Time"),    QStringLiteral("Temperature"),
+            QStringLiteral("Humidity"), QStringLiteral("Selected")};
+}
+
 } // namespace
 
 QString TagListModel::Row::*TagListModel::textOf(int column)
@@ -31,7 +38,8 @@ QString TagListModel::Row::*TagListModel::textOf(int column)
 }
 
 TagListModel::TagListModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : QAbstractTableModel(parent),
+      m_titles(gridTitles())
 {
 }
 
@@ -40,7 +48,10 @@ int TagListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int TagListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : GridColumnCount; }
+int TagListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_titles.size());
+}
 
 QVariant TagListModel::data(const QModelIndex &index, int role) const
 {
@@ -61,11 +72,26 @@ QVariant TagListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+QVariant TagListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+        return {};
+    return m_titles[section];
+}
+
 void TagListModel::clear()
 {
     beginResetModel();
     m_rows.clear();
     m_uidRows.clear();
+    m_titles = gridTitles();
+    endResetModel();
+}
+
+void TagListModel::setColumnTitles(const QStringList &titles)
+{
+    beginResetModel();
+    m_titles = titles;
     endResetModel();
 }
 
@@ -78,15 +104,17 @@ int TagListModel::appendTag(const QString &name, const QString &uid)
     added.name = name;
     added.uid = uid;
     m_rows.push_back(added);
-    m_uidRows.insert(uid, row);
+    indexUid(row);
     endInsertRows();
     return row;
 }
 
-void TagListModel::replaceRows(const QList<QStringList> &rows)
+void TagListModel::appendRows(const QList<QStringList> &rows)
 {
-    beginResetModel();
-    m_rows.clear();
+    if (rows.isEmpty())
+        return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
     for (const QStringList &cells : rows) {
         Row row;
         for (int column = 0; column < cells.size(); ++column) {
@@ -96,9 +124,9 @@ void TagListModel::replaceRows(const QList<QStringList> &rows)
                 row.selected = marksSelected(cells[column]);
         }
         m_rows.push_back(row);
+        indexUid(rowCount() - 1);
     }
-    rebuildIndex();
-    endResetModel();
+    endInsertRows();
 }
 
 QString TagListModel::text(int row, int column) const
@@ -173,13 +201,13 @@ void TagListModel::setStale(const QString &uid, bool stale)
     rowChanged(row);
 }
 
-void TagListModel::rowChanged(int row) { emit dataChanged(index(row, 0), index(row, GridColumnCount - 1)); }
+void TagListModel::rowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
 
-void TagListModel::rebuildIndex()
+void TagListModel::indexUid(int row)
 {
-    m_uidRows.clear();
-    for (int row = static_cast<int>(m_rows.size()) - 1; row >= 0; --row)
-        m_uidRows.insert(m_rows[row].uid, row);
+    const QString &uid = m_rows[row].uid;
+    if (!m_uidRows.contains(uid))
+        m_uidRows.insert(uid, row);
 }
 
 } // namespace plova

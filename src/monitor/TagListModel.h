@@ -50,18 +50,22 @@ public:
 
     explicit TagListModel(QObject *parent = nullptr);
 
+    // One column per title: the eight of GridColumn unless set otherwise.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Drops every row.
+    // Drops every row; the columns get back their eight titles.
     void clear();
+    // Shows the columns under these titles instead: column n still shows the
+    // row's cell n, whatever its new title says.
+    void setColumnTitles(const QStringList &titles);
     // Appends a row numbered after the last one; returns its index.
     int appendTag(const QString &name, const QString &uid);
-    // Replaces every row by rows of cell texts in column order (a loaded
-    // CSV file's); a row is selected when its "Selected" cell holds more
-    // than blanks.
-    void replaceRows(const QList<QStringList> &rows);
+    // Appends rows of cell texts in column order (a loaded CSV file's); a
+    // row is selected when its "Selected" cell holds more than blanks.
+    void appendRows(const QList<QStringList> &rows);
 
     QString text(int row, int column) const;
 
@@ -94,9 +98,11 @@ private:
     static QString Row::*textOf(int column);
 
     void rowChanged(int row);
-    void rebuildIndex();
+    // Lets the UID find its row unless an earlier row has it.
+    void indexUid(int row);
 
     std::vector<Row> m_rows;
+    QStringList m_titles;
     // The first row of each UID.
     QHash<QString, int> m_uidRows;
 };

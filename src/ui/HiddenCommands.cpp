@@ -1,6 +1,5 @@
 #include "ui/HiddenCommands.h"
 
-#include "export/CsvGrid.h"
 #include "export/PrintChart.h"
 #include "monitor/TagListModel.h"
 #include "settings/AppContext.h"
@@ -72,15 +71,16 @@ HiddenCommands::~HiddenCommands() = default;
 
 void HiddenCommands::save()
 {
-    m_csv->save(m_grid, m_context.reader.name, QDate::currentDate());
+    m_csv->save(m_tags, m_context.reader.name, QDate::currentDate());
     m_fileBox->setText(m_csv->currentFile());
     bringToFront(&m_window);
 }
 
 void HiddenCommands::load()
 {
-    const CsvAppended appended = m_csv->load(m_grid);
-    m_tags.replaceRows(gridRows(m_grid));
+    const CsvAppended appended = m_csv->load(m_tags, *m_grid.selectionModel());
+    if (appended.linesRead)
+        m_grid.scrollToTop();
     m_fileBox->setText(m_csv->currentFile());
     if (appended.first > 0) {
         m_firstLoaded->setValue(appended.first);
@@ -95,11 +95,11 @@ void HiddenCommands::chooseFile()
     m_fileBox->setText(m_csv->currentFile());
 }
 
-void HiddenCommands::report() { m_report.run(m_window, m_commandColumn->isEnabled(), m_grid, m_reportTitle); }
+void HiddenCommands::report() { m_report.run(m_window, m_commandColumn->isEnabled(), m_tags, m_reportTitle); }
 
 void HiddenCommands::printChart()
 {
-    if (m_grid.rowCount() > 0)
+    if (m_tags.rowCount() > 0)
         plova::printChart(m_chart, m_reportTitle, &m_window);
 }
 

@@ -30,7 +30,7 @@ public:
     ~HiddenCommands() override;
 
     void save();
-    // The grid's rows, the loaded ones after the others, become the tag list.
+    // Appends the rows of a CSV file to the tag list.
     void load();
     void chooseFile();
     void report();

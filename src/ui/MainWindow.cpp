@@ -164,12 +164,11 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     m_busyTimer->setInterval(250);
     connect(m_busyTimer, &QTimer::timeout, this, &MainWindow::tmrBusyTimer);
 
-    connect(m_grid, &QTableWidget::cellClicked, this, &MainWindow::grdUIDClick);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &MainWindow::grdUIDDblClick);
+    connect(m_grid, &QAbstractItemView::clicked, this, &MainWindow::grdUIDClick);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &MainWindow::grdUIDDblClick);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, &MainWindow::grdUIDContextMenu);
 
-    resetGrid();
     m_pages->setCurrentWidget(m_dataPage);
     resize(760, 580);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -337,15 +336,9 @@ void MainWindow::openAlarmSettings()
 
 // --- Tag list ----------------------------------------------------------------
 
-void MainWindow::resetGrid()
-{
-    m_tags.clear();
-    m_grid->resetColumns();
-}
-
 void MainWindow::reload()
 {
-    resetGrid();
+    m_tags.clear();
     const IniFile settings(m_context.paths.settingsFile);
     const bool haveReader = loadActiveReader(settings, m_context.reader);
     m_statusBar->showReader(haveReader ? activeReaderText(m_context.reader) : QString());
@@ -355,7 +348,7 @@ void MainWindow::reload()
             m_tags.appendTag(tag.name, tag.uid);
     }
     if (m_tags.rowCount() > 0) {
-        m_grid->setCurrentCell(0, ColName);
+        m_grid->setCurrentIndex(m_grid->model()->index(0, ColName));
         m_grid->selectRow(0);
     }
     m_grid->scrollToTop();
@@ -370,7 +363,7 @@ void MainWindow::grdUIDClick()
 {
     if (m_tags.rowCount() == 0 || !m_exitButton->isEnabled())
         return;
-    m_tags.toggleSelected(m_grid->currentRow());
+    m_tags.toggleSelected(m_grid->currentIndex().row());
 }
 
 void MainWindow::grdUIDDblClick()
@@ -381,7 +374,7 @@ void MainWindow::grdUIDDblClick()
 
 void MainWindow::showTagChartWindow()
 {
-    const int row = m_grid->currentRow();
+    const int row = m_grid->currentIndex().row();
     if (row < 0 || !m_monitor)
         return;
     if (QWidget *chart = m_monitor->chartWindowFor(m_tags.text(row, ColUid)))
@@ -546,7 +539,7 @@ void MainWindow::btnClearClick()
     if (outcome.tagsRemoved) {
         if (m_monitor)
             m_monitor->releaseDisplays();
-        resetGrid();
+        m_tags.clear();
     }
     if (!outcome.failure.isEmpty())
         showMessage(this, outcome.failure);

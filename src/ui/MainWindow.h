@@ -132,7 +132,6 @@ private:
     void buildAlarmMenu(QMenuBar *bar);
     void limitsMoved(Quantity quantity);
     void editTagLimitsOfRow(int row);
-    void resetGrid();
     void releaseOnClose();
 
     AppContext &m_context;

@@ -4,15 +4,18 @@
 #include "settings/AlarmSettings.h"
 #include "ui/ColumnFit.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 
 namespace plova {
 
 namespace {
 
+// A column's least width, in GridColumn order.
 struct ColumnLayout
 {
-    const char *title;
     int width;
     // Also shown whole, measured in the grid's font, so that the column
     // grows with the font where the width alone would cut it.
@@ -20,20 +23,67 @@ struct ColumnLayout
 };
 
 constexpr ColumnLayout kGridColumns[GridColumnCount] = {
-    {"NO", 30, "0000"},         {"Name", 63, "Freezer 01"}, {"UID", 135, "E00486D8DA1DF1A7"},
-    {"Date", 81, "2008/05/22"}, {"Time", 62, "00:00:00"},   {"Temperature", 92, "-00.00"},
-    {"Humidity", 64, "00.00%"}, {"Selected", 68, ""},
+    {30, "0000"},   {63, "Freezer 01"}, {135, "E00486D8DA1DF1A7"}, {81, "2008/05/22"}, {62, "00:00:00"}, {92, "-00.00"},
+    {64, "00.00%"}, {68, ""},
+};
+
+// The tag list as the grid paints it: each row's state turned into the
+// colours and the tool tip of all its cells.
+class TagRowLook : public QIdentityProxyModel
+{
+public:
+    TagRowLook(TagListModel &tags, const AlarmSettings &alarm, QObject *parent)
+        : QIdentityProxyModel(parent),
+          m_alarm(alarm)
+    {
+        setSourceModel(&tags);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        switch (role) {
+        // Silence first: a silent tag's last reading is no longer news.
+        case Qt::BackgroundRole:
+            if (rowIs(index, TagListModel::SilentRole))
+                return QBrush(QColor(TagGrid::kSilentRowColour));
+            if (const std::optional<LimitSide> side = beyond(index))
+                return QBrush(QColor(side == LimitSide::High ? TagGrid::kAboveRowColour : TagGrid::kBelowRowColour));
+            return {};
+        case Qt::ForegroundRole:
+            return rowIs(index, TagListModel::StaleRole) ? QBrush(QColor(TagGrid::kStaleRowColour)) : QVariant();
+        case Qt::ToolTipRole:
+            if (rowIs(index, TagListModel::SilentRole))
+                return QStringLiteral("No reading for %1 s or more").arg(m_alarm.silenceSeconds);
+            if (const std::optional<LimitSide> side = beyond(index))
+                return side == LimitSide::High ? QStringLiteral("Above its own high limit")
+                                               : QStringLiteral("Below its own low limit");
+            return {};
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+private:
+    bool rowIs(const QModelIndex &index, TagListModel::Role state) const
+    {
+        return QIdentityProxyModel::data(index, state).toBool();
+    }
+    std::optional<LimitSide> beyond(const QModelIndex &index) const
+    {
+        const QVariant side = QIdentityProxyModel::data(index, TagListModel::BeyondRole);
+        return side.isValid() ? std::optional(side.value<LimitSide>()) : std::nullopt;
+    }
+
+    const AlarmSettings &m_alarm;
 };
 
 } // namespace
 
 TagGrid::TagGrid(TagListModel &tags, const AlarmSettings &alarm, QWidget *parent)
-    : QTableWidget(parent),
-      m_tags(tags),
-      m_alarm(alarm)
+    : QTableView(parent)
 {
     setObjectName(QStringLiteral("grdUID"));
-    resetColumns();
+    setModel(new TagRowLook(tags, alarm, this));
     std::vector<int> columnWidths;
     QStringList columnSamples;
     for (const ColumnLayout &column : kGridColumns) {
@@ -48,58 +98,6 @@ TagGrid::TagGrid(TagListModel &tags, const AlarmSettings &alarm, QWidget *parent
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     new ColumnFit(this, columnWidths, columnSamples);
-
-    connect(&tags, &QAbstractItemModel::modelReset, this, &TagGrid::showRowCount);
-    connect(&tags, &QAbstractItemModel::rowsInserted, this, &TagGrid::showRowCount);
-    connect(&tags, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &first, const QModelIndex &last) { showRows(first.row(), last.row()); });
-}
-
-void TagGrid::resetColumns()
-{
-    setColumnCount(GridColumnCount);
-    // Given afresh rather than renamed: a CSV load may have replaced them.
-    for (int c = 0; c < GridColumnCount; ++c)
-        setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c].title)));
-}
-
-void TagGrid::showRowCount()
-{
-    const int shown = rowCount();
-    const int rows = m_tags.rowCount();
-    if (rows < shown)
-        clearContents();
-    setRowCount(rows);
-    showRows(rows < shown ? 0 : shown, rows - 1);
-}
-
-void TagGrid::showRows(int first, int last)
-{
-    const QString silentTip = QStringLiteral("No reading for %1 s or more").arg(m_alarm.silenceSeconds);
-    for (int row = first; row <= last; ++row) {
-        const QModelIndex index = m_tags.index(row, 0);
-        const bool silent = index.data(TagListModel::SilentRole).toBool();
-        const bool stale = index.data(TagListModel::StaleRole).toBool();
-        for (int column = 0; column < columnCount(); ++column) {
-            const QString text = m_tags.text(row, column);
-            QTableWidgetItem *cell = item(row, column);
-            if (!cell) {
-                cell = new QTableWidgetItem(text);
-                setItem(row, column, cell);
-            } else if (cell->text() != text) {
-                cell->setText(text);
-            }
-            const QBrush background = silent ? QBrush(QColor(kSilentRowColour)) : QBrush();
-            if (cell->background() != background)
-                cell->setBackground(background);
-            const QBrush foreground = stale ? QBrush(QColor(kStaleRowColour)) : QBrush();
-            if (cell->foreground() != foreground)
-                cell->setForeground(foreground);
-            const QString tip = silent ? silentTip : QString();
-            if (cell->toolTip() != tip)
-                cell->setToolTip(tip);
-        }
-    }
 }
 
 } // namespace plova

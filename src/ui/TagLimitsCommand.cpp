@@ -20,8 +20,7 @@ void editTagLimits(QWidget &parent, const AppContext &context, TagMonitor *monit
         return;
     if (monitor)
         monitor->tagLimitsChanged(uid, dialog.limits());
-    const AlarmEvent change =
-        tagLimitsChangedEvent(QDateTime::currentDateTime(), uid, name, before, dialog.limits());
+    const AlarmEvent change = tagLimitsChangedEvent(QDateTime::currentDateTime(), uid, name, before, dialog.limits());
     if (!journalNow(context.paths.dataLogFile, change))
         showMessage(&parent, QStringLiteral("The new limits are in force, but the alarm journal cannot be written, "
                                             "so the change is not recorded."));

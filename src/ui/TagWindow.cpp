@@ -23,27 +23,19 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <iterator>
+#include <vector>
 
 namespace plova {
 
 namespace {
 
-constexpr int ColumnCount = DiscoveryListModel::ColumnCount;
-
-struct ColumnSpec
-{
-    const char *title;
-    int width;
-};
-
-constexpr ColumnSpec kColumns[ColumnCount] = {
-    {"NO", 30}, {"Name", 94}, {"UID", 138}, {"RSSI", 44}, {"LQI", 41}, {"DI", 113}, {"T1", 79}, {"T2", 87},
-};
+// The least width of each column.
+constexpr int kColumnWidths[DiscoveryListModel::ColumnCount] = {30, 94, 138, 44, 41, 113, 79, 87};
 
 const QString kNoUid = QStringLiteral("0000000000000000");
 
@@ -117,8 +109,9 @@ void TagWindow::buildControls()
     top->addWidget(edtName);
     top->addWidget(pnMsg, 1);
 
-    grdUID = new QTableWidget(this);
+    grdUID = new QTableView(this);
     grdUID->setObjectName(QStringLiteral("grdUID"));
+    grdUID->setModel(&m_tags);
     grdUID->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdUID->setSelectionMode(QAbstractItemView::SingleSelection);
     grdUID->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,21 +119,12 @@ void TagWindow::buildControls()
     grdUID->verticalHeader()->setDefaultSectionSize(22);
     grdUID->horizontalHeader()->setHighlightSections(false);
     grdUID->viewport()->installEventFilter(this);
-    connect(grdUID, &QTableWidget::cellClicked, this, &TagWindow::grdUIDClick);
-    connect(grdUID, &QTableWidget::itemSelectionChanged, this, &TagWindow::grdUIDClick);
-    grdUID->setColumnCount(ColumnCount);
-    QStringList titles;
-    for (const ColumnSpec &column : kColumns)
-        titles << QString::fromLatin1(column.title);
-    grdUID->setHorizontalHeaderLabels(titles);
-    connect(&m_tags, &QAbstractItemModel::modelReset, this, &TagWindow::showRowCount);
-    connect(&m_tags, &QAbstractItemModel::rowsInserted, this, &TagWindow::showRowCount);
-    connect(&m_tags, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &first, const QModelIndex &last) { showRows(first.row(), last.row()); });
-    std::vector<int> columnWidths;
-    for (const ColumnSpec &column : kColumns)
-        columnWidths.push_back(column.width);
-    new ColumnFit(grdUID, columnWidths);
+    connect(grdUID, &QAbstractItemView::clicked, this, &TagWindow::grdUIDClick);
+    connect(grdUID->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_selectingRow)
+            grdUIDClick();
+    });
+    new ColumnFit(grdUID, std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)));
 
     btnRead = makeButton(QStringLiteral("btnRead"), QStringLiteral("Read T&AG"), this);
     btnClear = makeButton(QStringLiteral("btnClear"), QStringLiteral("Clear[All]"), this);
@@ -335,7 +319,7 @@ void TagWindow::grdUIDClick()
 {
     clearCurrent();
     if (m_tags.rowCount() > 0)
-        makeCurrent(qMax(grdUID->currentRow(), 0));
+        makeCurrent(qMax(grdUID->currentIndex().row(), 0));
     setCaption(QStringLiteral("  "));
 }
 
@@ -353,7 +337,7 @@ void TagWindow::edtNameExit() { nameSelectedRow(); }
 void TagWindow::nameSelectedRow()
 {
     if (m_tags.rowCount() > 0)
-        m_tags.rename(qMax(grdUID->currentRow(), 0), edtName->text());
+        m_tags.rename(qMax(grdUID->currentIndex().row(), 0), edtName->text());
     grdUIDClick();
 }
 
@@ -400,37 +384,14 @@ void TagWindow::tmrBusyTimer() { ShapeImage->blink(); }
 
 // --- Grid and current tag -----------------------------------------------------
 
-void TagWindow::showRowCount()
-{
-    // Rows come and go quietly; later changes of a row are told.
-    const QSignalBlocker quiet(grdUID);
-    const int shown = grdUID->rowCount();
-    const int rows = m_tags.rowCount();
-    if (rows < shown)
-        grdUID->clearContents();
-    grdUID->setRowCount(rows);
-    showRows(rows < shown ? 0 : shown, rows - 1);
-}
-
-void TagWindow::showRows(int first, int last)
-{
-    for (int row = first; row <= last; ++row) {
-        for (int column = 0; column < ColumnCount; ++column) {
-            const QString text = m_tags.index(row, column).data().toString();
-            if (QTableWidgetItem *item = grdUID->item(row, column))
-                item->setText(text);
-            else
-                grdUID->setItem(row, column, new QTableWidgetItem(text));
-        }
-    }
-}
-
 void TagWindow::selectGridRow(int row)
 {
-    const QSignalBlocker quiet(grdUID);
-    grdUID->setCurrentCell(row, DiscoveryListModel::ColName);
+    const QModelIndex name = m_tags.index(row, DiscoveryListModel::ColName);
+    m_selectingRow = true;
+    grdUID->setCurrentIndex(name);
     grdUID->selectRow(row);
-    grdUID->scrollToItem(grdUID->item(row, DiscoveryListModel::ColName));
+    m_selectingRow = false;
+    grdUID->scrollTo(name);
 }
 
 void TagWindow::makeCurrent(int row)

@@ -15,7 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QStatusBar;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 namespace plova {
@@ -78,9 +78,7 @@ private:
     void nameSelectedRow();
     void showBusyLamp(bool on);
 
-    // The grid shows the list's rows.
-    void showRowCount();
-    void showRows(int first, int last);
+    // Selects the row without it counting as the operator's choice.
     void selectGridRow(int row);
     void makeCurrent(int row);
     void clearCurrent();
@@ -99,10 +97,12 @@ private:
     QString m_currentUid;
     QString m_currentName;
     int m_highestKey = 0;
+    // Set while the window itself selects a row.
+    bool m_selectingRow = false;
 
     QLineEdit *edtName = nullptr;
     QLabel *pnMsg = nullptr;
-    QTableWidget *grdUID = nullptr;
+    QTableView *grdUID = nullptr;
     QPushButton *btnRead = nullptr;
     QPushButton *btnClear = nullptr;
     QPushButton *btnExit = nullptr;

@@ -1,5 +1,6 @@
 #include "export/CsvCommands.h"
 
+#include "monitor/TagListModel.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -7,7 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QTableWidget>
+#include <QItemSelectionModel>
 #include <gtest/gtest.h>
 
 using namespace plova;
@@ -18,32 +19,31 @@ namespace {
 
 const QStringList kGridTitles{"NO", "Name", "UID", "Date", "Time", "Temperature", "Humidity", "Selected"};
 
-QStringList rowText(const QTableWidget &grid, int row)
+QStringList rowText(const TagListModel &grid, int row)
 {
     QStringList cells;
     for (int c = 0; c < grid.columnCount(); ++c)
-        cells << (grid.item(row, c) ? grid.item(row, c)->text() : QString());
+        cells << grid.index(row, c).data().toString();
     return cells;
 }
 
-QStringList titles(const QTableWidget &grid)
+QStringList titles(const TagListModel &grid)
 {
     QStringList titles;
     for (int c = 0; c < grid.columnCount(); ++c)
-        titles << grid.horizontalHeaderItem(c)->text();
+        titles << grid.headerData(c, Qt::Horizontal).toString();
     return titles;
 }
 
-// The main grid with its eight titles, and commands whose dialogs answer from
-// a script and remember what they were shown.
+// The main grid's tag list with its eight titles and a selection on it, and
+// commands whose dialogs answer from a script and remember what they were
+// shown.
 class CsvCommandsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         folder = test::freshFolder("data") + "/";
-        grid.setColumnCount(int(kGridTitles.size()));
-        grid.setHorizontalHeaderLabels(kGridTitles);
         CsvPrompts prompts;
         prompts.askSaveName = [this](const FileDialogState &shown) {
             saveShown.append(shown);
@@ -61,13 +61,7 @@ protected:
         commands = std::make_unique<CsvCommands>(folder + "Plova.csv", folder, prompts);
     }
 
-    void addTag(const QStringList &cells)
-    {
-        const int r = grid.rowCount();
-        grid.insertRow(r);
-        for (int c = 0; c < cells.size(); ++c)
-            grid.setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
+    void addTag(const QStringList &cells) { grid.appendRows({cells}); }
 
     void addThreeTags()
     {
@@ -77,9 +71,11 @@ protected:
     }
 
     bool save() { return commands->save(grid, "Reader001", QDate(2008, 5, 22)); }
+    CsvAppended load() { return commands->load(grid, selection); }
 
     QString folder;
-    QTableWidget grid;
+    TagListModel grid;
+    QItemSelectionModel selection{&grid};
     std::unique_ptr<CsvCommands> commands;
     QString answer;
     bool overwrite = true;
@@ -190,7 +186,7 @@ TEST_F(CsvCommandsTest, LoadAppendsAfterTagsWithFourDigitNumbers)
                      "3,Freezer,E004010000000002,2008/05/23,00:00:01\r\n");
     answer = path;
 
-    const CsvAppended appended = commands->load(grid);
+    const CsvAppended appended = load();
     EXPECT_EQ(appended.first, 3);
     EXPECT_EQ(appended.last, 4);
     EXPECT_EQ(titles(grid), kGridTitles);
@@ -201,18 +197,17 @@ TEST_F(CsvCommandsTest, LoadAppendsAfterTagsWithFourDigitNumbers)
               QStringList({"0003", "Cold Room", "E004010000000001", "2008/05/22", "10:11:12", "", "", ""}));
     EXPECT_EQ(rowText(grid, 3),
               QStringList({"0004", "Freezer", "E004010000000002", "2008/05/23", "00:00:01", "", "", ""}));
-    EXPECT_EQ(grid.currentRow(), 0);
-    EXPECT_EQ(grid.currentColumn(), 1);
+    EXPECT_EQ(selection.currentIndex().row(), 0);
+    EXPECT_EQ(selection.currentIndex().column(), 1);
 }
 
 TEST_F(CsvCommandsTest, LoadIntoEmptyGridUsesSixColumnTitles)
 {
-    grid.setColumnCount(0);
     const QString path = folder + "in.csv";
     writeBytes(path, "7,Cold Room,E004010000000001,2008/05/22,10:11:12\r\n");
     answer = path;
 
-    const CsvAppended appended = commands->load(grid);
+    const CsvAppended appended = load();
     EXPECT_EQ(appended.first, 1);
     EXPECT_EQ(appended.last, 1);
     EXPECT_EQ(titles(grid), QStringList({"NO", "UID", "Date", "Time", "Temperature", "Humidity"}));
@@ -224,12 +219,12 @@ TEST_F(CsvCommandsTest, LoadOfMissingOrEmptyFileChangesNothing)
 {
     addThreeTags();
     answer = folder + "absent";
-    EXPECT_EQ(commands->load(grid).first, 0);
+    EXPECT_EQ(load().first, 0);
     EXPECT_EQ(commands->currentFile(), folder + "absent.CSV");
 
     writeBytes(folder + "empty.csv", "");
     answer = folder + "empty.csv";
-    EXPECT_EQ(commands->load(grid).first, 0);
+    EXPECT_EQ(load().first, 0);
     EXPECT_EQ(grid.rowCount(), 3);
 }
 
@@ -243,8 +238,8 @@ TEST_F(CsvCommandsTest, LoadDialogProposesCurrentNameWithoutFolderAndExtension)
     for (const auto &c : cases) {
         writeBytes(folder + c.current, "");
         answer = folder + c.current;
-        commands->load(grid);
-        commands->load(grid);
+        load();
+        load();
         ASSERT_GE(openShown.size(), 2);
         EXPECT_EQ(openShown.last().folder, QDir::cleanPath(folder));
         EXPECT_EQ(openShown.last().fileName, QString(c.proposed)) << c.current;
@@ -257,7 +252,7 @@ TEST_F(CsvCommandsTest, SavedGridLoadsBackUnderItsOwnTitles)
     answer = folder + "round.csv";
     ASSERT_TRUE(save());
 
-    const CsvAppended appended = commands->load(grid);
+    const CsvAppended appended = load();
     EXPECT_EQ(appended.first, 4);
     EXPECT_EQ(appended.last, 6);
     for (int r = 0; r < 3; ++r) {

@@ -5,7 +5,8 @@
 
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QStandardItemModel>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -38,12 +39,12 @@ QString printToPdf(const TagListReport &report)
     return path;
 }
 
-void addRow(QTableWidget &grid, const QStringList &cells)
+void addRow(QStandardItemModel &grid, const QStringList &cells)
 {
-    const int r = grid.rowCount();
-    grid.insertRow(r);
-    for (int c = 0; c < cells.size(); ++c)
-        grid.setItem(r, c, new QTableWidgetItem(cells[c]));
+    QList<QStandardItem *> row;
+    for (const QString &cell : cells)
+        row << new QStandardItem(cell);
+    grid.appendRow(row);
 }
 
 // A main window with its eight-column grid, and a report command whose
@@ -62,7 +63,7 @@ protected:
             nested();
     }};
     QWidget window;
-    QTableWidget grid;
+    QStandardItemModel grid;
     int previews = 0;
     bool windowEnabledDuringPreview = true;
     QList<TagReportRow> rows;
@@ -169,8 +170,7 @@ TEST_F(TagReportTest, GuardsKeepASecondReportFromStarting)
     command.run(window, true, grid, QString());
     EXPECT_EQ(previews, 1);
 
-    QTableWidget empty;
-    empty.setColumnCount(8);
+    QStandardItemModel empty(0, 8);
     command.run(window, true, empty, QString());
     EXPECT_EQ(previews, 1);
 }

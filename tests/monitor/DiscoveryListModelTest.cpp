@@ -53,5 +53,15 @@ TEST(DiscoveryListModelTest, HeardTagsShowInTheirRowsAndTheNamesAreWhatIsSaved)
     EXPECT_EQ(list.index(0, DiscoveryListModel::ColNo).data().toString(), QStringLiteral("1"));
 }
 
+TEST(DiscoveryListModelTest, ColumnsCarryTheTagWindowsTitles)
+{
+    const DiscoveryListModel list;
+    QStringList titles;
+    for (int column = 0; column < list.columnCount(); ++column)
+        titles << list.headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"NO", "Name", "UID", "RSSI", "LQI", "DI", "T1", "T2"}));
+    EXPECT_FALSE(list.headerData(0, Qt::Vertical).isValid());
+}
+
 } // namespace
 } // namespace plova

@@ -1,6 +1,7 @@
 #include "monitor/TagListModel.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace plova {
 namespace {
@@ -72,7 +73,8 @@ TEST(TagListModelTest, RowsTakenFromCellsKeepTheirPlacesAndFindTheFirstRowOfAUid
 {
     TagListModel tags;
     tags.appendTag(QStringLiteral("Gone"), QStringLiteral("Z9"));
-    tags.replaceRows({
+    tags.clear();
+    tags.appendRows({
         {"7", "Freezer", "A1", "2026/12/14", "10:00:00", "-18.00", "", "      v"},
         {"8", "Again", "A1"},
         {"9", "Blank", "B2", "", "", "", "", " "},
@@ -99,6 +101,60 @@ TEST(TagListModelTest, RowsTakenFromCellsKeepTheirPlacesAndFindTheFirstRowOfAUid
     tags.clear();
     EXPECT_EQ(tags.rowCount(), 0);
     EXPECT_EQ(tags.findUid(QStringLiteral("A1")), -1);
+}
+
+// A loaded file's rows go after the listed tags, which keep their marks and
+// their place as the first row of their UID.
+TEST(TagListModelTest, AppendedRowsLeaveTheListedTagsAsTheyWere)
+{
+    TagListModel tags;
+    tags.appendTag(QStringLiteral("Freezer"), QStringLiteral("A1"));
+    tags.setSelected(0, true);
+    tags.setSilent(QStringLiteral("A1"), true);
+    QList<std::pair<int, int>> inserted;
+    QObject::connect(&tags, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+        inserted.append({first, last});
+    });
+    int resets = 0;
+    QObject::connect(&tags, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    tags.appendRows({{"0002", "Copy", "A1", "2026/12/14", "10:00:00"}, {"0003", "Room", "B2"}});
+    tags.appendRows({});
+
+    EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(resets, 0);
+    ASSERT_EQ(tags.rowCount(), 3);
+    EXPECT_EQ(rowTexts(tags, 0), (QStringList{"1", "Freezer", "A1", "", "", "", "", "      v"}));
+    EXPECT_TRUE(tags.index(0, ColName).data(TagListModel::SilentRole).toBool());
+    EXPECT_EQ(rowTexts(tags, 1), (QStringList{"0002", "Copy", "A1", "2026/12/14", "10:00:00", "", "", ""}));
+    EXPECT_EQ(tags.findUid(QStringLiteral("A1")), 0);
+    EXPECT_EQ(tags.findUid(QStringLiteral("B2")), 2);
+}
+
+// New titles rename the columns without moving a cell; clearing the list
+// gives back the eight.
+TEST(TagListModelTest, ColumnTitlesChangeOnlyTheHeaderUntilTheListIsCleared)
+{
+    TagListModel tags;
+    const auto titles = [&] {
+        QStringList shown;
+        for (int column = 0; column < tags.columnCount(); ++column)
+            shown << tags.headerData(column, Qt::Horizontal).toString();
+        return shown;
+    };
+    const QStringList eight{"NO", "Name", "UID", "Date", "Time", "Temperature", "Humidity", "Selected"};
+    EXPECT_EQ(titles(), eight);
+
+    tags.setColumnTitles({"NO", "UID", "Date"});
+    tags.appendTag(QStringLiteral("Freezer"), QStringLiteral("A1"));
+    tags.writeReading(QStringLiteral("A1"), at("2026/12/14", "10:00:00"), QStringLiteral("-18.00"), QString());
+    EXPECT_EQ(titles(), (QStringList{"NO", "UID", "Date"}));
+    EXPECT_EQ(rowTexts(tags, 0), (QStringList{"1", "Freezer", "A1"}));
+    EXPECT_EQ(tags.text(0, ColTemperature), QStringLiteral("-18.00")) << "kept beyond the shown columns";
+    EXPECT_FALSE(tags.headerData(3, Qt::Horizontal).isValid());
+
+    tags.clear();
+    EXPECT_EQ(titles(), eight);
 }
 
 TEST(TagListModelTest, SilentAndStaleMarkOnlyTheirTagsRow)

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -160,7 +159,7 @@ TEST_F(MonitorLoopWindowTest, ReadsSelectedTagsIntoGridAndDataLogUntilTheSecondC
     QWidget *chart = monitor->chartWindowFor("E004015000000002");
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->isVisible());
-    window->findChild<QTableWidget *>("grdUID")->setCurrentCell(1, ColName);
+    test::mainGrid(*window).setCurrentIndex(test::mainGrid(*window).model()->index(1, ColName));
     window->grdUIDDblClick();
     EXPECT_TRUE(chart->isVisible());
     EXPECT_EQ(monitor->chartWindowFor("E004015000000004"), nullptr) << "not selected";

@@ -35,7 +35,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
@@ -166,13 +166,13 @@ TEST_F(MainWindowTest, LayoutHasEveryNamedControlAndHiddenCommands)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Plova Temperature [2008-05-22]"));
     EXPECT_EQ(window->size(), QSize(760, 580));
 
-    auto *grid = child<QTableWidget>(*window, "grdUID");
+    auto *grid = child<QTableView>(*window, "grdUID");
     ASSERT_NE(grid, nullptr);
     const QStringList titles = {"NO", "Name", "UID", "Date", "Time", "Temperature", "Humidity", "Selected"};
     const int widths[] = {30, 63, 135, 81, 62, 92, 64, 68}; // the least each column gets
-    ASSERT_EQ(grid->columnCount(), 8);
+    ASSERT_EQ(grid->model()->columnCount(), 8);
     for (int c = 0; c < 8; ++c) {
-        EXPECT_EQ(grid->horizontalHeaderItem(c)->text(), titles[c]);
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
         EXPECT_GE(grid->columnWidth(c), widths[c]) << c;
     }
 
@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, UidColumnAndLiveLegendsKeepTheirTextsWholeAsTheFontGrows)
 {
     storeReader();
     auto window = shownWindow();
-    auto *grid = child<QTableWidget>(*window, "grdUID");
+    auto *grid = child<QTableView>(*window, "grdUID");
     auto *tabs = child<QTabWidget>(*window, "pcMain");
     const QString uid = QStringLiteral("E00486D8DA1DF1A7");
     const struct
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, ReloadListsEachUidOnceAndStopsAtTheFirstGap)
     ASSERT_EQ(gridRowCount(*window), 2);
     EXPECT_EQ(row(*window, 0), QStringList({"1", "Tank 1", "0000000000000001", "", "", "", "", ""}));
     EXPECT_EQ(row(*window, 1), QStringList({"2", "Freezer", "00000000000000AB", "", "", "", "", ""}));
-    EXPECT_EQ(child<QTableWidget>(*window, "grdUID")->currentRow(), 0);
+    EXPECT_EQ(child<QTableView>(*window, "grdUID")->currentIndex().row(), 0);
     EXPECT_EQ(child<QTabWidget>(*window, "pcMain")->currentWidget()->objectName(), QStringLiteral("tsLog"));
 
     // A reload rebuilds the grid: values written since are gone.
@@ -500,7 +500,7 @@ TEST_F(MainWindowClearTest, YesDeletesReadingsAndEveryTagKey)
     EXPECT_EQ(message->caption, QStringLiteral("Message"));
     EXPECT_EQ(message->text, QStringLiteral("Clear ?  [ It Will Delete All Data Log!! ]  "));
     EXPECT_EQ(gridRowCount(*window), 0);
-    EXPECT_EQ(child<QTableWidget>(*window, "grdUID")->columnCount(), 8);
+    EXPECT_EQ(child<QTableView>(*window, "grdUID")->model()->columnCount(), 8);
     EXPECT_TRUE(settings().keys("Tag").isEmpty());
     EXPECT_EQ(countReadings(context.paths.dataLogFile), 0);
     EXPECT_EQ(monitor->releaseDisplaysCalls, 1);
@@ -574,7 +574,7 @@ TEST_F(MainWindowClearTest, RefusedWhileTheLoopRuns)
 
 TEST_F(MainWindowClearTest, GridClicksToggleTheMarkOnlyWhenIdle)
 {
-    QTableWidget *grid = child<QTableWidget>(*window, "grdUID");
+    QTableView *grid = child<QTableView>(*window, "grdUID");
     const auto clickRow = [&](int row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, ColName));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -598,7 +598,7 @@ TEST_F(MainWindowClearTest, DoubleClickShowsOnlyAnExistingChartWindow)
 {
     QWidget chart;
     monitor->chartWindows.insert(QStringLiteral("000000000000000B"), &chart);
-    QTableWidget *grid = child<QTableWidget>(*window, "grdUID");
+    QTableView *grid = child<QTableView>(*window, "grdUID");
     const auto doubleClickRow = [&](int row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, ColUid));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());

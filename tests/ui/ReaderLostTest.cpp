@@ -12,12 +12,12 @@
 #include "ui/MainWindowMonitor.h"
 #include "ui/TagGrid.h"
 
+#include <QBrush>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace plova {
@@ -68,8 +68,9 @@ TEST(ReaderLostTest, StatusBarAndGridSayWhenTheReaderIsNotAnsweringUntilItAnswer
 
     const auto lostLabel = [&] { return window.statusBar()->findChild<QLabel *>("sbReaderLost"); };
     const auto look = [&](int row) {
-        const QTableWidgetItem *item = window.findChild<QTableWidget *>("grdUID")->item(row, ColTemperature);
-        return RowLook{gridText(window, row, ColTime), item ? item->foreground().color() : QColor()};
+        const QModelIndex cell = test::mainGrid(window).model()->index(row, ColTemperature);
+        return RowLook{gridText(window, row, ColTime),
+                       cell.isValid() ? cell.data(Qt::ForegroundRole).value<QBrush>().color() : QColor()};
     };
     const QColor normal = QBrush().color();
     QString textWhileLost, timeBeforeLoss;

@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolTip>
 #include <functional>
@@ -72,17 +72,13 @@ struct View
 {
     TagWindow &window;
 
-    QTableWidget *grid() const { return window.findChild<QTableWidget *>("grdUID"); }
+    QTableView *grid() const { return window.findChild<QTableView *>("grdUID"); }
     QPushButton *button(const char *name) const { return window.findChild<QPushButton *>(name); }
     QString msg() const { return window.findChild<QLabel *>("pnMsg")->text(); }
     QLineEdit *nameBox() const { return window.findChild<QLineEdit *>("edtName"); }
     QWidget *lamp() const { return window.findChild<QWidget *>("ShapeImage"); }
-    int rows() const { return grid()->rowCount(); }
-    QString cell(int row, int column) const
-    {
-        const QTableWidgetItem *item = grid()->item(row, column);
-        return item ? item->text() : QString();
-    }
+    int rows() const { return grid()->model()->rowCount(); }
+    QString cell(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }
     QStringList column(int column) const
     {
         QStringList texts;
@@ -214,7 +210,7 @@ TEST_F(TagWindowTest, NewTagsAreNamedInTheOrderHeardAndUpdatedInPlace)
     EXPECT_EQ(view.msg(), uid);
     EXPECT_EQ(view.nameBox()->text(), window->currentName());
     EXPECT_EQ(window->windowTitle(), "Reader : Sim  Tag : " + window->currentName() + "[" + uid + "]");
-    EXPECT_EQ(view.cell(view.grid()->currentRow(), ColUid), uid);
+    EXPECT_EQ(view.cell(view.grid()->currentIndex().row(), ColUid), uid);
 
     EXPECT_EQ(view.button("btnRead")->text(), "Read T&AG");
     EXPECT_TRUE(view.button("btnExit")->isEnabled());
@@ -348,8 +344,11 @@ TEST_P(TagWindowReplies, OneRowPerTagWithItsValueTexts)
     View view{open()};
     // Every value the loop writes, not only the last one.
     QMap<int, QStringList> written;
-    QObject::connect(view.grid(), &QTableWidget::itemChanged,
-                     [&](QTableWidgetItem *item) { written[item->column()] << item->text(); });
+    QObject::connect(view.grid()->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &first, const QModelIndex &last) {
+                         for (int column = first.column(); column <= last.column(); ++column)
+                             written[column] << first.siblingAtColumn(column).data().toString();
+                     });
     ASSERT_TRUE(discoverUntil([&] { return tone.reportBeeps() >= 10; })) << c.what;
     EXPECT_EQ(view.column(ColUid), QStringList({tagUid(7)})) << c.what;
     ASSERT_FALSE(written[ColT1].isEmpty());
@@ -523,7 +522,7 @@ TEST_F(TagWindowEditing, ClearAllAnsweredYesEmptiesTheListAndTheRegistryAtOnce)
     EXPECT_EQ(seen->caption, "Message");
     EXPECT_EQ(seen->text, "Clear All ?");
     EXPECT_EQ(view.rows(), 0);
-    EXPECT_EQ(view.grid()->columnCount(), 8);
+    EXPECT_EQ(view.grid()->model()->columnCount(), 8);
     EXPECT_EQ(view.msg(), kNoUid);
     EXPECT_EQ(view.nameBox()->text(), "");
     EXPECT_EQ(window->windowTitle(), "Reader : Sim");
