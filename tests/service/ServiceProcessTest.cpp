@@ -7,6 +7,8 @@
 #include "platform/AppPaths.h"
 #include "platform/ReaderLock.h"
 #include "settings/IniFile.h"
+#include "settings/MonitorOptions.h"
+#include "settings/TagLimitStore.h"
 #include "support/MonitorProcess.h"
 #include "support/ReaderSimProcess.h"
 #include "support/TestEnv.h"
@@ -247,6 +249,49 @@ TEST_F(ServiceProcessTest, TwoServicesJournalEveryAlarmTheirReadingsCallFor)
                 << qPrintable(lines.join(u'\n'));
         }
     }
+}
+
+// A refrigerator at 2 to 8 that goes to 9.5, and a freezer at -30 to -10
+// that warms from -25 to -8, on one simulated reader: each raises exactly
+// one high alarm, at its own limit, and nothing while it is within it.
+TEST_F(ServiceProcessTest, EachTagAlarmsAtItsOwnLimits)
+{
+    SimReader reader{"NAME001",
+                     {{"E004015000000031", "Fridge", "kind=1 t=step:5:9.5:1"},
+                      {"E004015000000032", "Freezer", "kind=1 t=ramp:-25:6:-8"}}};
+    startReader(reader);
+    const IniFile settings(paths.settingsFile);
+    ASSERT_TRUE(writeSubZero(settings, true));
+    const TagLimitStore limits(settings);
+    ASSERT_TRUE(limits.set("E004015000000031", *TagLimits::parse("2,8,,,0")));
+    ASSERT_TRUE(limits.set("E004015000000032", *TagLimits::parse("-30,-10,,,0")));
+    const auto raised = [this] {
+        QStringList events;
+        for (const AlarmEvent &e :
+             queryAlarmEvents(paths.dataLogFile, {QString(), QDateTime::currentDateTime().addDays(-1),
+                                                  QDateTime::currentDateTime().addDays(1)}))
+            if (e.kind == AlarmKind::Raised)
+                events.prepend(QStringLiteral("%1 %2 %3").arg(e.name, alarmBoundText(e.bound)).arg(*e.limit));
+        return events;
+    };
+
+    MonitorProcess service;
+    ASSERT_TRUE(service.start(home, {"--reader", "NAME001"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised().size() >= 2; }, 30000)) << qPrintable(service.errorOutput());
+    // Both have stayed beyond for a while: nothing else may come.
+    ASSERT_TRUE(waitForRows(reader, loggedPerTag()["E004015000000032"] + 10));
+    stopService(service);
+
+    QStringList got = raised();
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"Freezer high -10", "Fridge high 8"}));
+    const QStringList lines = service.lines();
+    EXPECT_TRUE(lines.contains("tag: Fridge E004015000000031, own limits: temperature 2 to 8 °C, humidity not watched"))
+        << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(lines.filter("alarm:").size(), 2) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(lines.filter("alarm: Fridge E004015000000031 temperature above 8: ").size(), 1);
+    EXPECT_EQ(lines.filter("alarm: Freezer E004015000000032 temperature above -10: ").size(), 1);
+    EXPECT_TRUE(reader.sim.stop());
 }
 
 TEST_F(ServiceProcessTest, KilledServiceLeavesTheReaderFree)
