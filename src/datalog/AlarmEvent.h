@@ -37,12 +37,18 @@ struct AlarmEvent
     std::optional<double> value;
     std::optional<double> limit;
     QString operatorName;
-    // Why an alarm command failed; empty otherwise.
+    // Why an alarm command failed, the limits of a limits event, or
+    // kMainWindowDetail for an acknowledgement given in the main window;
+    // empty otherwise.
     QString detail;
     // The station that logged it, in the central database; empty in this
     // station's own journal.
     QString station;
 };
+
+// The detail of an acknowledgement given with the main window's confirm
+// button rather than in the tag's own window.
+inline constexpr const char *kMainWindowDetail = "main window";
 
 // The texts stored in the table and shown in the alarm log.
 QString alarmKindText(AlarmKind kind);

@@ -1,5 +1,7 @@
 #include "monitor/AlarmTracker.h"
 
+#include <utility>
+
 namespace plova {
 
 AlarmQuantity alarmQuantityOf(Quantity quantity)
@@ -27,14 +29,32 @@ void AlarmTracker::limitEvent(const TagLimitEvent &event)
     publish(event.kind, event.uid, event.name, event.quantity, event.side, event.value, event.limit);
 }
 
+void AlarmTracker::startLoop() { m_bars = {}; }
+
+void AlarmTracker::barCrossed(Quantity quantity, LimitSide side, const QString &uid, const QString &name, double value)
+{
+    BarAlarm &alarm = bar(quantity, side);
+    if (alarm.acknowledged)
+        return;
+    for (const Raiser &raiser : alarm.raisers)
+        if (raiser.uid == uid)
+            return;
+    alarm.raisers.append({uid, name, value});
+}
+
 void AlarmTracker::limitAcknowledged(Quantity quantity, LimitSide side)
 {
-    publish(AlarmKind::Acknowledged, QString(), QString(), quantity, side, std::nullopt,
-            limitOf(limitsOf(m_limits, quantity), side));
+    BarAlarm &alarm = bar(quantity, side);
+    if (alarm.acknowledged || alarm.raisers.isEmpty())
+        return;
+    alarm.acknowledged = true;
+    for (const Raiser &raiser : std::exchange(alarm.raisers, {}))
+        publish(AlarmKind::Acknowledged, raiser.uid, raiser.name, quantity, side, raiser.value,
+                limitOf(limitsOf(m_limits, quantity), side), QString::fromLatin1(kMainWindowDetail));
 }
 
 void AlarmTracker::publish(AlarmKind kind, const QString &uid, const QString &name, Quantity quantity, LimitSide side,
-                           std::optional<double> value, std::optional<double> limit)
+                           std::optional<double> value, std::optional<double> limit, const QString &detail)
 {
     AlarmEvent event;
     event.time = m_clock();
@@ -45,6 +65,7 @@ void AlarmTracker::publish(AlarmKind kind, const QString &uid, const QString &na
     event.bound = alarmBoundOf(side);
     event.value = value;
     event.limit = limit;
+    event.detail = detail;
     m_sink.publish(std::move(event));
 }
 

@@ -230,6 +230,7 @@ void MonitorLoop::polling(qint64 now)
     m_view.spreadLimitBars();
     // The bars as the run keeps them, once the data log with its journal is open.
     journalLimitsInForce();
+    m_alarmTracker.startLoop();
     m_charts.startLoop();
     m_silence.start(m_tags.size(), now);
     m_linkWatch.start(now);
@@ -308,6 +309,20 @@ void MonitorLoop::useTagLimits(const QString &uid, const std::optional<TagLimits
     if (!own && tag.shownBeyond) {
         tag.shownBeyond.reset();
         m_view.markTagBeyond(tag.uid, std::nullopt);
+    }
+}
+
+// Which tags raised the main window's limit alarms, for their acknowledgement.
+void MonitorLoop::noteBarsCrossed(const TagSlot &tag, const TagReport &report)
+{
+    for (Quantity quantity : kQuantities) {
+        const double value = quantity == Quantity::Temperature ? report.temperature : report.humidity;
+        if (!countsAsReading(m_context.monitor, quantity, value))
+            continue;
+        const Limits bars = limitsOf(m_context.monitor, quantity);
+        for (LimitSide side : kLimitSides)
+            if (beyondLimit(side, value, limitOf(bars, side)))
+                m_alarmTracker.barCrossed(quantity, side, tag.uid, tag.name, value);
     }
 }
 
@@ -406,6 +421,7 @@ void MonitorLoop::accept(const Reading &reading, qint64 now)
     m_charts.countReading(temperature, humidity);
     playTone(kToneHz, kReadingToneMs);
     m_charts.update(temperature, humidity, name, moment);
+    noteBarsCrossed(tag, report);
     m_view.writeGridRow(report.uid, moment, report.temperatureText, report.humidityText);
     showBeyond(tag, report);
     m_charts.record(m_tags, report.uid, name, temperature, humidity,

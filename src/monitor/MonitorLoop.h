@@ -113,6 +113,7 @@ private:
     void selectTags(const QHash<QString, TagLimits> &ownLimits);
     void journalLimitsInForce();
     void showBeyond(TagSlot &tag, const TagReport &report);
+    void noteBarsCrossed(const TagSlot &tag, const TagReport &report);
     bool refused();
     RunPlan planRun() const;
 

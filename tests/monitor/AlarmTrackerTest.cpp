@@ -108,14 +108,39 @@ TEST_F(AlarmTrackerTest, ConfirmButtonsAreAcknowledgementsNamingTheLimit)
     now = now.addSecs(5);
     EXPECT_FALSE(chart.confirm(Quantity::Temperature, LimitSide::Low)) << "no alarm there";
     EXPECT_TRUE(chart.confirm(Quantity::Temperature, LimitSide::High));
-    tracker.limitAcknowledged(Quantity::Humidity, LimitSide::Low);
     feed({29.4});
 
-    EXPECT_EQ(sink.summary(), (QStringList{"raised high 31.5 Tank1", "acknowledged high 31.5 Tank1",
-                                           "acknowledged low - all", "cleared high 29.4 Tank1"}));
+    EXPECT_EQ(sink.summary(),
+              (QStringList{"raised high 31.5 Tank1", "acknowledged high 31.5 Tank1", "cleared high 29.4 Tank1"}));
     EXPECT_EQ(sink.events[1].time, now);
-    EXPECT_EQ(sink.events[2].quantity, AlarmQuantity::Humidity);
-    EXPECT_EQ(sink.events[2].limit, 40);
+}
+
+// The main window's confirm stands for the tags whose readings raised its
+// limit bar's alarm: a row for each, with the value that raised it; pressed
+// again, or for an alarm nobody raised, it writes nothing.
+TEST_F(AlarmTrackerTest, AMainWindowConfirmNamesEachTagThatRaisedTheBar)
+{
+    tracker.limitAcknowledged(Quantity::Humidity, LimitSide::Low);
+    tracker.barCrossed(Quantity::Humidity, LimitSide::Low, "E1", "Tank1", 35);
+    tracker.barCrossed(Quantity::Humidity, LimitSide::Low, "E2", "Tank2", 38.5);
+    tracker.barCrossed(Quantity::Humidity, LimitSide::Low, "E1", "Tank1", 30);
+    tracker.barCrossed(Quantity::Temperature, LimitSide::High, "E2", "Tank2", 31);
+    tracker.limitAcknowledged(Quantity::Humidity, LimitSide::Low);
+    tracker.limitAcknowledged(Quantity::Humidity, LimitSide::Low);
+    tracker.barCrossed(Quantity::Humidity, LimitSide::Low, "E3", "Tank3", 39);
+    tracker.limitAcknowledged(Quantity::Humidity, LimitSide::Low);
+
+    EXPECT_EQ(sink.summary(), (QStringList{"acknowledged low 35 Tank1", "acknowledged low 38.5 Tank2"}));
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[1].uid, "E2");
+    EXPECT_EQ(sink.events[1].quantity, AlarmQuantity::Humidity);
+    EXPECT_EQ(sink.events[1].limit, 40);
+
+    // A new run can be acknowledged again.
+    tracker.startLoop();
+    tracker.barCrossed(Quantity::Humidity, LimitSide::Low, "E3", "Tank3", 39);
+    tracker.limitAcknowledged(Quantity::Humidity, LimitSide::Low);
+    EXPECT_EQ(sink.summary().last(), "acknowledged low 39 Tank3");
 }
 
 } // namespace

@@ -50,11 +50,13 @@ protected:
         return events;
     }
 
+    // The events of a tag, or of the reader and the bars with an empty uid,
+    // apart from the main window's acknowledgements.
     static QStringList kindsOf(const QList<AlarmEvent> &events, const QString &uid)
     {
         QStringList kinds;
         for (const AlarmEvent &e : events)
-            if (e.uid == uid)
+            if (e.uid == uid && e.detail != QLatin1String(kMainWindowDetail))
                 kinds << alarmKindText(e.kind);
         return kinds;
     }
@@ -99,9 +101,20 @@ TEST_F(AlarmJournalLoopTest, RaiseAcknowledgeClearAndHoverAreJournaledAsTheyHapp
     EXPECT_EQ(kindsOf(events, kHover.uid), QStringList{"raised"});
     // Stepping to 35 and confirmed in its own window.
     EXPECT_EQ(kindsOf(events, kStep.uid), (QStringList{"raised", "acknowledged"}));
-    // The main window's confirm button stands for every tag.
-    // ... after the main window's limits in force at the start.
-    EXPECT_EQ(kindsOf(events, QString()), (QStringList{"limits in force", "acknowledged"}));
+    // The main window's limits in force at the start.
+    EXPECT_EQ(kindsOf(events, QString()), QStringList{"limits in force"});
+    // The main window's confirm button acknowledges for each tag whose
+    // reading had raised its alarm, Step among them, once, with that value.
+    QStringList confirmedInMain;
+    for (const AlarmEvent &e : events)
+        if (e.detail == QLatin1String(kMainWindowDetail)) {
+            confirmedInMain << e.name;
+            EXPECT_EQ(e.kind, AlarmKind::Acknowledged);
+            EXPECT_GT(*e.value, 30) << qPrintable(e.name);
+        }
+    EXPECT_TRUE(confirmedInMain.contains(kStep.name)) << qPrintable(confirmedInMain.join(u','));
+    EXPECT_FALSE(confirmedInMain.contains(kDamp.name)) << "its humidity raised the humidity bar only";
+    EXPECT_EQ(confirmedInMain.removeDuplicates(), 0);
 
     for (const AlarmEvent &e : events) {
         EXPECT_EQ(e.operatorName, loginName());
