@@ -67,7 +67,7 @@ QuantityVerdict TagAlarmJudge::judgeValue(Quantity quantity, double value, const
 // Without a delay, the run's extreme decides; with one, the values must have
 // stayed beyond the limit for the whole delay.
 bool TagAlarmJudge::limitCrossed(LimitState &limit, LimitSide side, const std::optional<double> &at, double value,
-                                 double extreme, qint64 now) const
+                                 double extreme, qint64 now)
 {
     if (!at)
         return false;

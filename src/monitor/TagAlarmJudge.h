@@ -109,7 +109,7 @@ private:
     QuantityVerdict judgeValue(Quantity quantity, double value, const Extremes &extremes, const AppliedLimits &limits,
                                const TagChartReading &reading);
     bool limitCrossed(LimitState &limit, LimitSide side, const std::optional<double> &at, double value, double extreme,
-                      qint64 now) const;
+                      qint64 now);
     LimitVerdict markAlarm(LimitState &limit, bool crossed);
     void journal(Quantity quantity, LimitSide side, double value, const std::optional<double> &limit, bool crossed,
                  const QString &name);
