@@ -534,7 +534,9 @@ void MainWindow::btnClearClick()
         showDataPage();
         return;
     }
+    const TagLimitsRemovalRecord limits(m_context);
     const ClearOutcome outcome = clearTagsAndReadings(m_context.paths.settingsFile, m_context.paths.dataLogFile);
+    limits.journalRemoved();
     // The grid shows what the settings file holds.
     if (outcome.tagsRemoved) {
         if (m_monitor)

@@ -2,7 +2,9 @@
 
 #include "alarm/AlarmDispatcher.h"
 #include "monitor/LimitRecord.h"
+#include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
+#include "settings/TagLimitStore.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TagLimitsDialog.h"
 #include "ui/TagMonitor.h"
@@ -24,6 +26,24 @@ void editTagLimits(QWidget &parent, const AppContext &context, TagMonitor *monit
     if (!journalNow(context.paths.dataLogFile, change))
         showMessage(&parent, QStringLiteral("The new limits are in force, but the alarm journal cannot be written, "
                                             "so the change is not recorded."));
+}
+
+TagLimitsRemovalRecord::TagLimitsRemovalRecord(const AppContext &context)
+    : m_context(context),
+      m_before(TagLimitStore(IniFile(context.paths.settingsFile)).loadAll())
+{
+    for (const TagEntry &tag : TagRegistry(IniFile(context.paths.settingsFile)).loadForMonitoring())
+        m_names.insert(tag.uid.toUpper(), tag.name);
+}
+
+void TagLimitsRemovalRecord::journalRemoved() const
+{
+    const QHash<QString, TagLimits> after = TagLimitStore(IniFile(m_context.paths.settingsFile)).loadAll();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto it = m_before.cbegin(); it != m_before.cend(); ++it)
+        if (!after.contains(it.key()))
+            journalNow(m_context.paths.dataLogFile,
+                       tagLimitsChangedEvent(now, it.key(), m_names.value(it.key()), it.value(), std::nullopt));
 }
 
 } // namespace plova

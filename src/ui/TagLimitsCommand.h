@@ -1,6 +1,10 @@
 #pragma once
 
-class QString;
+#include "settings/TagLimits.h"
+
+#include <QHash>
+#include <QString>
+
 class QWidget;
 
 namespace plova {
@@ -13,5 +17,20 @@ class TagMonitor;
 // which judges the tag by it from its next reading.
 void editTagLimits(QWidget &parent, const AppContext &context, TagMonitor *monitor, const QString &uid,
                    const QString &name);
+
+// The tags' own limits as a change of the registered tags finds them; once
+// the change is made, the limits that went with their tags are journalled as
+// changed to none.
+class TagLimitsRemovalRecord
+{
+public:
+    explicit TagLimitsRemovalRecord(const AppContext &context);
+    void journalRemoved() const;
+
+private:
+    const AppContext &m_context;
+    QHash<QString, TagLimits> m_before;
+    QHash<QString, QString> m_names; // by upper-case UID
+};
 
 } // namespace plova

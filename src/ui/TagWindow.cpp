@@ -13,6 +13,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/NoCommaValidator.h"
 #include "ui/ScreenFit.h"
+#include "ui/TagLimitsCommand.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -238,7 +239,9 @@ void TagWindow::formClose()
     QList<TagEntry> rows;
     for (const DiscoveryListModel::Tag &tag : m_tags.tags())
         rows.append({tag.name, tag.uid});
+    const TagLimitsRemovalRecord limits(m_context);
     registry().save(rows, {m_currentName, m_currentUid}, m_highestKey, m_context.reader.key);
+    limits.journalRemoved();
 }
 
 void TagWindow::btnExitClick() { close(); }
@@ -348,7 +351,9 @@ void TagWindow::btnClearClick()
         pnMsg->setText(kNoUid);
         edtName->clear();
         m_tags.clear();
+        const TagLimitsRemovalRecord limits(m_context);
         registry().clearForEditing(m_highestKey);
+        limits.journalRemoved();
     }
     // Unlike everywhere else, no blanks stand before "Tag : " here.
     setCaption(QString());

@@ -507,6 +507,22 @@ TEST_F(MainWindowClearTest, YesDeletesReadingsAndEveryTagKey)
     EXPECT_EQ(settings().readString("MAIN", "READER"), kReaderValue);
 }
 
+// The limits that go with their tags are journalled as changed to none.
+TEST_F(MainWindowClearTest, ClearJournalsTheLimitsItRemoves)
+{
+    ASSERT_TRUE(TagLimitStore(settings()).set("000000000000000B", *TagLimits::parse("2,8,,,0")));
+    auto message = answerMessage(QMessageBox::Yes);
+    child<QPushButton>(*window, "btnClear")->click();
+    ASSERT_TRUE(message->seen);
+
+    EXPECT_TRUE(settings().keys("TagLimit").isEmpty());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList journal;
+    for (const AlarmEvent &event : queryAlarmEvents(context.paths.dataLogFile, {QString(), now.addDays(-1), now}))
+        journal << QStringLiteral("%1 %2 %3 %4").arg(alarmKindText(event.kind), event.uid, event.name, event.detail);
+    EXPECT_EQ(journal, QStringList{"limits changed 000000000000000B B 2,8,,,0 -> none"});
+}
+
 TEST_F(MainWindowClearTest, NoOrAStrayEnterKeepsEverything)
 {
     for (const bool enter : {false, true}) {
