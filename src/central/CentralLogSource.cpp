@@ -91,10 +91,11 @@ QList<AlarmEvent> CentralLogSource::alarmEvents(const AlarmQuery &query)
 }
 
 StatisticsResult CentralLogSource::computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
-                                                     const LimitPair &humidityLimits, RangeStatistics &statistics,
-                                                     int chartColumns, const std::function<bool(qint64 rows)> &progress)
+                                                     const LimitPair &humidityLimits, const CountingRules &rules,
+                                                     RangeStatistics &statistics, int chartColumns,
+                                                     const std::function<bool(qint64 rows)> &progress)
 {
-    RangeStatisticsBuilder builder(statistics, request, temperatureLimits, humidityLimits, chartColumns);
+    RangeStatisticsBuilder builder(statistics, request, temperatureLimits, humidityLimits, rules, chartColumns);
     if (request.startDate > request.endDate)
         return StatisticsResult::Done;
     const StatisticsResult result = readStatistics(request, builder, progress);

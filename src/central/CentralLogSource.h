@@ -28,7 +28,8 @@ public:
     QList<TagListEntry> tags() override;
     std::unique_ptr<RangeRows> openRange(const RangeRequest &request, int chartColumns) override;
     StatisticsResult computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
-                                       const LimitPair &humidityLimits, RangeStatistics &statistics, int chartColumns,
+                                       const LimitPair &humidityLimits, const CountingRules &rules,
+                                       RangeStatistics &statistics, int chartColumns,
                                        const std::function<bool(qint64 rows)> &progress) override;
     QList<AlarmEvent> alarmEvents(const AlarmQuery &query) override;
     QString problem() const override { return m_problem; }

@@ -29,11 +29,12 @@ std::unique_ptr<RangeRows> LocalLogSource::openRange(const RangeRequest &request
 }
 
 StatisticsResult LocalLogSource::computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
-                                                   const LimitPair &humidityLimits, RangeStatistics &statistics,
-                                                   int chartColumns, const std::function<bool(qint64 rows)> &progress)
+                                                   const LimitPair &humidityLimits, const CountingRules &rules,
+                                                   RangeStatistics &statistics, int chartColumns,
+                                                   const std::function<bool(qint64 rows)> &progress)
 {
     const StatisticsResult result = computeRangeStatistics(m_dataLogPath, request, temperatureLimits, humidityLimits,
-                                                           statistics, chartColumns, progress);
+                                                           rules, statistics, chartColumns, progress);
     m_problem = result == StatisticsResult::Failed ? QStringLiteral("Could not read the data log") : QString();
     return result;
 }

@@ -1,12 +1,14 @@
 #include "datalog/RangeStatistics.h"
 
 #include "datalog/LogRange.h"
+#include "datalog/ReadingRule.h"
 #include "datalog/SqliteDb.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace plova {
 
@@ -51,35 +53,76 @@ private:
     bool m_any = false;
 };
 
-// Adds the span since the previous reading to the side of the limits that
-// reading lay on.
-class LimitClock
+// Which side of its limits a value lay on; a value that is no reading lies
+// on none.
+enum class Side { None, Above, Below };
+
+Side sideOf(const LimitPair &limits, double value, bool counts)
 {
-public:
-    explicit LimitClock(const LimitPair &limits)
-        : m_limits(limits)
-    {
-    }
+    if (!counts)
+        return Side::None;
+    if (limits.high && value > *limits.high)
+        return Side::Above;
+    if (limits.low && value < *limits.low)
+        return Side::Below;
+    return Side::None;
+}
 
-    void add(qint64 whenMs, double value, LimitTimes &times)
-    {
-        if (m_hasPrevious && whenMs > m_previousMs) {
-            if (m_limits.high && m_previousValue > *m_limits.high)
-                times.aboveHighMs += whenMs - m_previousMs;
-            else if (m_limits.low && m_previousValue < *m_limits.low)
-                times.belowLowMs += whenMs - m_previousMs;
-        }
-        m_hasPrevious = true;
-        m_previousMs = whenMs;
-        m_previousValue = value;
-    }
+void addSpan(LimitTimes &times, Side side, qint64 ms)
+{
+    if (side == Side::Above)
+        times.aboveHighMs += ms;
+    else if (side == Side::Below)
+        times.belowLowMs += ms;
+}
 
-private:
-    LimitPair m_limits;
-    bool m_hasPrevious = false;
-    qint64 m_previousMs = 0;
-    double m_previousValue = 0;
+// A span longer than the least gap: whether it was one is settled with the
+// median span at the end.
+struct LongSpan
+{
+    RangeGap span;
+    Side temperature, humidity;
 };
+
+// The middle of the spans between rows, from how often each length came.
+double medianSpanMs(const std::map<qint64, qint64> &spans)
+{
+    qint64 total = 0;
+    for (const auto &[ms, times] : spans)
+        total += times;
+    if (total == 0)
+        return 0;
+    // The two middle places (the same one for an odd count).
+    const qint64 lowPlace = (total - 1) / 2, highPlace = total / 2;
+    double low = 0, high = 0;
+    qint64 seen = 0;
+    for (const auto &[ms, times] : spans) {
+        if (seen <= lowPlace && lowPlace < seen + times)
+            low = double(ms);
+        if (seen <= highPlace && highPlace < seen + times) {
+            high = double(ms);
+            break;
+        }
+        seen += times;
+    }
+    return (low + high) / 2;
+}
+
+// Puts a break (a point whose y is not a number) into `line` at each gap
+// that has points on both sides; no point lies inside a gap.
+void breakAtGaps(std::vector<QPointF> &line, const std::vector<RangeGap> &gaps)
+{
+    std::vector<QPointF> broken;
+    broken.reserve(line.size() + gaps.size());
+    auto gap = gaps.begin();
+    for (const QPointF &point : line) {
+        for (; gap != gaps.end() && double(gap->startMs + gap->lengthMs) <= point.x(); ++gap)
+            if (!broken.empty() && !std::isnan(broken.back().y()))
+                broken.emplace_back(double(gap->startMs), std::nan(""));
+        broken.push_back(point);
+    }
+    line.swap(broken);
+}
 
 // The edit text "hh:mm" as a time; `fallback` when it is none.
 QTime editTime(const QString &text, QTime fallback)
@@ -118,11 +161,16 @@ void QuantityStatistics::add(double value)
     ++count;
 }
 
+double gapThresholdMs(const CountingRules &rules, double medianSpanMs)
+{
+    return std::max(double(rules.gapMs), 5 * medianSpanMs);
+}
+
 std::optional<double> RangeStatistics::meanKineticTemperature() const
 {
-    if (rows() == 0 || !kineticDefined)
+    if (temperature.count == 0 || !kineticDefined)
         return std::nullopt;
-    const double meanExp = kineticSum / double(rows());
+    const double meanExp = kineticSum / double(temperature.count);
     if (!(meanExp > 0))
         return std::nullopt; // every term underflowed: no figure rather than a wrong one
     return kActivationOverGas / -std::log(meanExp) - kZeroCelsius;
@@ -130,27 +178,82 @@ std::optional<double> RangeStatistics::meanKineticTemperature() const
 
 struct RangeStatisticsBuilder::State
 {
+    State(RangeStatistics &statistics, const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
+          const CountingRules &rules, int columns, double columnMs)
+        : statistics(statistics),
+          temperatureLimits(temperatureLimits),
+          humidityLimits(humidityLimits),
+          rules(rules),
+          columns(columns),
+          columnMs(columnMs)
+    {
+    }
+
     RangeStatistics &statistics;
+    LimitPair temperatureLimits, humidityLimits;
+    CountingRules rules;
     int columns;
     double columnMs;
     int column = -1;
     ColumnPoints temperatureColumn, humidityColumn;
-    LimitClock temperatureClock, humidityClock;
     TimePoints timePoints;
     PeriodStatistics period;
     QByteArray dateText;
     QDate date;
+    // The previous row in time, and which side of its limits each value lay on.
+    bool hasPrevious = false;
+    qint64 previousMs = 0;
+    Side previousTemperature = Side::None, previousHumidity = Side::None;
+    // How often each span between rows came, for the median.
+    std::map<qint64, qint64> spans;
+    std::vector<LongSpan> longSpans;
 
     void closePeriod()
     {
         if (period.date.isValid())
             statistics.periods.push_back(period);
     }
+
+    // The span since the previous row counts for the sides its values lay
+    // on, unless it may be a gap.
+    void passTime(qint64 when, Side temperature, Side humidity)
+    {
+        if (hasPrevious && when > previousMs) {
+            const qint64 span = when - previousMs;
+            ++spans[span];
+            if (span > rules.gapMs) {
+                longSpans.push_back({{previousMs, span}, previousTemperature, previousHumidity});
+            } else {
+                addSpan(statistics.temperatureTimes, previousTemperature, span);
+                addSpan(statistics.humidityTimes, previousHumidity, span);
+            }
+        }
+        hasPrevious = true;
+        previousMs = when;
+        previousTemperature = temperature;
+        previousHumidity = humidity;
+    }
+
+    void settleGaps()
+    {
+        const double gapMs = gapThresholdMs(rules, medianSpanMs(spans));
+        for (const LongSpan &s : longSpans) {
+            if (double(s.span.lengthMs) > gapMs) {
+                statistics.gaps.push_back(s.span);
+            } else {
+                addSpan(statistics.temperatureTimes, s.temperature, s.span.lengthMs);
+                addSpan(statistics.humidityTimes, s.humidity, s.span.lengthMs);
+            }
+        }
+        longSpans.clear();
+        breakAtGaps(statistics.temperatureLine, statistics.gaps);
+        breakAtGaps(statistics.humidityLine, statistics.gaps);
+    }
 };
 
 RangeStatisticsBuilder::RangeStatisticsBuilder(RangeStatistics &statistics, const RangeRequest &request,
                                                const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
-                                               int chartColumns)
+                                               const CountingRules &rules, int chartColumns)
 {
     statistics = {};
     const qint64 startMs = QDateTime(request.startDate, editTime(request.startTime, QTime(0, 0))).toMSecsSinceEpoch();
@@ -160,18 +263,8 @@ RangeStatisticsBuilder::RangeStatisticsBuilder(RangeStatistics &statistics, cons
     statistics.spanEndMs = double(std::max(endMs, startMs + 60000));
     statistics.daily = endMs - startMs > RangeStatistics::kHourlyUpToMs;
     const int columns = std::max(chartColumns, 1);
-    m_state.reset(new State{statistics,
-                            columns,
-                            (statistics.spanEndMs - statistics.spanStartMs) / columns,
-                            -1,
-                            {},
-                            {},
-                            LimitClock(temperatureLimits),
-                            LimitClock(humidityLimits),
-                            {},
-                            {},
-                            {},
-                            {}});
+    m_state = std::make_unique<State>(statistics, temperatureLimits, humidityLimits, rules, columns,
+                                      (statistics.spanEndMs - statistics.spanStartMs) / columns);
 }
 
 RangeStatisticsBuilder::~RangeStatisticsBuilder() = default;
@@ -185,13 +278,19 @@ void RangeStatisticsBuilder::add(QByteArrayView dateText, QByteArrayView timeTex
     RangeStatistics &statistics = s.statistics;
     const double t = LogRange::readingValue(no1);
     const double h = LogRange::readingValue(no2);
-    statistics.temperature.add(t);
-    statistics.humidity.add(h);
-    const double kelvin = t + RangeStatistics::kZeroCelsius;
-    if (kelvin > 0)
-        statistics.kineticSum += std::exp(-RangeStatistics::kActivationOverGas / kelvin);
-    else
-        statistics.kineticDefined = false;
+    const bool tCounts = countsAsTemperature(t, s.rules.subZero);
+    const bool hCounts = countsAsHumidity(h);
+    ++statistics.rowCount;
+    if (tCounts) {
+        statistics.temperature.add(t);
+        const double kelvin = t + RangeStatistics::kZeroCelsius;
+        if (kelvin > 0)
+            statistics.kineticSum += std::exp(-RangeStatistics::kActivationOverGas / kelvin);
+        else
+            statistics.kineticDefined = false;
+    }
+    if (hCounts)
+        statistics.humidity.add(h);
 
     // A row whose date or time cannot be read has no place in time:
     // it counts in the figures above, not in spans, periods or lines.
@@ -204,16 +303,17 @@ void RangeStatisticsBuilder::add(QByteArrayView dateText, QByteArrayView timeTex
     if (!s.date.isValid() || seconds < 0)
         return;
     const qint64 when = s.timePoints.at(s.date, seconds);
-    s.temperatureClock.add(when, t, statistics.temperatureTimes);
-    s.humidityClock.add(when, h, statistics.humidityTimes);
+    s.passTime(when, sideOf(s.temperatureLimits, t, tCounts), sideOf(s.humidityLimits, h, hCounts));
 
     const int hour = statistics.daily ? -1 : seconds / 3600;
     if (s.date != s.period.date || hour != s.period.hour) {
         s.closePeriod();
         s.period = {s.date, hour, {}, {}};
     }
-    s.period.temperature.add(t);
-    s.period.humidity.add(h);
+    if (tCounts)
+        s.period.temperature.add(t);
+    if (hCounts)
+        s.period.humidity.add(h);
 
     const int at = std::clamp(int((double(when) - statistics.spanStartMs) / s.columnMs), 0, s.columns - 1);
     if (at != s.column) {
@@ -221,8 +321,10 @@ void RangeStatisticsBuilder::add(QByteArrayView dateText, QByteArrayView timeTex
         s.humidityColumn.flushInto(statistics.humidityLine);
         s.column = at;
     }
-    s.temperatureColumn.add(double(when), t);
-    s.humidityColumn.add(double(when), h);
+    if (tCounts)
+        s.temperatureColumn.add(double(when), t);
+    if (hCounts)
+        s.humidityColumn.add(double(when), h);
 }
 
 void RangeStatisticsBuilder::finish()
@@ -232,14 +334,15 @@ void RangeStatisticsBuilder::finish()
     s.period = {};
     s.temperatureColumn.flushInto(s.statistics.temperatureLine);
     s.humidityColumn.flushInto(s.statistics.humidityLine);
+    s.settleGaps();
 }
 
 StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
                                         const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
-                                        RangeStatistics &statistics, int chartColumns,
+                                        const CountingRules &rules, RangeStatistics &statistics, int chartColumns,
                                         const std::function<bool(qint64 rows)> &progress)
 {
-    RangeStatisticsBuilder builder(statistics, request, temperatureLimits, humidityLimits, chartColumns);
+    RangeStatisticsBuilder builder(statistics, request, temperatureLimits, humidityLimits, rules, chartColumns);
     if (request.startDate > request.endDate)
         return StatisticsResult::Done;
     if (!QFileInfo(dataLogPath).isFile())

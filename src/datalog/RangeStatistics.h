@@ -29,8 +29,9 @@ struct LimitPair
 };
 
 // How long the readings stayed beyond a pair of limits: each reading holds
-// until the next one, so the span between two successive time stamps counts
-// for the side the earlier reading lies on.
+// until the next row, so the span between two successive time stamps counts
+// for the side the earlier reading lies on; a span not monitored (a gap), or
+// one after a value that is no reading, counts for neither side.
 struct LimitTimes
 {
     qint64 aboveHighMs = 0, belowLowMs = 0;
@@ -44,9 +45,32 @@ struct PeriodStatistics
     QuantityStatistics temperature, humidity;
 };
 
+// Which rows' values count and which spans between rows were not monitored.
+struct CountingRules
+{
+    static constexpr qint64 kDefaultGapMs = 5 * 60000;
+    // Temperatures at or below 0 count ("Sub-zero temperatures" on).
+    bool subZero = false;
+    // A span between two rows longer than this, or than five times the
+    // median span when that is longer, was not monitored.
+    qint64 gapMs = kDefaultGapMs;
+};
+
+// The least span between two rows that is a gap, given the median span.
+double gapThresholdMs(const CountingRules &rules, double medianSpanMs);
+
+// A span between two rows that was not monitored.
+struct RangeGap
+{
+    qint64 startMs = 0, lengthMs = 0;
+
+    bool operator==(const RangeGap &) const = default;
+};
+
 // Everything a range report shows, gathered in one pass over the range's
 // rows in time order. Readings are the stored texts as numbers (a text that
-// is not a number counts as 0).
+// is not a number reads as 0) that count by datalog/ReadingRule.h; the
+// figures, periods and lines of a quantity hold only those.
 struct RangeStatistics
 {
     // Activation energy over the gas constant, in kelvin:
@@ -58,20 +82,27 @@ struct RangeStatistics
     // Columns of a printed chart: a few per millimetre of an A4 page.
     static constexpr int kChartColumns = 600;
 
+    qint64 rowCount = 0;
     QuantityStatistics temperature, humidity;
     LimitTimes temperatureTimes, humidityTimes;
-    // Mean of exp(-dH / (R T)) over the readings; unset when one of them
+    // Mean of exp(-dH / (R T)) over the temperatures; unset when one of them
     // lies at or below absolute zero.
     double kineticSum = 0;
     bool kineticDefined = true;
     bool daily = false;
     std::vector<PeriodStatistics> periods;
     // The two lines as drawn: at most the first, lowest, highest and last
-    // reading of each of the chart's columns, x in ms since the epoch.
+    // reading of each of the chart's columns, x in ms since the epoch. A
+    // point whose y is not a number breaks the line: a gap follows.
     std::vector<QPointF> temperatureLine, humidityLine;
     double spanStartMs = 0, spanEndMs = 0;
+    // The spans not monitored, in time order.
+    std::vector<RangeGap> gaps;
 
-    qint64 rows() const { return temperature.count; }
+    // Every row of the range, whether its values count or not.
+    qint64 rows() const { return rowCount; }
+    // Whether the rows hold no humidity at all: a tag without the sensor.
+    bool noHumiditySensor() const { return rowCount > 0 && humidity.count == 0; }
     // The mean kinetic temperature in degrees Celsius.
     std::optional<double> meanKineticTemperature() const;
 };
@@ -79,18 +110,22 @@ struct RangeStatistics
 enum class StatisticsResult { Done, Cancelled, Failed };
 
 // Gathers the figures of a range from its rows given in time order, keeping
-// only running sums and one period at a time, wherever the rows come from.
+// only running sums, one period at a time, how often each span between rows
+// came (their lengths are whole seconds) and the spans longer than the
+// setting, wherever the rows come from.
 class RangeStatisticsBuilder
 {
 public:
     // Empties `statistics` and fills it as rows are added.
     RangeStatisticsBuilder(RangeStatistics &statistics, const RangeRequest &request, const LimitPair &temperatureLimits,
-                           const LimitPair &humidityLimits, int chartColumns);
+                           const LimitPair &humidityLimits, const CountingRules &rules, int chartColumns);
     ~RangeStatisticsBuilder();
 
     // One row's stored texts.
     void add(QByteArrayView date, QByteArrayView time, QByteArrayView no1, QByteArrayView no2);
-    // Closes the last period and chart column once every row is added.
+    // Closes the last period and chart column once every row is added, and
+    // settles which long spans were gaps: until then the median span is
+    // unknown, so they are not in the limit times, gaps or lines.
     void finish();
     qint64 rows() const;
 
@@ -100,12 +135,13 @@ private:
 };
 
 // Reads the rows of `request` once, in time order, through a read-only
-// connection, keeping only running sums and one period at a time.
+// connection, into a RangeStatisticsBuilder.
 // `progress` gets the rows read so far now and then and cancels by
 // returning false. `chartColumns` bounds the points of each line.
 StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
                                         const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
-                                        RangeStatistics &statistics, int chartColumns = RangeStatistics::kChartColumns,
+                                        const CountingRules &rules, RangeStatistics &statistics,
+                                        int chartColumns = RangeStatistics::kChartColumns,
                                         const std::function<bool(qint64 rows)> &progress = {});
 
 } // namespace plova

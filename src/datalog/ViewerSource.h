@@ -40,8 +40,9 @@ public:
     // The figures of a range report, from every row of the range in time
     // order; `progress` gets the rows read so far.
     virtual StatisticsResult computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
-                                               const LimitPair &humidityLimits, RangeStatistics &statistics,
-                                               int chartColumns, const std::function<bool(qint64 rows)> &progress) = 0;
+                                               const LimitPair &humidityLimits, const CountingRules &rules,
+                                               RangeStatistics &statistics, int chartColumns,
+                                               const std::function<bool(qint64 rows)> &progress) = 0;
     // The alarm events of the query, newest first; empty, with problem()
     // saying why, when they cannot be read.
     virtual QList<AlarmEvent> alarmEvents(const AlarmQuery &query) = 0;

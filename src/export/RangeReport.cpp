@@ -201,6 +201,7 @@ struct ReportChart
     const QuantityStatistics *values;
     LimitPair limits;
     QColor colour;
+    QString emptyText = QStringLiteral("No readings in this range");
 };
 
 void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, double toMs)
@@ -277,26 +278,51 @@ void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, doub
     };
     limitLine(chart.limits.high, Qt::red);
     limitLine(chart.limits.low, Qt::blue);
-    if (!chart.line->empty()) {
-        QPolygonF polyline;
-        polyline.reserve(qsizetype(chart.line->size()));
-        for (const QPointF &point : *chart.line)
-            polyline.append(QPointF(x(point.x()), y(point.y())));
-        p.setPen(QPen(chart.colour, pages.mm(0.35)));
+    // One polyline per run between gaps; a lone reading as a dot.
+    p.setPen(QPen(chart.colour, pages.mm(0.35)));
+    QPolygonF polyline;
+    const auto drawRun = [&] {
         if (polyline.size() == 1)
             p.drawEllipse(polyline.front(), pages.mm(0.6), pages.mm(0.6));
-        else
+        else if (polyline.size() > 1)
             p.drawPolyline(polyline);
+        polyline.clear();
+    };
+    for (const QPointF &point : *chart.line) {
+        if (std::isnan(point.y()))
+            drawRun();
+        else
+            polyline.append(QPointF(x(point.x()), y(point.y())));
     }
+    drawRun();
     p.restore();
     p.setPen(QPen(Qt::black, pages.mm(0.2)));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
     if (!chart.values->count) {
         p.setFont(reportFont(10));
-        p.drawText(plot, Qt::AlignCenter, QStringLiteral("No readings in this range"));
+        p.drawText(plot, Qt::AlignCenter, chart.emptyText);
     }
     pages.y = plot.bottom() + labels.height() * 2 + pages.mm(3);
+}
+
+// A figure of a quantity, or none without its readings.
+QString figureText(const QuantityStatistics &values, double number)
+{
+    return values.count ? twoDecimals(number) : kNone;
+}
+
+QString notMonitoredText(const std::vector<RangeGap> &gaps)
+{
+    if (gaps.empty())
+        return QStringLiteral("Not monitored: never");
+    qint64 total = 0;
+    for (const RangeGap &gap : gaps)
+        total += gap.lengthMs;
+    return QStringLiteral("Not monitored: %1 in %2 %3 (listed after the table)")
+        .arg(duration(total))
+        .arg(gaps.size())
+        .arg(gaps.size() == 1 ? QStringLiteral("span") : QStringLiteral("spans"));
 }
 
 QString periodLabel(const PeriodStatistics &period)
@@ -323,11 +349,12 @@ void paintFirstPage(ReportPages &pages, const RangeReport &report)
                    + limitsText(QStringLiteral("humidity"), report.humidityLimits, QStringLiteral("%RH")),
                text);
     pages.line(QStringLiteral("Readings: %1").arg(s.rows()), text);
+    if (s.noHumiditySensor())
+        pages.line(QStringLiteral("Humidity: no humidity sensor"), text);
+    pages.line(notMonitoredText(s.gaps), text);
     pages.y += pages.mm(3);
 
-    const auto value = [&](const QuantityStatistics &q, double number) {
-        return q.count ? twoDecimals(number) : kNone;
-    };
+    const auto value = figureText;
     const std::optional<double> kinetic = s.meanKineticTemperature();
     pages.row({QString(), QStringLiteral("Temperature (°C)"), QStringLiteral("Humidity (%RH)")}, kFigureColumns, bold);
     pages.rule();
@@ -348,19 +375,21 @@ void paintFirstPage(ReportPages &pages, const RangeReport &report)
     pages.row({QStringLiteral("Time below low limit"), duration(s.temperatureTimes.belowLowMs),
                duration(s.humidityTimes.belowLowMs)},
               kFigureColumns, text);
-    pages.line(QStringLiteral("Times in hours:minutes:seconds; each reading counts until the next one. "
-                              "Mean kinetic temperature with an activation energy of 83.144 kJ/mol."),
+    pages.line(QStringLiteral("Times in hours:minutes:seconds; each reading counts until the next one, "
+                              "but not across a span not monitored."),
                reportFont(7));
+    pages.line(QStringLiteral("Mean kinetic temperature with an activation energy of 83.144 kJ/mol."), reportFont(7));
     pages.y += pages.mm(4);
 
     drawChart(pages,
               {QStringLiteral("Temperature (°C)"), &s.temperatureLine, &s.temperature, report.temperatureLimits,
                QColor(0, 110, 0)},
               s.spanStartMs, s.spanEndMs);
-    drawChart(
-        pages,
-        {QStringLiteral("Humidity (%RH)"), &s.humidityLine, &s.humidity, report.humidityLimits, QColor(120, 0, 140)},
-        s.spanStartMs, s.spanEndMs);
+    ReportChart humidity{QStringLiteral("Humidity (%RH)"), &s.humidityLine, &s.humidity, report.humidityLimits,
+                         QColor(120, 0, 140)};
+    if (s.noHumiditySensor())
+        humidity.emptyText = QStringLiteral("No humidity sensor");
+    drawChart(pages, humidity, s.spanStartMs, s.spanEndMs);
 }
 
 QStringList periodHeader(bool daily)
@@ -378,8 +407,17 @@ QStringList periodHeader(bool daily)
 QStringList periodRow(const PeriodStatistics &period)
 {
     const QuantityStatistics &t = period.temperature, &h = period.humidity;
-    return {periodLabel(period),    QString::number(t.count), twoDecimals(t.minimum), twoDecimals(t.mean()),
-            twoDecimals(t.maximum), twoDecimals(h.minimum),   twoDecimals(h.mean()),  twoDecimals(h.maximum)};
+    const auto value = figureText;
+    return {periodLabel(period), QString::number(t.count), value(t, t.minimum), value(t, t.mean()),
+            value(t, t.maximum), value(h, h.minimum),      value(h, h.mean()),  value(h, h.maximum)};
+}
+
+const std::vector<double> kGapColumns = {50, 80};
+
+QStringList gapRow(const RangeGap &gap)
+{
+    return {QDateTime::fromMSecsSinceEpoch(gap.startMs).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+            duration(gap.lengthMs)};
 }
 
 } // namespace
@@ -397,8 +435,8 @@ bool paintRangeReport(QPainter &painter, QPagedPaintDevice &device, const RangeR
         measure.lineHeight(heading) + measure.lineHeight(reportFont(8)) + measure.lineHeight(bold) + measure.mm(1);
     const qsizetype perPage =
         std::max<qsizetype>(1, qsizetype((measure.bottom() - tableTop) / measure.lineHeight(text)));
-    const qsizetype periods = qsizetype(s.periods.size());
-    const int pageCount = 1 + int((periods + perPage - 1) / perPage);
+    const qsizetype periods = qsizetype(s.periods.size()), gaps = qsizetype(s.gaps.size());
+    const int pageCount = 1 + int((periods + perPage - 1) / perPage) + int((gaps + perPage - 1) / perPage);
 
     ReportPages pages(painter, device, pageCount);
     painter.setPen(Qt::black);
@@ -413,6 +451,17 @@ bool paintRangeReport(QPainter &painter, QPagedPaintDevice &device, const RangeR
         pages.rule();
         for (qsizetype i = first; i < std::min(periods, first + perPage); ++i)
             pages.row(periodRow(s.periods[size_t(i)]), kPeriodColumns, text);
+    }
+    for (qsizetype first = 0; first < gaps; first += perPage) {
+        if (!pages.nextPage())
+            return false;
+        pages.line(QStringLiteral("Not monitored: spans without a reading"), heading);
+        pages.line(QStringLiteral("%1 [%2], each span from the last reading before it").arg(report.tagName, report.uid),
+                   reportFont(8));
+        pages.row({QStringLiteral("From"), QStringLiteral("Length")}, kGapColumns, bold);
+        pages.rule();
+        for (qsizetype i = first; i < std::min(gaps, first + perPage); ++i)
+            pages.row(gapRow(s.gaps[size_t(i)]), kGapColumns, text);
     }
     pages.footer();
     return true;

@@ -23,7 +23,8 @@ struct RangeReport
 
 // The report on A4 portrait pages: the first with the tag, the range, the
 // limits, the figures and both charts, the next ones with the table per
-// hour (per day for ranges longer than seven days). `painter` is active on
+// hour (per day for ranges longer than seven days), then the spans not
+// monitored. `painter` is active on
 // `device`; false when a page could not be begun.
 bool paintRangeReport(QPainter &painter, QPagedPaintDevice &device, const RangeReport &report);
 

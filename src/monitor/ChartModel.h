@@ -26,6 +26,12 @@ public:
     void setAxisMin(double min) { setAxisRange(min, m_axisMax); }
     void setAxisMax(double max) { setAxisRange(m_axisMin, max); }
 
+    // Value lines break where two successive points lie further apart than
+    // this, or than five times their median spacing when that is longer
+    // (datalog/ReadingRuns.h); 0: they never break.
+    qint64 gapMs() const { return m_gapMs; }
+    void setGapMs(qint64 ms) { m_gapMs = ms; }
+
     PointSeries &limitLow() { return m_limitLow; }
     PointSeries &limitHigh() { return m_limitHigh; }
     const PointSeries &limitLow() const { return m_limitLow; }
@@ -47,6 +53,7 @@ private:
     LazyTitle<ReadingTitle> m_title;
     double m_axisMin = 0;
     double m_axisMax = 1;
+    qint64 m_gapMs = 0;
     PointSeries m_limitLow;
     PointSeries m_limitHigh;
     std::vector<std::unique_ptr<PointSeries>> m_series;

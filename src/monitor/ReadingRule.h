@@ -1,19 +1,17 @@
 #pragma once
 
+#include "datalog/ReadingRule.h"
 #include "monitor/Quantity.h"
 #include "settings/MonitorSettings.h"
 
 namespace plova {
 
-// Whether a value of an accepted report is a reading: charted, taken into
-// the extremes, titles and axes, compared with the limits and counted. A 0
-// marks "no value" (the humidity of a tag without a humidity sensor), so
-// only values above 0 count; with sub-zero temperatures on, a temperature
-// counts whatever its sign. Every acceptance check goes through here, so
-// everything that watches readings sees the same ones.
+// The rule of datalog/ReadingRule.h for a quantity under the live settings.
+// Every acceptance check goes through here, so everything that watches
+// readings sees the same ones.
 inline bool countsAsReading(const MonitorSettings &settings, Quantity quantity, double value)
 {
-    return value > 0 || (settings.subZero && quantity == Quantity::Temperature);
+    return quantity == Quantity::Temperature ? countsAsTemperature(value, settings.subZero) : countsAsHumidity(value);
 }
 
 } // namespace plova

@@ -72,6 +72,7 @@ void TagChart::prepareForLoop(const MonitorSettings &settings, TagAlarmListener 
         const auto [axisMin, axisMax] = axisAround(m_judge.limits(settings, quantity), limitsOf(settings, quantity));
         page.chart.setTitle(QString());
         page.chart.setAxisRange(axisMin, axisMax);
+        page.chart.setGapMs(qint64(settings.gapMinutes) * 60000);
         page.chart.limitLow().clear();
         page.chart.limitHigh().clear();
         page.values->clear();

@@ -79,6 +79,7 @@ int main(int argc, char **argv)
     context.paths = plova::runStartup();
     context.alarm = plova::loadAlarmSettings(plova::IniFile(context.paths.settingsFile));
     context.monitor.subZero = plova::readSubZero(plova::IniFile(context.paths.settingsFile));
+    context.monitor.gapMinutes = plova::readGapMinutes(plova::IniFile(context.paths.settingsFile));
     context.central = plova::loadCentralSettings(plova::IniFile(context.paths.settingsFile));
     plova::AudioTone tone;
     context.tone = &tone;

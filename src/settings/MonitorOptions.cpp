@@ -1,6 +1,7 @@
 #include "settings/MonitorOptions.h"
 
 #include "settings/IniFile.h"
+#include "settings/MonitorSettings.h"
 #include "settings/SettingsSection.h"
 
 namespace plova {
@@ -9,6 +10,8 @@ namespace {
 
 constexpr auto kSection = "Options";
 constexpr auto kSubZeroKey = "SubZero";
+constexpr auto kReportSection = "Report";
+constexpr auto kGapMinutesKey = "GapMinutes";
 
 } // namespace
 
@@ -21,6 +24,12 @@ bool writeSubZero(const IniFile &settings, bool on)
 {
     return settings.writeString(QLatin1String(kSection), QLatin1String(kSubZeroKey),
                                 on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+int readGapMinutes(const IniFile &settings)
+{
+    return SettingsSection(settings, QLatin1String(kReportSection))
+        .whole(QLatin1String(kGapMinutesKey), MonitorSettings::kDefaultGapMinutes, 1, 1440);
 }
 
 } // namespace plova

@@ -1,6 +1,7 @@
 #include "ui/ChartBinder.h"
 
 #include "datalog/Decimate.h"
+#include "datalog/ReadingRuns.h"
 #include "monitor/ChartText.h"
 #include "ui/TagColours.h"
 
@@ -131,6 +132,7 @@ void ChartBinder::attach(QLineSeries *drawn)
 void ChartBinder::rebuildValueLines()
 {
     for (auto line = m_lines.begin() + 2; line != m_lines.end(); ++line) {
+        removeMoreRuns(*line);
         m_parts.chart->removeSeries(line->drawn);
         delete line->drawn;
     }
@@ -148,6 +150,54 @@ void ChartBinder::rebuildValueLines()
         m_lines.push_back(Line{points.get(), drawn, ~quint64(0)});
     }
     rebuildLegend();
+}
+
+void ChartBinder::drawLine(Line &line, bool breaksAtGaps, int columns)
+{
+    removeMoreRuns(line);
+    if (!breaksAtGaps) {
+        line.drawn->replace(decimate(line.points->points(), columns));
+        return;
+    }
+    std::vector<double> xs, ys;
+    xs.reserve(line.points->size());
+    ys.reserve(line.points->size());
+    for (const QPointF point : line.points->points()) {
+        xs.push_back(point.x());
+        ys.push_back(point.y());
+    }
+    const double gap = gapThresholdOf(xs, {false, m_model.gapMs()});
+    std::size_t begin = 0;
+    for (std::size_t end = 1; end <= xs.size(); ++end) {
+        if (end < xs.size() && xs[end] - xs[end - 1] <= gap)
+            continue;
+        const auto from = std::ptrdiff_t(begin), to = std::ptrdiff_t(end);
+        const QList<QPointF> points = decimate(std::vector<double>(xs.begin() + from, xs.begin() + to),
+                                               std::vector<double>(ys.begin() + from, ys.begin() + to), columns);
+        if (begin == 0) {
+            line.drawn->replace(points);
+        } else {
+            auto *run = new QLineSeries();
+            attach(run);
+            run->setPen(line.drawn->pen());
+            run->replace(points);
+            for (QLegendMarker *marker : m_parts.chart->legend()->markers(run))
+                marker->setVisible(false);
+            line.moreRuns.push_back(run);
+        }
+        begin = end;
+    }
+    if (xs.empty())
+        line.drawn->replace(QList<QPointF>());
+}
+
+void ChartBinder::removeMoreRuns(Line &line)
+{
+    for (QLineSeries *run : line.moreRuns) {
+        m_parts.chart->removeSeries(run);
+        delete run;
+    }
+    line.moreRuns.clear();
 }
 
 int ChartBinder::pixelColumns() const
@@ -180,7 +230,7 @@ void ChartBinder::sync()
         Line &line = m_lines[i];
         if (resized || line.points->revision() != line.revision) {
             line.revision = line.points->revision();
-            line.drawn->replace(decimate(line.points->points(), columns));
+            drawLine(line, i >= 2 && m_model.gapMs() > 0, columns);
             const QString title = line.points->title();
             const QString name = chartDisplayText(title);
             if (line.drawn->name() != name) {

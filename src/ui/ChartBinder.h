@@ -68,9 +68,14 @@ private:
         const PointSeries *points;
         QLineSeries *drawn;
         quint64 revision;
+        // A value line's runs after its first, one after each gap: Qt
+        // Charts joins a line across a point that is not a number.
+        std::vector<QLineSeries *> moreRuns = {};
     };
 
     void rebuildValueLines();
+    void drawLine(Line &line, bool breaksAtGaps, int columns);
+    void removeMoreRuns(Line &line);
     void rebuildLegend();
     void renameInLegend(std::size_t line, const QString &name);
     void attach(QLineSeries *drawn);

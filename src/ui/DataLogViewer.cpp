@@ -6,6 +6,7 @@
 #include "datalog/LocalLogSource.h"
 #include "datalog/LogQueries.h"
 #include "datalog/RangeTableModel.h"
+#include "datalog/ReadingRuns.h"
 #include "export/PrintChart.h"
 #include "export/RangeCsvExport.h"
 #include "export/RangeReport.h"
@@ -454,12 +455,14 @@ void DataLogViewer::view()
             // Sub-zero temperatures: a freezer's range shows its own maximum.
             const RangeExtremes e = m_context.monitor.subZero ? range->extremes() : range->extremes().withStartValues();
             const RangeChart &points = range->chart();
-            m_temperature->draw(seriesTitle, points.when, points.temperatures, e.temperatureMin, e.temperatureMax,
+            const CountingRules rules = countingRulesInForce(m_context);
+            m_temperature->draw(seriesTitle, points.when, readingRuns(points.when, points.temperatures, true, rules),
+                                e.temperatureMin, e.temperatureMax,
                                 chartTitle(rangeText, e.temperatureMin, e.temperatureMax), chartColumns(),
                                 limitPairInForce(m_context, request.uid, Quantity::Temperature));
-            m_humidity->draw(seriesTitle, points.when, points.humidities, e.humidityMin, e.humidityMax,
-                             chartTitle(rangeText, e.humidityMin, e.humidityMax), chartColumns(),
-                             limitPairInForce(m_context, request.uid, Quantity::Humidity));
+            m_humidity->draw(seriesTitle, points.when, readingRuns(points.when, points.humidities, false, rules),
+                             e.humidityMin, e.humidityMax, chartTitle(rangeText, e.humidityMin, e.humidityMax),
+                             chartColumns(), limitPairInForce(m_context, request.uid, Quantity::Humidity));
             m_span->setWhole(m_temperature->axisStart(), m_temperature->axisEnd());
             m_chartDetail = points.detail;
             m_temperaturePrintTitle = m_humidityPrintTitle = rangeText;
@@ -544,8 +547,9 @@ void DataLogViewer::showSpan(bool settled)
     const RangeChart points =
         m_span->isWhole() ? range->chart() : range->chartBetween(start - margin, end + margin, chartColumns());
     m_chartDetail = points.detail;
-    m_temperature->replacePoints(points.when, points.temperatures, chartColumns());
-    m_humidity->replacePoints(points.when, points.humidities, chartColumns());
+    const CountingRules rules = countingRulesInForce(m_context);
+    m_temperature->replacePoints(readingRuns(points.when, points.temperatures, true, rules), chartColumns());
+    m_humidity->replacePoints(readingRuns(points.when, points.humidities, false, rules), chartColumns());
 }
 
 void DataLogViewer::grdUIDClick()

@@ -97,9 +97,10 @@ bool RangeOutput::gatherReport(RangeReport &report)
     m_viewer.setCursor(Qt::WaitCursor);
     StepProgress progress(&m_viewer, QStringLiteral("Gathering the report..."));
     const qint64 total = m_rows.totalRows();
-    const StatisticsResult result = m_source->computeStatistics(
-        report.request, report.temperatureLimits, report.humidityLimits, report.statistics,
-        RangeStatistics::kChartColumns, [&](qint64 done) { return progress.report(done, std::max(done, total)); });
+    const StatisticsResult result =
+        m_source->computeStatistics(report.request, report.temperatureLimits, report.humidityLimits,
+                                    countingRulesInForce(m_context), report.statistics, RangeStatistics::kChartColumns,
+                                    [&](qint64 done) { return progress.report(done, std::max(done, total)); });
     m_viewer.unsetCursor();
     if (result == StatisticsResult::Failed)
         m_status.showMessage(m_source->problem());

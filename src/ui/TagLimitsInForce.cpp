@@ -13,4 +13,9 @@ LimitPair limitPairInForce(const AppContext &context, const QString &uid, Quanti
     return {limits.low, limits.high};
 }
 
+CountingRules countingRulesInForce(const AppContext &context)
+{
+    return {context.monitor.subZero, qint64(context.monitor.gapMinutes) * 60000};
+}
+
 } // namespace plova

@@ -12,6 +12,8 @@
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -103,6 +105,7 @@ void ViewerChartPage::showLimits(int low, int high)
 
 void ViewerChartPage::reset(int low, int high)
 {
+    removeMoreRuns();
     if (m_series) {
         chart()->removeSeries(m_series);
         delete m_series;
@@ -117,13 +120,12 @@ void ViewerChartPage::reset(int low, int high)
     setValueRange(m_axisY, low, high);
 }
 
-void ViewerChartPage::draw(const QString &title, const std::vector<double> &when, const std::vector<double> &values,
+void ViewerChartPage::draw(const QString &title, const std::vector<double> &when, const std::vector<ReadingRun> &runs,
                            double minimum, double maximum, const QString &chartTitle, int columns,
                            const LimitPair &limits)
 {
     m_series = new QLineSeries;
     m_series->setName(chartDisplayText(title));
-    m_series->replace(decimate(when, values, columns));
     chart()->addSeries(m_series);
     // The theme gives the series its colour when it joins the chart.
     QPen pen = m_series->pen();
@@ -131,6 +133,7 @@ void ViewerChartPage::draw(const QString &title, const std::vector<double> &when
     m_series->setPen(pen);
     m_series->attachAxis(m_axisX);
     m_series->attachAxis(m_axisY);
+    replacePoints(runs, columns);
 
     if (!when.empty()) {
         const auto [first, last] = std::minmax_element(when.begin(), when.end());
@@ -171,9 +174,30 @@ void ViewerChartPage::addLimitLines(const LimitPair &limits, double start, doubl
 
 void ViewerChartPage::showSpan(double start, double end) { setTimeRange(m_axisX, start, end); }
 
-void ViewerChartPage::replacePoints(const std::vector<double> &when, const std::vector<double> &values, int columns)
+void ViewerChartPage::replacePoints(const std::vector<ReadingRun> &runs, int columns)
 {
-    m_series->replace(decimate(when, values, columns));
+    removeMoreRuns();
+    m_series->replace(runs.empty() ? QList<QPointF>() : decimate(runs.front().when, runs.front().values, columns));
+    for (size_t i = 1; i < runs.size(); ++i) {
+        auto *run = new QLineSeries;
+        run->replace(decimate(runs[i].when, runs[i].values, columns));
+        chart()->addSeries(run);
+        run->setPen(m_series->pen());
+        run->attachAxis(m_axisX);
+        run->attachAxis(m_axisY);
+        for (QLegendMarker *marker : chart()->legend()->markers(run))
+            marker->setVisible(false);
+        m_moreRuns.push_back(run);
+    }
+}
+
+void ViewerChartPage::removeMoreRuns()
+{
+    for (QLineSeries *run : m_moreRuns) {
+        chart()->removeSeries(run);
+        delete run;
+    }
+    m_moreRuns.clear();
 }
 
 double ViewerChartPage::axisStart() const { return double(m_axisX->min().toMSecsSinceEpoch()); }

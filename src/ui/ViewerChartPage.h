@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datalog/RangeStatistics.h"
+#include "datalog/ReadingRuns.h"
 
 #include <QString>
 #include <vector>
@@ -38,14 +39,15 @@ public:
     void showLimits(int low, int high);
     // No line and no title; the value axis over low to high.
     void reset(int low, int high);
-    // The range's line, named title, its points decimated to columns, with
-    // the tag's limits as lines across it; the time axis over its points and
-    // the value axis around its extremes, which the panels show.
-    void draw(const QString &title, const std::vector<double> &when, const std::vector<double> &values, double minimum,
-              double maximum, const QString &chartTitle, int columns, const LimitPair &limits);
+    // The range's line, named title, in runs broken at the gaps, each
+    // decimated to columns, with the tag's limits as lines across it; the
+    // time axis over the chart's points `when` and the value axis around
+    // its extremes, which the panels show.
+    void draw(const QString &title, const std::vector<double> &when, const std::vector<ReadingRun> &runs,
+              double minimum, double maximum, const QString &chartTitle, int columns, const LimitPair &limits);
     // The time axis over the span, in milliseconds since the epoch.
     void showSpan(double start, double end);
-    void replacePoints(const std::vector<double> &when, const std::vector<double> &values, int columns);
+    void replacePoints(const std::vector<ReadingRun> &runs, int columns);
     // The time axis' ends, in milliseconds since the epoch.
     double axisStart() const;
     double axisEnd() const;
@@ -53,6 +55,7 @@ public:
 private:
     // Across the whole range, start to end in milliseconds since the epoch.
     void addLimitLines(const LimitPair &limits, double start, double end);
+    void removeMoreRuns();
 
     QWidget *m_sheet;
     QLabel *m_minPanel;
@@ -61,7 +64,11 @@ private:
     ZoomChartView *m_view;
     QValueAxis *m_axisY;
     QDateTimeAxis *m_axisX;
+    // The first run, named in the legend, and the runs after each gap: Qt
+    // Charts joins a line across a point that is not a number, so a break
+    // needs a series of its own.
     QLineSeries *m_series = nullptr;
+    std::vector<QLineSeries *> m_moreRuns;
     std::vector<QLineSeries *> m_limitLines;
 };
 

@@ -53,6 +53,7 @@ struct Expected
             ++count;
         }
     };
+    qint64 rows = 0;
     Figures temperature, humidity;
     double kinetic = 0;
     qint64 tAbove = 0, tBelow = 0, hAbove = 0, hBelow = 0;
@@ -95,10 +96,16 @@ Expected expectedFor(const std::vector<Row> &rows, const RangeRequest &request)
                       && (d < request.endDate || (d == request.endDate && row.badTime <= request.endTime + ":59"));
         if (!inRange)
             continue;
+        // A value of 0 (or a text that is no number) is no reading; every
+        // temperature of the fixture is above 0.
+        ++e.rows;
         const double t = reading(row.no1), h = reading(row.no2);
-        e.temperature.add(t);
-        e.humidity.add(h);
-        expSum += std::exp(-83144.0 / (8.3144 * (t + 273.15)));
+        if (t > 0) {
+            e.temperature.add(t);
+            expSum += std::exp(-83144.0 / (8.3144 * (t + 273.15)));
+        }
+        if (h > 0)
+            e.humidity.add(h);
         if (!row.badTime.isEmpty())
             continue;
         if (previous) {
@@ -106,18 +113,20 @@ Expected expectedFor(const std::vector<Row> &rows, const RangeRequest &request)
             const double pt = reading(previous->no1), ph = reading(previous->no2);
             if (pt > kTemperatureLimits.high)
                 e.tAbove += span;
-            if (pt < kTemperatureLimits.low)
+            if (pt > 0 && pt < kTemperatureLimits.low)
                 e.tBelow += span;
             if (ph > kHumidityLimits.high)
                 e.hAbove += span;
-            if (ph < kHumidityLimits.low)
+            if (ph > 0 && ph < kHumidityLimits.low)
                 e.hBelow += span;
         }
         previous = &row;
         const QString key =
             row.when.toString(e.daily ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("yyyy/MM/dd hh:00"));
-        e.periods[key].first.add(t);
-        e.periods[key].second.add(h);
+        if (t > 0)
+            e.periods[key].first.add(t);
+        if (h > 0)
+            e.periods[key].second.add(h);
     }
     if (e.temperature.count)
         e.kinetic = (83144.0 / 8.3144) / -std::log(expSum / double(e.temperature.count)) - 273.15;
@@ -172,7 +181,7 @@ protected:
     RangeReport reportFor(const RangeRequest &request)
     {
         RangeReport report{kName, kUid, request, kTemperatureLimits, kHumidityLimits, {}};
-        EXPECT_EQ(computeRangeStatistics(path, request, kTemperatureLimits, kHumidityLimits, report.statistics),
+        EXPECT_EQ(computeRangeStatistics(path, request, kTemperatureLimits, kHumidityLimits, {}, report.statistics),
                   StatisticsResult::Done);
         return report;
     }
@@ -225,7 +234,7 @@ TEST_F(RangeReportTest, FiguresAndTableMatchTheRawRows)
                               .arg(c.request.startDate.toString(QStringLiteral("yyyy/MM/dd")), c.request.startTime,
                                    c.request.endDate.toString(QStringLiteral("yyyy/MM/dd")), c.request.endTime)));
         EXPECT_TRUE(text.contains(QStringLiteral("Limits: temperature 20 to 30 °C, humidity 40 to 60 %RH")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Readings: %1").arg(e.temperature.count)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Readings: %1").arg(e.rows)));
         const bool any = e.temperature.count > 0;
         expectFigures(text, QStringLiteral("Minimum"), e.temperature.minimum, e.humidity.minimum, any);
         expectFigures(text, QStringLiteral("Maximum"), e.temperature.maximum, e.humidity.maximum, any);
@@ -275,6 +284,76 @@ TEST_F(RangeReportTest, FiguresAndTableMatchTheRawRows)
     }
 }
 
+TEST_F(RangeReportTest, TemperatureOnlyTagAcrossARestart)
+{
+    // A tag without a humidity sensor, read every minute; the program was
+    // restarted after 10:04 and read it again from 10:16; at 10:18 it sent
+    // a temperature of 0, which is no reading without sub-zero temperatures.
+    const QByteArray uid = "E004010000003333";
+    const std::pair<const char *, const char *> stored[] = {
+        {"10:00:00", "25.00"}, {"10:01:00", "18.00"}, {"10:02:00", "19.00"},
+        {"10:03:00", "32.00"}, {"10:04:00", "26.00"}, {"10:16:00", "17.00"},
+        {"10:17:00", "24.00"}, {"10:18:00", "0.00"},  {"10:19:00", "21.00"}};
+    {
+        SqliteDb db(path, SqliteDb::Mode::ReadWrite);
+        SqliteStatement insert(db, "INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, IOStatus)"
+                                   " VALUES ('Freezer', ?1, '2024-06-01', ?2, ?3, '0.00', 2)");
+        for (const auto &[time, no1] : stored) {
+            insert.bind(1, uid);
+            insert.bind(2, QByteArray(time));
+            insert.bind(3, QByteArray(no1));
+            ASSERT_TRUE(insert.stepDone());
+            insert.reset();
+        }
+    }
+    const RangeRequest request{uid, QDate(2024, 6, 1), QDate(2024, 6, 1), "00:00", "23:59"};
+    RangeReport report{"Freezer", uid, request, kTemperatureLimits, kHumidityLimits, {}};
+    ASSERT_EQ(computeRangeStatistics(path, request, kTemperatureLimits, kHumidityLimits, {}, report.statistics),
+              StatisticsResult::Done);
+    const QString pdf = folder + QStringLiteral("/restart.pdf");
+    ASSERT_TRUE(writeRangeReportPdf(report, pdf));
+    const QString text =
+        test::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+
+    // By hand: eight temperatures (not the 0), their sum 182; the spans
+    // are a minute each but 10:04 to 10:16, longer than five minutes and
+    // than five times the median minute, so not monitored. Below 20: from
+    // 10:01, 10:02 and 10:16 a minute each; above 30: from 10:03.
+    EXPECT_TRUE(text.contains(QStringLiteral("Readings: 9")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Humidity: no humidity sensor")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Not monitored: 0:12:00 in 1 span")));
+    const auto figures = [&](const QString &label) {
+        return QRegularExpression(QStringLiteral("^\\s*%1\\s+(\\S+)\\s+(\\S+)\\s*$").arg(label),
+                                  QRegularExpression::MultilineOption)
+            .match(text);
+    };
+    const struct
+    {
+        const char *label, *temperature, *humidity;
+    } lines[] = {{"Minimum", "17.00", "-"},
+                 {"Maximum", "32.00", "-"},
+                 {"Mean", "22.75", "-"},
+                 {"Time above high limit", "0:01:00", "0:00:00"},
+                 {"Time below low limit", "0:03:00", "0:00:00"}};
+    for (const auto &line : lines) {
+        const QRegularExpressionMatch m = figures(QLatin1String(line.label));
+        ASSERT_TRUE(m.hasMatch()) << line.label;
+        EXPECT_EQ(m.captured(1), line.temperature) << line.label;
+        EXPECT_EQ(m.captured(2), line.humidity) << line.label;
+    }
+    double expSum = 0;
+    for (double t : {25, 18, 19, 32, 26, 17, 24, 21})
+        expSum += std::exp(-83144.0 / (8.3144 * (t + 273.15)));
+    const QRegularExpressionMatch kinetic =
+        QRegularExpression(QStringLiteral("Mean kinetic temperature\\s+(\\S+)\\s+-")).match(text);
+    EXPECT_NEAR(number(kinetic.captured(1)), (83144.0 / 8.3144) / -std::log(expSum / 8) - 273.15, 0.005 + 1e-9);
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("2024/06/01 10:00\\s+8\\s+17.00\\s+22.75\\s+32.00\\s+-\\s+-\\s+-"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("2024/06/01 10:04:00\\s+0:12:00"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("No humidity sensor")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 3 of 3")));
+}
+
 TEST_F(RangeReportTest, PrintingPaintsTheSamePages)
 {
     const RangeReport report = reportFor({kUid, QDate(2024, 3, 5), QDate(2024, 3, 6), "12:00", "11:59"});
@@ -301,7 +380,7 @@ TEST_F(RangeReportTest, CancelledOrFailedReportLeavesNothingBehind)
     RangeStatistics statistics;
     std::vector<qint64> reported;
     EXPECT_EQ(computeRangeStatistics(path, {kUid, QDate(2024, 3, 5), QDate(2024, 3, 14), "00:00", "23:59"},
-                                     kTemperatureLimits, kHumidityLimits, statistics, 600,
+                                     kTemperatureLimits, kHumidityLimits, {}, statistics, 600,
                                      [&](qint64 done) {
                                          reported.push_back(done);
                                          return reported.size() < 1;
@@ -313,7 +392,7 @@ TEST_F(RangeReportTest, CancelledOrFailedReportLeavesNothingBehind)
 
     EXPECT_EQ(computeRangeStatistics(folder + QStringLiteral("/missing.db"),
                                      {kUid, QDate(2024, 3, 5), QDate(2024, 3, 5), "00:00", "23:59"}, kTemperatureLimits,
-                                     kHumidityLimits, statistics),
+                                     kHumidityLimits, {}, statistics),
               StatisticsResult::Failed);
 
     // A file that cannot be written is reported, not left half-written.

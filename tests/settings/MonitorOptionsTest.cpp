@@ -1,5 +1,6 @@
 #include "settings/MonitorOptions.h"
 #include "settings/IniFile.h"
+#include "settings/MonitorSettings.h"
 
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -28,6 +29,26 @@ TEST(MonitorOptionsTest, SubZeroIsOnOnlyForAStoredOne)
         EXPECT_EQ(readSubZero(IniFile(path)), c.on) << c.file;
     }
     EXPECT_FALSE(readSubZero(IniFile(path + QStringLiteral(".missing"))));
+}
+
+TEST(MonitorOptionsTest, GapMinutesFromTheReportSectionWithinItsRange)
+{
+    const struct
+    {
+        const char *file;
+        int minutes;
+    } cases[] = {
+        {"[Report]\nGapMinutes=12\n", 12},     {"[report]\ngapminutes = 1 \n", 1},
+        {"[Report]\nGapMinutes=1440\n", 1440}, {"[Report]\nGapMinutes=0\n", 5},
+        {"[Report]\nGapMinutes=1441\n", 5},    {"[Report]\nGapMinutes=ten\n", 5},
+        {"[Options]\nGapMinutes=12\n", 5},     {"", 5},
+    };
+    const QString path = test::freshFolder() + QStringLiteral("/ORMX530.ini");
+    for (const auto &c : cases) {
+        test::writeBytes(path, c.file);
+        EXPECT_EQ(readGapMinutes(IniFile(path)), c.minutes) << c.file;
+    }
+    EXPECT_EQ(readGapMinutes(IniFile(path + QStringLiteral(".missing"))), MonitorSettings::kDefaultGapMinutes);
 }
 
 TEST(MonitorOptionsTest, WritingAddsItsOwnSectionAndLeavesTheOthers)

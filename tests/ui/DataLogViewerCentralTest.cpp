@@ -356,6 +356,9 @@ TEST_F(DataLogViewerCentralTest, ListsEveryStationsTagsAndViewsExactlyTheRowsOfA
 // the same CSV file and report.
 TEST_F(DataLogViewerCentralTest, SortChartsExportAndReportMatchTheStationsOwnLog)
 {
+    // Station B's freezer reads below 0: its readings count, and are drawn,
+    // with sub-zero temperatures on.
+    a->context.monitor.subZero = b->context.monitor.subZero = true;
     const auto viewer = centralViewer();
     Viewer local(b->context);
     const auto both = [&](auto &&step) {

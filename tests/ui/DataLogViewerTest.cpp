@@ -19,6 +19,8 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
@@ -232,8 +234,45 @@ TEST_F(DataLogViewerTest, NegativeTemperaturesAndNoHumidity)
     EXPECT_EQ(text("pnlMinH"), "0");
     EXPECT_EQ(text("pnlMaxH"), "0");
     EXPECT_EQ(yRange("Chart2"), std::make_pair(-1.0, 1.0));
-    const QList<QPointF> humidity = series("Chart2")->points();
-    EXPECT_TRUE(std::all_of(humidity.begin(), humidity.end(), [](const QPointF &p) { return p.y() == 0; }));
+    // A humidity of 0 is no sensor, and without sub-zero temperatures a
+    // temperature below 0 no reading: neither is drawn.
+    EXPECT_EQ(series("Chart2")->count(), 0);
+    EXPECT_EQ(series("Chart1")->count(), 0);
+}
+
+TEST_F(DataLogViewerTest, TheLineBreaksWhereNothingWasRead)
+{
+    // Every 30 s from midnight and again from 00:30, the program stopped
+    // in between; a temperature-only tag.
+    {
+        test::LogRowWriter writer(context.paths.dataLogFile);
+        for (int i = 0; i < 20; ++i)
+            writer.add({QStringLiteral("Freezer"), kUid, kDay1,
+                        QTime(0, 0).addSecs((i < 10 ? 0 : 1500) + i * 30).toString(QStringLiteral("hh:mm:ss")),
+                        DataLog::numberText(20 + i % 3), QStringLiteral("0")});
+    }
+    window.show();
+    setRange(kDay1, kDay1);
+    QTest::mouseClick(child<QPushButton>("btnView"), Qt::LeftButton);
+    ASSERT_EQ(tableRows(), 20);
+
+    const double gapStart = QDateTime(kDay1, QTime(0, 4, 30)).toMSecsSinceEpoch();
+    const double gapEnd = QDateTime(kDay1, QTime(0, 30)).toMSecsSinceEpoch();
+    std::vector<QLineSeries *> runs;
+    for (QAbstractSeries *drawn : chart("Chart1")->series())
+        if (auto *line = qobject_cast<QLineSeries *>(drawn); line && !line->name().endsWith("limit"))
+            runs.push_back(line);
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs[0], series("Chart1"));
+    ASSERT_EQ(runs[0]->count(), 10);
+    ASSERT_EQ(runs[1]->count(), 10);
+    EXPECT_EQ(runs[0]->at(0).x(), QDateTime(kDay1, QTime(0, 0)).toMSecsSinceEpoch());
+    EXPECT_EQ(runs[0]->at(9).x(), gapStart);
+    EXPECT_EQ(runs[1]->at(0).x(), gapEnd);
+    // The second run is drawn like the first and named once in the legend.
+    EXPECT_EQ(runs[1]->pen(), runs[0]->pen());
+    EXPECT_FALSE(chart("Chart1")->legend()->markers(runs[1]).first()->isVisible());
+    EXPECT_EQ(series("Chart2")->count(), 0);
 }
 
 TEST_F(DataLogViewerTest, WithSubZeroTheExtremesStartFromTheFirstRow)

@@ -300,5 +300,48 @@ TEST_F(TagChartWindowTest, ChartsDrawTheModelWithinTheirPixels)
     EXPECT_EQ(child<QChartView>("Chart2")->chart()->findChild<QLineSeries *>("SeriesH")->at(0).y(), 50);
 }
 
+TEST_F(TagChartWindowTest, TheLineBreaksWhereTheTagWentUnread)
+{
+    // Every 10 s, then nothing for almost ten minutes (longer than the five
+    // of the setting), then every 10 s again.
+    handle.prepareForLoop(settings, nullptr);
+    window().show();
+    for (int i = 0; i < 10; ++i)
+        feed(25 + i % 3, 50, i * 10);
+    for (int i = 0; i < 10; ++i)
+        feed(25 + i % 3, 50, 660 + i * 10);
+    child<QTabWidget>("pcMain")->setCurrentIndex(1);
+    QChart *chart = child<QChartView>("Chart1")->chart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->plotArea().width() > 10; }, 5000));
+    window().refresh();
+
+    const auto at = [](int second) { return double(kStart.addSecs(second).toMSecsSinceEpoch()); };
+    std::vector<QLineSeries *> runs;
+    for (QAbstractSeries *drawn : chart->series())
+        if (auto *line = qobject_cast<QLineSeries *>(drawn); line && !line->objectName().startsWith("SeriesM"))
+            runs.push_back(line);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]->objectName(), "SeriesT");
+    ASSERT_EQ(runs[0]->count(), 10);
+    ASSERT_EQ(runs[1]->count(), 10);
+    EXPECT_EQ(runs[0]->at(9).x(), at(90));
+    EXPECT_EQ(runs[1]->at(0).x(), at(660));
+    EXPECT_EQ(runs[1]->pen(), runs[0]->pen());
+
+    // A longer setting joins them again.
+    settings.gapMinutes = 15;
+    handle.prepareForLoop(settings, nullptr);
+    for (int i = 0; i < 10; ++i)
+        feed(25, 50, 1000 + i * 10);
+    feed(25, 50, 1700);
+    window().refresh();
+    runs.clear();
+    for (QAbstractSeries *drawn : chart->series())
+        if (auto *line = qobject_cast<QLineSeries *>(drawn); line && !line->objectName().startsWith("SeriesM"))
+            runs.push_back(line);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]->count(), 11);
+}
+
 } // namespace
 } // namespace plova
