@@ -1,5 +1,6 @@
 #include "datalog/DataLog.h"
 
+#include "datalog/LogChain.h"
 #include "datalog/LogSummary.h"
 #include "datalog/SqliteDb.h"
 
@@ -50,9 +51,11 @@ bool publishUnlessTaken(const QString &from, const QString &to)
 
 struct DataLog::Cursor
 {
-    explicit Cursor(const QString &path)
+    Cursor(const QString &path, Chaining chaining)
         : db(path, SqliteDb::Mode::ReadWrite)
     {
+        if (chaining == Chaining::Linked)
+            chain.emplace(db);
     }
 
     // Prepares before it sets anything, so a file without the table is left
@@ -112,8 +115,12 @@ struct DataLog::Cursor
     // own); false, with nothing written, when any step fails.
     bool write(const std::deque<LogRecord> &records, qsizetype count)
     {
-        if (count == 1)
-            return insertRow(records.front());
+        if (count == 1 && !chain) {
+            if (!insertRow(records.front()))
+                return false;
+            written();
+            return true;
+        }
         if (!exec("BEGIN IMMEDIATE"))
             return false;
         for (qsizetype i = 0; i < count; ++i) {
@@ -126,6 +133,7 @@ struct DataLog::Cursor
             db.exec("ROLLBACK");
             return false;
         }
+        written();
         return true;
     }
 
@@ -153,14 +161,19 @@ struct DataLog::Cursor
         insert->bind(7, QByteArrayView(""));
         insert->bind(8, QByteArrayView(""));
         insert->bind(9, qint64(record.kind));
-        if (!insert->run()) {
+        if (!insert->run() || (chain && !chain->link(readingsTable(), sqlite3_last_insert_rowid(db.handle())))) {
             lastError = db.lastError();
             return false;
         }
+        return true;
+    }
+
+    // After a commit: a transaction would refuse the checkpoint.
+    void written()
+    {
         unsynced = true;
         if (sinceCheckpoint.elapsed() >= kCheckpointIntervalMs)
             checkpoint();
-        return true;
     }
 
     void checkpoint()
@@ -172,6 +185,7 @@ struct DataLog::Cursor
 
     // Declaration order matters: the statements go before their connection.
     SqliteDb db;
+    std::optional<LogChain> chain;
     std::optional<SqliteStatement> insert;
     std::optional<SqliteStatement> checkpointStatement;
     QElapsedTimer sinceCheckpoint;
@@ -180,9 +194,10 @@ struct DataLog::Cursor
     SqliteError lastError;
 };
 
-DataLog::DataLog(QString path, qsizetype maxWaiting)
+DataLog::DataLog(QString path, qsizetype maxWaiting, Chaining chaining)
     : m_path(std::move(path)),
-      m_maxWaiting(maxWaiting)
+      m_maxWaiting(maxWaiting),
+      m_chaining(chaining)
 {
 }
 
@@ -226,7 +241,8 @@ void DataLog::createIfMissing()
     {
         const SqliteDb db(building, SqliteDb::Mode::Create);
         built = db.applyWriterSettings() && db.exec("BEGIN") && db.exec(createTableStatement())
-                && db.exec(createIndexStatement()) && db.exec("COMMIT");
+                && db.exec(createIndexStatement()) && LogChain::startAfresh(db, LogChain::Start::Created)
+                && db.exec("COMMIT");
     }
     // A file that appeared meanwhile is kept as it is.
     if (built)
@@ -240,7 +256,7 @@ bool DataLog::openAppend(QString *reason)
     m_backlog = LogBacklog();
     if (!exists())
         return true;
-    auto cursor = std::make_unique<Cursor>(m_path);
+    auto cursor = std::make_unique<Cursor>(m_path, m_chaining);
     QString why;
     if (!cursor->open(why)) {
         if (!QFileInfo(m_path).isWritable())
@@ -345,7 +361,7 @@ void DataLog::Deletion::begin(const QString &path)
     // instead of running a trigger per row; the next view rebuilds them.
     if (!LogSummary::drop(m_db->handle()))
         m_failure = QStringLiteral("the summary tables cannot be dropped");
-    else if (!remove.run())
+    else if (!remove.run() || !LogChain::startAfresh(*m_db, LogChain::Start::Cleared))
         fail(m_db->lastError());
 }
 
