@@ -158,8 +158,11 @@ bool AlarmJournal::Writer::write(const AlarmEvent &event)
     // The row and its link together or not at all.
     if (!db.exec("BEGIN IMMEDIATE"))
         return false;
-    if (insert->run() && chain.link(alarmEventsTable(), sqlite3_last_insert_rowid(db.handle())) && db.exec("COMMIT"))
-        return true;
+    if (insert->run()) {
+        const qint64 rowNo = sqlite3_last_insert_rowid(db.handle());
+        if (chain.link(alarmEventsTable(), {&rowNo, 1}) && db.exec("COMMIT"))
+            return true;
+    }
     const SqliteError error = db.lastError();
     db.exec("ROLLBACK");
     failure = error;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <vector>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +26,8 @@ namespace {
 // a checkpoint; checkpointing every second bounds what a power cut can take.
 constexpr int kCheckpointIntervalMs = 1000;
 constexpr int kPageCacheKiB = 256;
+constexpr qsizetype kBlockRows = 64;
+constexpr qint64 kBlockMs = 1000;
 
 void removeDatabaseFiles(const QString &path)
 {
@@ -80,6 +83,8 @@ struct DataLog::Cursor
         sinceCheckpoint.start();
         timer.setInterval(kCheckpointIntervalMs);
         QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (linkDue(0))
+                linkNow();
             if (unsynced)
                 checkpoint();
         });
@@ -112,10 +117,13 @@ struct DataLog::Cursor
     bool limitPageCache() { return db.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB)); }
 
     // Writes the first count records in one transaction (a single one on its
-    // own); false, with nothing written, when any step fails.
+    // own, unless its block is due to be linked); false, with nothing
+    // written, when any step fails.
     bool write(const std::deque<LogRecord> &records, qsizetype count)
     {
-        if (count == 1 && !chain) {
+        const size_t before = unlinked.size();
+        const bool linking = chain && linkDue(count);
+        if (count == 1 && !linking) {
             if (!insertRow(records.front()))
                 return false;
             written();
@@ -123,16 +131,52 @@ struct DataLog::Cursor
         }
         if (!exec("BEGIN IMMEDIATE"))
             return false;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (!insertRow(records[size_t(i)])) {
-                db.exec("ROLLBACK");
-                return false;
-            }
+        bool done = true;
+        for (qsizetype i = 0; done && i < count; ++i)
+            done = insertRow(records[size_t(i)]);
+        if (done && linking)
+            done = linkBlock();
+        if (!done || !exec("COMMIT")) {
+            db.exec("ROLLBACK");
+            unlinked.resize(before);
+            return false;
         }
-        if (!exec("COMMIT")) {
+        if (linking)
+            unlinked.clear();
+        written();
+        return true;
+    }
+
+    // A block is linked once it holds kBlockRows rows or its first row is
+    // kBlockMs old: one page more in one commit of many, where a link per row
+    // cost every commit a page (1.37 times the time of appending without).
+    bool linkDue(qsizetype adding) const
+    {
+        return qsizetype(unlinked.size()) + adding >= kBlockRows
+               || (!unlinked.empty() && blockAge.elapsed() >= kBlockMs);
+    }
+
+    bool linkBlock()
+    {
+        if (chain->link(readingsTable(), unlinked))
+            return true;
+        lastError = db.lastError();
+        return false;
+    }
+
+    // The block so far linked in a transaction of its own (the timer's, and
+    // at the end of appending); false when it could not be.
+    bool linkNow()
+    {
+        if (!chain || unlinked.empty())
+            return true;
+        if (!exec("BEGIN IMMEDIATE"))
+            return false;
+        if (!linkBlock() || !exec("COMMIT")) {
             db.exec("ROLLBACK");
             return false;
         }
+        unlinked.clear();
         written();
         return true;
     }
@@ -161,9 +205,14 @@ struct DataLog::Cursor
         insert->bind(7, QByteArrayView(""));
         insert->bind(8, QByteArrayView(""));
         insert->bind(9, qint64(record.kind));
-        if (!insert->run() || (chain && !chain->link(readingsTable(), sqlite3_last_insert_rowid(db.handle())))) {
+        if (!insert->run()) {
             lastError = db.lastError();
             return false;
+        }
+        if (chain) {
+            if (unlinked.empty())
+                blockAge.start();
+            unlinked.push_back(sqlite3_last_insert_rowid(db.handle()));
         }
         return true;
     }
@@ -188,6 +237,9 @@ struct DataLog::Cursor
     std::optional<LogChain> chain;
     std::optional<SqliteStatement> insert;
     std::optional<SqliteStatement> checkpointStatement;
+    // The rows this connection wrote since its last link.
+    std::vector<qint64> unlinked;
+    QElapsedTimer blockAge;
     QElapsedTimer sinceCheckpoint;
     QTimer timer;
     bool unsynced = false;
@@ -317,6 +369,10 @@ void DataLog::closeAppend()
         m_backlog.dropped += qint64(m_waiting.size());
         m_backlog.waiting = 0;
         m_waiting.clear();
+    }
+    if (m_cursor) {
+        m_cursor->setBusyWait(kCloseWaitMs);
+        m_cursor->linkNow();
     }
     m_cursor.reset();
 }

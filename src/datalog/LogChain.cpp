@@ -23,8 +23,8 @@ namespace {
 const ChainedTable kTables[] = {
     {"RFIDIOData", "DataNo", "RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus", "reading", "readings"},
     {"AlarmEvent", "EventNo",
-     "EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator, Detail",
-     "alarm event", "alarm events"},
+     "EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator, Detail", "alarm event",
+     "alarm events"},
 };
 
 const char *const kReasonCreated = "created";
@@ -32,6 +32,44 @@ const char *const kReasonCleared = "cleared";
 
 // The links are kept as hexadecimal text, readable in the sqlite3 shell.
 const QByteArray kNoLink(64, '0');
+constexpr qsizetype kDigestBytes = 8;
+constexpr qsizetype kDigestChars = 2 * kDigestBytes;
+
+// "12-75,80" from 12, 13, ..., 75, 80.
+QByteArray runsText(std::span<const qint64> rowNos)
+{
+    QByteArray text;
+    for (size_t i = 0; i < rowNos.size();) {
+        size_t last = i;
+        while (last + 1 < rowNos.size() && rowNos[last + 1] == rowNos[last] + 1)
+            ++last;
+        if (!text.isEmpty())
+            text += ',';
+        text += QByteArray::number(rowNos[i]);
+        if (last > i)
+            text += '-' + QByteArray::number(rowNos[last]);
+        i = last + 1;
+    }
+    return text;
+}
+
+// The numbers of a link's Rows, or nothing when the text is not such a list.
+std::optional<std::vector<qint64>> rowNosOf(const QByteArray &runs)
+{
+    std::vector<qint64> rowNos;
+    for (const QByteArray &run : runs.split(',')) {
+        const QList<QByteArray> ends = run.split('-');
+        bool firstOk = false;
+        bool lastOk = false;
+        const qint64 first = ends.value(0).toLongLong(&firstOk);
+        const qint64 last = ends.size() == 2 ? ends[1].toLongLong(&lastOk) : first;
+        if (!firstOk || ends.size() > 2 || (ends.size() == 2 && !lastOk) || last < first || last - first > 1000000)
+            return std::nullopt;
+        for (qint64 rowNo = first; rowNo <= last; ++rowNo)
+            rowNos.push_back(rowNo);
+    }
+    return rowNos;
+}
 
 void addNumber(QCryptographicHash &hash, qint64 value)
 {
@@ -66,13 +104,27 @@ void addColumns(QCryptographicHash &hash, const SqliteStatement &row)
     }
 }
 
-QByteArray rowLink(QByteArrayView previous, const ChainedTable &table, qint64 rowNo, const SqliteStatement &row)
+// A row's own digest, kept in its link so a check names the very row that
+// changed; 64 bits are plenty against a match made by hand, and keep the
+// links at some 17 bytes a row.
+QByteArray rowDigest(const ChainedTable &table, qint64 rowNo, const SqliteStatement &row)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    addText(hash, table.name);
+    addNumber(hash, rowNo);
+    addColumns(hash, row);
+    return hash.result().first(kDigestBytes).toHex();
+}
+
+// A link over a block of rows: the link before it and each row's number
+// and digest, as kept in the link's Rows: the numbers as runs, then the
+// digests in the same order ("12-75,80;<hex digests>").
+QByteArray blockLink(QByteArrayView previous, const ChainedTable &table, QByteArrayView rows)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(previous);
     addText(hash, table.name);
-    addNumber(hash, rowNo);
-    addColumns(hash, row);
+    addText(hash, rows);
     return hash.result().toHex();
 }
 
@@ -189,8 +241,9 @@ QString counts(const QList<qint64> &numbers)
 {
     QStringList parts;
     for (qsizetype i = 0; i < numbers.size(); ++i)
-        parts << QStringLiteral("%1 %2").arg(numbers[i]).arg(
-            QLatin1String(numbers[i] == 1 ? kTables[i].singular : kTables[i].plural));
+        parts << QStringLiteral("%1 %2")
+                     .arg(numbers[i])
+                     .arg(QLatin1String(numbers[i] == 1 ? kTables[i].singular : kTables[i].plural));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -198,7 +251,7 @@ QString counts(const QList<qint64> &numbers)
 // the first row changed or removed, or a link out of place.
 std::optional<ChainVerdict> walkLinks(const SqliteDb &db, ChainVerdict &verdict, std::vector<TableState> &tables)
 {
-    SqliteStatement links(db, "SELECT Seq, TableName, RowNo, Link, StartedAt, Reason FROM LogChain ORDER BY Seq");
+    SqliteStatement links(db, "SELECT Seq, TableName, RowNo, Link, StartedAt, Reason, Rows FROM LogChain ORDER BY Seq");
     if (!links.isValid())
         return std::nullopt;
     std::vector<std::optional<SqliteStatement>> rows(std::size(kTables));
@@ -227,23 +280,40 @@ std::optional<ChainVerdict> walkLinks(const SqliteDb &db, ChainVerdict &verdict,
             verdict.startReason = QString::fromUtf8(links.text(5));
             ++starts;
         } else {
-            const qint64 after = state.linked.empty() ? state.mark.value_or(0) : state.linked.back();
-            if (starts != qsizetype(std::size(kTables)) || rowNo <= after)
+            if (starts != qsizetype(std::size(kTables)) || links.type(6) == SQLITE_NULL)
                 return broken(verdict, seq);
+            const QByteArrayView kept = links.text(6);
             if (!state.exists)
                 return fault(verdict, ChainVerdict::Outcome::Removed, table, rowNo);
             if (!rows[size_t(index)])
                 rows[size_t(index)].emplace(db, rowQuery(table));
-            SqliteStatement &row = *rows[size_t(index)];
-            row.bind(1, rowNo);
-            const bool present = row.step() == SQLITE_ROW;
-            const bool same = present && rowLink(previous, table, rowNo, row) == stored;
-            row.reset();
-            if (!present)
-                return fault(verdict, ChainVerdict::Outcome::Removed, table, rowNo);
-            if (!same)
-                return fault(verdict, ChainVerdict::Outcome::Changed, table, rowNo);
-            state.linked.push_back(rowNo);
+            // Each row against its own digest first, so the row itself is
+            // named; then the link over the digests as kept.
+            const qsizetype split = kept.indexOf(';');
+            const std::optional<std::vector<qint64>> rowNos =
+                split > 0 ? rowNosOf(kept.first(split).toByteArray()) : std::nullopt;
+            const QByteArrayView digests = kept.sliced(split + 1);
+            if (!rowNos || digests.size() != qsizetype(rowNos->size()) * kDigestChars)
+                return broken(verdict, seq);
+            for (size_t i = 0; i < rowNos->size(); ++i) {
+                const qint64 linkedRow = (*rowNos)[i];
+                if (linkedRow <= state.mark.value_or(0))
+                    return broken(verdict, seq);
+                SqliteStatement &row = *rows[size_t(index)];
+                row.bind(1, linkedRow);
+                const bool present = row.step() == SQLITE_ROW;
+                const bool same =
+                    present
+                    && rowDigest(table, linkedRow, row) == digests.sliced(qsizetype(i) * kDigestChars, kDigestChars);
+                row.reset();
+                if (!present)
+                    return fault(verdict, ChainVerdict::Outcome::Removed, table, linkedRow);
+                if (!same)
+                    return fault(verdict, ChainVerdict::Outcome::Changed, table, linkedRow);
+                state.linked.push_back(linkedRow);
+            }
+            if (blockLink(previous, table, kept) != stored)
+                return broken(verdict, seq);
         }
         previous = stored.toByteArray();
         ++expectedSeq;
@@ -255,11 +325,15 @@ std::optional<ChainVerdict> walkLinks(const SqliteDb &db, ChainVerdict &verdict,
 
 // The rows the walk did not meet: before the chain (not covered), after its
 // start without a link (inserted), and a last row removed with its link.
-std::optional<ChainVerdict> matchRows(const SqliteDb &db, ChainVerdict &verdict, const std::vector<TableState> &tables)
+std::optional<ChainVerdict> matchRows(const SqliteDb &db, ChainVerdict &verdict, std::vector<TableState> &tables)
 {
     for (size_t index = 0; index < tables.size(); ++index) {
         const ChainedTable &table = kTables[index];
-        const TableState &state = tables[index];
+        TableState &state = tables[index];
+        // Two writers' blocks interleave; a row linked twice is a forged link.
+        std::sort(state.linked.begin(), state.linked.end());
+        if (std::adjacent_find(state.linked.begin(), state.linked.end()) != state.linked.end())
+            return broken(verdict, 0);
         verdict.covered[qsizetype(index)] = qint64(state.linked.size());
         if (!state.exists)
             continue;
@@ -301,6 +375,7 @@ const char *LogChain::createTableStatement()
            " TableName TEXT NOT NULL,"
            " RowNo INTEGER NOT NULL,"
            " Link TEXT NOT NULL,"
+           " Rows TEXT,"
            " StartedAt TEXT,"
            " Reason TEXT )";
 }
@@ -309,7 +384,7 @@ struct LogChain::Statements
 {
     explicit Statements(const SqliteDb &db)
         : last(db, "SELECT Seq, Link FROM LogChain ORDER BY Seq DESC LIMIT 1"),
-          insert(db, "INSERT INTO LogChain (Seq, TableName, RowNo, Link) VALUES (?, ?, ?, ?)")
+          insert(db, "INSERT INTO LogChain (Seq, TableName, RowNo, Link, Rows) VALUES (?, ?, ?, ?, ?)")
     {
     }
 
@@ -340,8 +415,10 @@ bool LogChain::prepare()
     return true;
 }
 
-bool LogChain::link(const ChainedTable &table, qint64 rowNo)
+bool LogChain::link(const ChainedTable &table, std::span<const qint64> rowNos)
 {
+    if (rowNos.empty())
+        return true;
     if (!prepare())
         return false;
     Statements &s = *m_statements;
@@ -354,8 +431,9 @@ bool LogChain::link(const ChainedTable &table, qint64 rowNo)
 
     if (s.last.step() != SQLITE_ROW) {
         s.last.reset();
-        // The row just written is the chain's first, not one from before.
-        if (!writeStart(m_db, QString::fromLatin1(kReasonCreated), {&table, rowNo}))
+        // The rows being linked are the chain's first, not ones from before.
+        const qint64 first = *std::min_element(rowNos.begin(), rowNos.end());
+        if (!writeStart(m_db, QString::fromLatin1(kReasonCreated), {&table, first}))
             return false;
         if (s.last.step() != SQLITE_ROW) {
             s.last.reset();
@@ -366,18 +444,22 @@ bool LogChain::link(const ChainedTable &table, qint64 rowNo)
     const QByteArray previous = s.last.text(1).toByteArray();
     s.last.reset();
 
-    row.bind(1, rowNo);
-    if (row.step() != SQLITE_ROW) {
+    QByteArray rows = runsText(rowNos) + ';';
+    for (const qint64 rowNo : rowNos) {
+        row.bind(1, rowNo);
+        const bool present = row.step() == SQLITE_ROW;
+        if (present)
+            rows += rowDigest(table, rowNo, row);
         row.reset();
-        return false;
+        if (!present)
+            return false;
     }
-    const QByteArray link = rowLink(previous, table, rowNo, row);
-    row.reset();
 
     s.insert.bind(1, seq);
     s.insert.bind(2, QByteArrayView(table.name));
-    s.insert.bind(3, rowNo);
-    s.insert.bind(4, link);
+    s.insert.bind(3, *std::max_element(rowNos.begin(), rowNos.end()));
+    s.insert.bind(4, blockLink(previous, table, rows));
+    s.insert.bind(5, rows);
     return s.insert.run();
 }
 

@@ -19,7 +19,7 @@ struct ChainedTable
 {
     const char *name;
     const char *key;
-    const char *columns; // comma-separated, as in a SELECT
+    const char *columns;  // comma-separated, as in a SELECT
     const char *singular; // how the verdict counts its rows ("reading")
     const char *plural;
 };
@@ -29,15 +29,15 @@ std::span<const ChainedTable> chainedTables();
 const ChainedTable &readingsTable();
 const ChainedTable &alarmEventsTable();
 
-// Tamper evidence beside the data log's tables: table LogChain holds one
-// link per row written by this program, in the order written, each the
-// SHA-256 of the link before it and of the row's values as stored. A chain
-// begins with one start link per table that records the highest row number
-// used so far: rows at or below it were there before (not covered).
+// Tamper evidence beside the data log's tables: table LogChain holds links
+// in the order written, each over a block of rows this program wrote (their
+// numbers and digests of their values as stored, in Rows) and the SHA-256 of
+// the link before it. A chain begins with one start link per table that
+// records the highest row number used so far: rows at or below it were there
+// before (not covered).
 //
-// Links are written inside the writer's own transaction, from the last link
-// as stored, so a crash never parts a row from its link and two programs
-// appending to one data log extend one chain.
+// Links are written inside a write transaction, from the last link as
+// stored, so two programs appending to one data log extend one chain.
 class LogChain
 {
 public:
@@ -46,10 +46,11 @@ public:
     LogChain(const LogChain &) = delete;
     LogChain &operator=(const LogChain &) = delete;
 
-    // Inside a write transaction: links row rowNo of table, just written,
-    // starting the chain first if it has none. False when a statement
-    // fails (the connection's lastError() says why); the caller rolls back.
-    bool link(const ChainedTable &table, qint64 rowNo);
+    // Inside a write transaction: links rows rowNos of table, written by
+    // this connection, starting the chain first if it has none. False when
+    // a statement fails (the connection's lastError() says why) or a row is
+    // gone; the caller rolls back.
+    bool link(const ChainedTable &table, std::span<const qint64> rowNos);
 
     // Why a chain starts from an empty set of links: a new data log, or
     // one emptied by Clear (the verdict says so).
@@ -80,9 +81,9 @@ struct ChainVerdict
         Unreadable,
     };
     Outcome outcome = Outcome::Unreadable;
-    QString table;    // the row named, for Changed, Inserted and Removed
-    QString key;      // its table's row number column
-    qint64 rowNo = 0; // its row number; for Broken, the link's Seq
+    QString table;            // the row named, for Changed, Inserted and Removed
+    QString key;              // its table's row number column
+    qint64 rowNo = 0;         // its row number; for Broken, the link's Seq
     QList<qint64> covered;    // per chainedTables() entry: rows linked and intact
     QList<qint64> notCovered; // per entry: rows from before the chain or with no chain at all
     QString since;            // when the chain started, with its offset

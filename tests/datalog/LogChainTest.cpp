@@ -1,6 +1,6 @@
+#include "datalog/LogChain.h"
 #include "datalog/AlarmJournal.h"
 #include "datalog/DataLog.h"
-#include "datalog/LogChain.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -103,8 +103,7 @@ TEST_F(LogChainTest, EveryShellEditIsNamed)
     };
     const Case cases[] = {
         {"UPDATE RFIDIOData SET No1 = '-30' WHERE DataNo = 3", Outcome::Changed, "RFIDIOData DataNo 3 changed"},
-        {"UPDATE RFIDIOData SET IOTime = '10:00:09' WHERE DataNo = 1", Outcome::Changed,
-         "RFIDIOData DataNo 1 changed"},
+        {"UPDATE RFIDIOData SET IOTime = '10:00:09' WHERE DataNo = 1", Outcome::Changed, "RFIDIOData DataNo 1 changed"},
         {"UPDATE RFIDIOData SET No3 = NULL WHERE DataNo = 5", Outcome::Changed, "RFIDIOData DataNo 5 changed"},
         {"UPDATE RFIDIOData SET IOStatus = 2 WHERE DataNo = 4", Outcome::Changed, "RFIDIOData DataNo 4 changed"},
         {"DELETE FROM RFIDIOData WHERE DataNo = 2", Outcome::Removed, "RFIDIOData DataNo 2 removed"},
@@ -116,16 +115,16 @@ TEST_F(LogChainTest, EveryShellEditIsNamed)
         {"DELETE FROM RFIDIOData WHERE DataNo = 4;"
          " INSERT INTO RFIDIOData (DataNo, RFIDName, IOTime) VALUES (4, 'Freezer A', '10:00:03')",
          Outcome::Changed, "RFIDIOData DataNo 4 changed"},
-        // The last row taken away with its link: the table's counter still
-        // remembers the number.
-        {"DELETE FROM RFIDIOData WHERE DataNo = 5; DELETE FROM LogChain WHERE Seq = (SELECT max(Seq) FROM LogChain)",
+        // The last rows taken away with their link: the table's counter
+        // still remembers the number.
+        {"DELETE FROM RFIDIOData WHERE DataNo >= 4; DELETE FROM LogChain WHERE Seq = (SELECT max(Seq) FROM LogChain)",
          Outcome::Removed, "RFIDIOData DataNo 5 removed"},
         {"UPDATE AlarmEvent SET Value = -30 WHERE EventNo = 1", Outcome::Changed, "AlarmEvent EventNo 1 changed"},
         {"UPDATE AlarmEvent SET Operator = 'someone' WHERE EventNo = 2", Outcome::Changed,
          "AlarmEvent EventNo 2 changed"},
         {"DELETE FROM AlarmEvent WHERE EventNo = 2", Outcome::Removed, "AlarmEvent EventNo 2 removed"},
-        {"INSERT INTO AlarmEvent (EventTime, Kind) VALUES ('2024-03-05T10:00:40+01:00', 'raised')",
-         Outcome::Inserted, "AlarmEvent EventNo 3 inserted"},
+        {"INSERT INTO AlarmEvent (EventTime, Kind) VALUES ('2024-03-05T10:00:40+01:00', 'raised')", Outcome::Inserted,
+         "AlarmEvent EventNo 3 inserted"},
         {"DELETE FROM LogChain WHERE Seq = 4", Outcome::Broken, "the chain's link LogChain Seq 4 changed or removed"},
         // A start that would leave the first readings uncovered.
         {"UPDATE LogChain SET RowNo = 2 WHERE Seq = 1", Outcome::Broken,
@@ -206,8 +205,9 @@ TEST_F(LogChainTest, RowsFromBeforeTheChainAreNotCovered)
 
     ChainVerdict verdict = verifyChain(path);
     EXPECT_EQ(verdict.outcome, Outcome::Intact);
-    EXPECT_EQ(verdict.text(),
-              QStringLiteral("intact: 0 readings, 0 alarm events (no chain yet); not covered: 2 readings, 1 alarm event"));
+    EXPECT_EQ(
+        verdict.text(),
+        QStringLiteral("intact: 0 readings, 0 alarm events (no chain yet); not covered: 2 readings, 1 alarm event"));
 
     appendReadings(path, 2);
     recordAlarms(path, 1);
