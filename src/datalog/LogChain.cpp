@@ -421,6 +421,16 @@ bool LogChain::link(const ChainedTable &table, std::span<const qint64> rowNos)
         return true;
     if (!prepare())
         return false;
+    // A link table dropped behind our back is made again on the next try,
+    // so appending goes on.
+    if (linkPrepared(table, rowNos))
+        return true;
+    m_statements.reset();
+    return false;
+}
+
+bool LogChain::linkPrepared(const ChainedTable &table, std::span<const qint64> rowNos)
+{
     Statements &s = *m_statements;
     auto found = s.rows.find(&table);
     if (found == s.rows.end())

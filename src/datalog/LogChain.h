@@ -64,6 +64,7 @@ public:
 private:
     struct Statements;
     bool prepare();
+    bool linkPrepared(const ChainedTable &table, std::span<const qint64> rowNos);
 
     const SqliteDb &m_db;
     std::unique_ptr<Statements> m_statements;
