@@ -18,7 +18,7 @@ struct ServiceOptions
     // --verify: check the data log's chain instead of polling; an empty
     // path stands for the usual data log.
     bool verify = false;
-    QString verifyPath;
+    QString verifyPath = {};
 };
 
 // The end of the program before anything runs: --help, --version or a bad
