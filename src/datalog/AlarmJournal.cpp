@@ -156,8 +156,10 @@ bool AlarmJournal::Writer::write(const AlarmEvent &event)
     insert->bindText(10, event.operatorName);
     insert->bindText(11, event.detail);
     // The row and its link together or not at all.
-    if (!db.exec("BEGIN IMMEDIATE"))
+    if (!db.exec("BEGIN IMMEDIATE")) {
+        failure = db.lastError();
         return false;
+    }
     if (insert->run()) {
         const qint64 rowNo = sqlite3_last_insert_rowid(db.handle());
         if (chain.link(alarmEventsTable(), {&rowNo, 1}) && db.exec("COMMIT"))

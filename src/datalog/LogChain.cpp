@@ -454,20 +454,25 @@ bool LogChain::linkPrepared(const ChainedTable &table, std::span<const qint64> r
     const QByteArray previous = s.last.text(1).toByteArray();
     s.last.reset();
 
-    QByteArray rows = runsText(rowNos) + ';';
+    // A row taken away before its block was linked is left out: it never
+    // was linked, and refusing the link would stop every later append.
+    std::vector<qint64> present;
+    QByteArray digests;
     for (const qint64 rowNo : rowNos) {
         row.bind(1, rowNo);
-        const bool present = row.step() == SQLITE_ROW;
-        if (present)
-            rows += rowDigest(table, rowNo, row);
+        if (row.step() == SQLITE_ROW) {
+            present.push_back(rowNo);
+            digests += rowDigest(table, rowNo, row);
+        }
         row.reset();
-        if (!present)
-            return false;
     }
+    if (present.empty())
+        return true;
+    const QByteArray rows = runsText(present) + ';' + digests;
 
     s.insert.bind(1, seq);
     s.insert.bind(2, QByteArrayView(table.name));
-    s.insert.bind(3, *std::max_element(rowNos.begin(), rowNos.end()));
+    s.insert.bind(3, present.back());
     s.insert.bind(4, blockLink(previous, table, rows));
     s.insert.bind(5, rows);
     return s.insert.run();

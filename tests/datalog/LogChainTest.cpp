@@ -243,8 +243,9 @@ TEST_F(LogChainTest, ClearStartsTheChainAgain)
     EXPECT_EQ(verifyChain(path).text(), QStringLiteral("not intact: RFIDIOData DataNo 6 removed"));
 }
 
-// The link table dropped by hand while a program appends: the readings go
-// on being written, and the chain that starts again says so.
+// The link table dropped by hand while a program appends, and a reading of
+// the block not linked yet deleted: the readings go on being written, and
+// the chain starts again.
 TEST_F(LogChainTest, AppendingGoesOnWhenTheChainIsDropped)
 {
     DataLog(path).createIfMissing();
@@ -252,14 +253,14 @@ TEST_F(LogChainTest, AppendingGoesOnWhenTheChainIsDropped)
     ASSERT_TRUE(log.openAppend());
     for (int i = 0; i < 70; ++i)
         log.append(reading(i % 60, i));
-    ASSERT_TRUE(shell(path, QStringLiteral("DROP TABLE LogChain")));
+    ASSERT_TRUE(shell(path, QStringLiteral("DROP TABLE LogChain; DELETE FROM RFIDIOData WHERE DataNo = 66")));
     for (int i = 0; i < 70; ++i)
         log.append(reading(i % 60, i));
     log.closeAppend();
     EXPECT_EQ(log.backlog().dropped, 0);
     const ChainVerdict verdict = verifyChain(path);
     EXPECT_EQ(verdict.outcome, Outcome::Intact) << qPrintable(verdict.text());
-    EXPECT_EQ(verdict.covered.value(0) + verdict.notCovered.value(0), 140);
+    EXPECT_EQ(verdict.covered.value(0) + verdict.notCovered.value(0), 139);
 }
 
 TEST_F(LogChainTest, WhatCannotBeReadIsSaidSo)
