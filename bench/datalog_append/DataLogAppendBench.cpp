@@ -1,5 +1,6 @@
 // DataLog::Append of 100,000 rows against raw sqlite3 inserts of the same rows
-// into the same schema with the same settings, measured in the same run. The
+// into the same schema with the same settings, and with the chain's links
+// against without them, measured in the same run. The
 // figure that matters is the last line: appends per second as a share of the
 // raw rate, from the medians of all runs. The machine is shared and the runs
 // wait on the disk, so run it repeated and interleaved:
@@ -68,13 +69,13 @@ QString freshLog(QTemporaryDir &dir)
     return path;
 }
 
-void dataLogAppend(benchmark::State &state)
+void appendAll(benchmark::State &state, plova::DataLog::Chaining chaining)
 {
     const auto &rows = records();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        plova::DataLog log(freshLog(dir));
+        plova::DataLog log(freshLog(dir), plova::DataLog::kMaxWaiting, chaining);
         state.ResumeTiming();
         if (!log.openAppend() || !log.isAppendOpen()) {
             state.SkipWithError("OpenAppend failed");
@@ -86,6 +87,10 @@ void dataLogAppend(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+void dataLogAppend(benchmark::State &state) { appendAll(state, plova::DataLog::Chaining::Linked); }
+// The same appends without the chain's links, for what the chain costs.
+void dataLogAppendUnlinked(benchmark::State &state) { appendAll(state, plova::DataLog::Chaining::Unlinked); }
 
 void rawSqliteInsert(benchmark::State &state)
 {
@@ -133,6 +138,7 @@ void rawSqliteInsert(benchmark::State &state)
 
 BENCHMARK(rawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(dataLogAppend)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(dataLogAppendUnlinked)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -148,6 +154,9 @@ int main(int argc, char **argv)
     const double ours = reporter.median("dataLogAppend");
     if (raw > 0 && ours > 0)
         std::printf("DataLog::Append rate / raw sqlite3 rate (medians): %.2f (goal >= 0.80)\n", raw / ours);
+    const double unlinked = reporter.median("dataLogAppendUnlinked");
+    if (unlinked > 0 && ours > 0)
+        std::printf("DataLog::Append time with the chain / without (medians): %.2f (goal <= 1.10)\n", ours / unlinked);
     benchmark::Shutdown();
     return 0;
 }

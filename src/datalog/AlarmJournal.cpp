@@ -1,5 +1,6 @@
 #include "datalog/AlarmJournal.h"
 
+#include "datalog/LogChain.h"
 #include "datalog/SqliteDb.h"
 
 #include <QFileInfo>
@@ -47,7 +48,8 @@ std::optional<double> numberOrNone(const QString &text)
 struct AlarmJournal::Writer
 {
     explicit Writer(const QString &path)
-        : db(path, SqliteDb::Mode::ReadWrite)
+        : db(path, SqliteDb::Mode::ReadWrite),
+          chain(db)
     {
     }
 
@@ -65,7 +67,9 @@ struct AlarmJournal::Writer
 
     // Declaration order matters: the statement goes before its connection.
     SqliteDb db;
+    LogChain chain;
     std::optional<SqliteStatement> insert;
+    SqliteError failure; // of the last write that failed
 };
 
 AlarmJournal::AlarmJournal(QString dataLogPath)
@@ -125,7 +129,7 @@ bool AlarmJournal::writeWaiting()
         return false;
     while (!m_waiting.isEmpty()) {
         if (!m_writer->write(m_waiting.front())) {
-            m_busy = m_writer->db.lastError().isLock();
+            m_busy = m_writer->failure.isLock();
             // A table dropped or a file replaced behind our back: the next
             // try opens a fresh connection; a lock keeps this one.
             if (!m_busy)
@@ -151,7 +155,20 @@ bool AlarmJournal::Writer::write(const AlarmEvent &event)
     bindOptional(*insert, 9, event.limit);
     insert->bindText(10, event.operatorName);
     insert->bindText(11, event.detail);
-    return insert->run();
+    // The row and its link together or not at all.
+    if (!db.exec("BEGIN IMMEDIATE")) {
+        failure = db.lastError();
+        return false;
+    }
+    if (insert->run()) {
+        const qint64 rowNo = sqlite3_last_insert_rowid(db.handle());
+        if (chain.link(alarmEventsTable(), {&rowNo, 1}) && db.exec("COMMIT"))
+            return true;
+    }
+    const SqliteError error = db.lastError();
+    db.exec("ROLLBACK");
+    failure = error;
+    return false;
 }
 
 void AlarmJournal::close(int waitMs)

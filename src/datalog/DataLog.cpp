@@ -1,5 +1,6 @@
 #include "datalog/DataLog.h"
 
+#include "datalog/LogChain.h"
 #include "datalog/LogSummary.h"
 #include "datalog/SqliteDb.h"
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <vector>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,6 +26,8 @@ namespace {
 // a checkpoint; checkpointing every second bounds what a power cut can take.
 constexpr int kCheckpointIntervalMs = 1000;
 constexpr int kPageCacheKiB = 256;
+constexpr qsizetype kBlockRows = 64;
+constexpr qint64 kBlockMs = 1000;
 
 void removeDatabaseFiles(const QString &path)
 {
@@ -50,9 +54,11 @@ bool publishUnlessTaken(const QString &from, const QString &to)
 
 struct DataLog::Cursor
 {
-    explicit Cursor(const QString &path)
+    Cursor(const QString &path, Chaining chaining)
         : db(path, SqliteDb::Mode::ReadWrite)
     {
+        if (chaining == Chaining::Linked)
+            chain.emplace(db);
     }
 
     // Prepares before it sets anything, so a file without the table is left
@@ -77,6 +83,8 @@ struct DataLog::Cursor
         sinceCheckpoint.start();
         timer.setInterval(kCheckpointIntervalMs);
         QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (linkDue(0))
+                linkNow();
             if (unsynced)
                 checkpoint();
         });
@@ -109,23 +117,67 @@ struct DataLog::Cursor
     bool limitPageCache() { return db.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB)); }
 
     // Writes the first count records in one transaction (a single one on its
-    // own); false, with nothing written, when any step fails.
+    // own, unless its block is due to be linked); false, with nothing
+    // written, when any step fails.
     bool write(const std::deque<LogRecord> &records, qsizetype count)
     {
-        if (count == 1)
-            return insertRow(records.front());
+        const size_t before = unlinked.size();
+        const bool linking = chain && linkDue(count);
+        if (count == 1 && !linking) {
+            if (!insertRow(records.front()))
+                return false;
+            written();
+            return true;
+        }
         if (!exec("BEGIN IMMEDIATE"))
             return false;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (!insertRow(records[size_t(i)])) {
-                db.exec("ROLLBACK");
-                return false;
-            }
+        bool done = true;
+        for (qsizetype i = 0; done && i < count; ++i)
+            done = insertRow(records[size_t(i)]);
+        if (done && linking)
+            done = linkBlock();
+        if (!done || !exec("COMMIT")) {
+            db.exec("ROLLBACK");
+            unlinked.resize(before);
+            return false;
         }
-        if (!exec("COMMIT")) {
+        if (linking)
+            unlinked.clear();
+        written();
+        return true;
+    }
+
+    // A block is linked once it holds kBlockRows rows or its first row is
+    // kBlockMs old: one page more in one commit of many, where a link per row
+    // cost every commit a page (1.37 times the time of appending without).
+    bool linkDue(qsizetype adding) const
+    {
+        return qsizetype(unlinked.size()) + adding >= kBlockRows
+               || (!unlinked.empty() && blockAge.elapsed() >= kBlockMs);
+    }
+
+    bool linkBlock()
+    {
+        if (chain->link(readingsTable(), unlinked))
+            return true;
+        lastError = db.lastError();
+        return false;
+    }
+
+    // The block so far linked in a transaction of its own (the timer's, and
+    // at the end of appending); false when it could not be.
+    bool linkNow()
+    {
+        if (!chain || unlinked.empty())
+            return true;
+        if (!exec("BEGIN IMMEDIATE"))
+            return false;
+        if (!linkBlock() || !exec("COMMIT")) {
             db.exec("ROLLBACK");
             return false;
         }
+        unlinked.clear();
+        written();
         return true;
     }
 
@@ -157,10 +209,20 @@ struct DataLog::Cursor
             lastError = db.lastError();
             return false;
         }
+        if (chain) {
+            if (unlinked.empty())
+                blockAge.start();
+            unlinked.push_back(sqlite3_last_insert_rowid(db.handle()));
+        }
+        return true;
+    }
+
+    // After a commit: a transaction would refuse the checkpoint.
+    void written()
+    {
         unsynced = true;
         if (sinceCheckpoint.elapsed() >= kCheckpointIntervalMs)
             checkpoint();
-        return true;
     }
 
     void checkpoint()
@@ -172,17 +234,22 @@ struct DataLog::Cursor
 
     // Declaration order matters: the statements go before their connection.
     SqliteDb db;
+    std::optional<LogChain> chain;
     std::optional<SqliteStatement> insert;
     std::optional<SqliteStatement> checkpointStatement;
+    // The rows this connection wrote since its last link.
+    std::vector<qint64> unlinked;
+    QElapsedTimer blockAge;
     QElapsedTimer sinceCheckpoint;
     QTimer timer;
     bool unsynced = false;
     SqliteError lastError;
 };
 
-DataLog::DataLog(QString path, qsizetype maxWaiting)
+DataLog::DataLog(QString path, qsizetype maxWaiting, Chaining chaining)
     : m_path(std::move(path)),
-      m_maxWaiting(maxWaiting)
+      m_maxWaiting(maxWaiting),
+      m_chaining(chaining)
 {
 }
 
@@ -226,7 +293,8 @@ void DataLog::createIfMissing()
     {
         const SqliteDb db(building, SqliteDb::Mode::Create);
         built = db.applyWriterSettings() && db.exec("BEGIN") && db.exec(createTableStatement())
-                && db.exec(createIndexStatement()) && db.exec("COMMIT");
+                && db.exec(createIndexStatement()) && LogChain::startAfresh(db, LogChain::Start::Created)
+                && db.exec("COMMIT");
     }
     // A file that appeared meanwhile is kept as it is.
     if (built)
@@ -240,7 +308,7 @@ bool DataLog::openAppend(QString *reason)
     m_backlog = LogBacklog();
     if (!exists())
         return true;
-    auto cursor = std::make_unique<Cursor>(m_path);
+    auto cursor = std::make_unique<Cursor>(m_path, m_chaining);
     QString why;
     if (!cursor->open(why)) {
         if (!QFileInfo(m_path).isWritable())
@@ -302,6 +370,10 @@ void DataLog::closeAppend()
         m_backlog.waiting = 0;
         m_waiting.clear();
     }
+    if (m_cursor) {
+        m_cursor->setBusyWait(kCloseWaitMs);
+        m_cursor->linkNow();
+    }
     m_cursor.reset();
 }
 
@@ -345,7 +417,7 @@ void DataLog::Deletion::begin(const QString &path)
     // instead of running a trigger per row; the next view rebuilds them.
     if (!LogSummary::drop(m_db->handle()))
         m_failure = QStringLiteral("the summary tables cannot be dropped");
-    else if (!remove.run())
+    else if (!remove.run() || !LogChain::startAfresh(*m_db, LogChain::Start::Cleared))
         fail(m_db->lastError());
 }
 

@@ -63,7 +63,11 @@ public:
     // Waits ms milliseconds, as the caller's loop waits.
     using Wait = std::function<void(int ms)>;
 
-    explicit DataLog(QString path, qsizetype maxWaiting = kMaxWaiting);
+    // Whether appends link each row into the data log's chain (LogChain);
+    // Unlinked only measures what the chain costs.
+    enum class Chaining { Linked, Unlinked };
+
+    explicit DataLog(QString path, qsizetype maxWaiting = kMaxWaiting, Chaining chaining = Chaining::Linked);
     ~DataLog();
     DataLog(const DataLog &) = delete;
     DataLog &operator=(const DataLog &) = delete;
@@ -138,6 +142,7 @@ private:
     std::deque<LogRecord> m_waiting;
     LogBacklog m_backlog;
     Wait m_wait;
+    Chaining m_chaining;
 };
 
 } // namespace plova

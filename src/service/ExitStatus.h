@@ -12,6 +12,7 @@ enum class ExitStatus : int {
     DataLogUnwritable = 5, // the data log cannot be created or written
     ReaderBusy = 6,        // another program polls the reader
     PortUnavailable = 7,   // the reader's serial port cannot be opened
+    DataLogAltered = 8,    // --verify found a row changed, inserted or removed
 };
 
 inline int exitCode(ExitStatus status) { return static_cast<int>(status); }

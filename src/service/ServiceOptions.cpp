@@ -23,7 +23,14 @@ const char *const kDescription = "Polls one tag reader without any window and lo
                                  "  4  no registered tags for the reader\n"
                                  "  5  the data log cannot be created or written\n"
                                  "  6  another program is polling the reader\n"
-                                 "  7  the reader's serial port cannot be opened";
+                                 "  7  the reader's serial port cannot be opened\n"
+                                 "  8  --verify: a row of the data log was changed, inserted or removed\n"
+                                 "\n"
+                                 "With --verify, checks the data log (or DATALOG) against the chain of\n"
+                                 "hashes written with its rows and prints \"intact: ...\" with what it\n"
+                                 "covers and since when, and the rows from before the chain as \"not\n"
+                                 "covered\"; or the first row changed, inserted or removed (status 8).\n"
+                                 "A data log that cannot be read ends with status 5.";
 
 ServiceExit badArguments(const QString &why)
 {
@@ -46,8 +53,14 @@ std::variant<ServiceOptions, ServiceExit> parseServiceOptions(const QStringList 
                                   QStringLiteral("Which registered tags to read: those registered for the reader "
                                                  "(reader, the default) or all of them (all)."),
                                   QStringLiteral("reader|all"), QStringLiteral("reader"));
+    const QCommandLineOption verify(QStringLiteral("verify"),
+                                    QStringLiteral("Check that no row of the data log was changed, inserted or "
+                                                   "removed, then end; reads DATALOG when given."));
     parser.addOption(reader);
     parser.addOption(tags);
+    parser.addOption(verify);
+    parser.addPositionalArgument(QStringLiteral("DATALOG"), QStringLiteral("The data log --verify checks."),
+                                 QStringLiteral("[DATALOG]"));
 
     if (!parser.parse(arguments))
         return badArguments(parser.errorText());
@@ -57,10 +70,14 @@ std::variant<ServiceOptions, ServiceExit> parseServiceOptions(const QStringList 
         return ServiceExit{ExitStatus::Stopped,
                            QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n',
                            false};
-    if (!parser.positionalArguments().isEmpty())
-        return badArguments(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    const QStringList positional = parser.positionalArguments();
+    const qsizetype allowed = parser.isSet(verify) ? 1 : 0;
+    if (positional.size() > allowed)
+        return badArguments(QStringLiteral("unexpected argument '%1'").arg(positional.at(allowed)));
 
     ServiceOptions options;
+    options.verify = parser.isSet(verify);
+    options.verifyPath = positional.value(0);
     if (parser.isSet(reader)) {
         const int number = ReaderStore::numberOf(parser.value(reader));
         if (number == 0)

@@ -15,6 +15,10 @@ struct ServiceOptions
 
     QString readerKey; // empty: the reader in use
     TagScope tags = TagScope::Reader;
+    // --verify: check the data log's chain instead of polling; an empty
+    // path stands for the usual data log.
+    bool verify = false;
+    QString verifyPath = {};
 };
 
 // The end of the program before anything runs: --help, --version or a bad

@@ -5,6 +5,7 @@
 #include "service/MonitorService.h"
 #include "service/ServiceOptions.h"
 #include "service/ServicePlan.h"
+#include "service/ServiceVerify.h"
 #include "signals/SignalWatcher.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,10 @@ int main(int argc, char **argv)
         return finish(*exit);
 
     const plova::AppPaths paths = plova::AppPaths::fromDocuments();
-    const auto plan = plova::planService(paths, std::get<plova::ServiceOptions>(options));
+    const plova::ServiceOptions &chosen = std::get<plova::ServiceOptions>(options);
+    if (chosen.verify)
+        return finish(plova::verifyDataLog(chosen.verifyPath.isEmpty() ? paths.dataLogFile : chosen.verifyPath));
+    const auto plan = plova::planService(paths, chosen);
     if (const auto *exit = std::get_if<plova::ServiceExit>(&plan))
         return finish(*exit);
     const plova::ServicePlan &service = std::get<plova::ServicePlan>(plan);

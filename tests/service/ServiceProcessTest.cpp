@@ -4,6 +4,7 @@
 #include "../monitor/LoopTestSupport.h"
 #include "alarm/AlarmDispatcher.h"
 #include "datalog/AlarmJournal.h"
+#include "datalog/SqliteDb.h"
 #include "platform/AppPaths.h"
 #include "platform/ReaderLock.h"
 #include "settings/IniFile.h"
@@ -11,6 +12,7 @@
 #include "settings/TagLimitStore.h"
 #include "support/MonitorProcess.h"
 #include "support/ReaderSimProcess.h"
+#include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -454,6 +456,55 @@ TEST_F(ServiceProcessTest, BadInputEndsAtOnceWithAClearMessageAndItsOwnStatus)
     }
 }
 
+// Two services appending readings and alarm events to one data log leave
+// one intact chain; --verify says so, names a row edited by hand with status
+// 8 and ends with status 5 on a file it cannot read.
+TEST_F(ServiceProcessTest, VerifyFindsTwoServicesLogIntactAndNamesAnEditedRow)
+{
+    SimReader first{"NAME001", {{"E004015000000031", "HotC", "kind=1 t=sine:30:3:2"}}};
+    SimReader second{"NAME002", {{"E004015000000032", "HotD", "kind=1 t=sine:30:3:2"}}};
+    startReader(first);
+    startReader(second);
+    MonitorProcess one;
+    MonitorProcess two;
+    ASSERT_TRUE(one.start(home, {"--reader", "NAME001"}));
+    ASSERT_TRUE(two.start(home, {"--reader", "NAME002"}));
+    ASSERT_TRUE(waitForRows(first, 100)) << qPrintable(one.errorOutput());
+    ASSERT_TRUE(waitForRows(second, 100)) << qPrintable(two.errorOutput());
+    stopService(one);
+    stopService(two);
+
+    const auto counted = test::sqlRows(SqliteDb(paths.dataLogFile, SqliteDb::Mode::ReadOnly),
+                                       QStringLiteral("SELECT (SELECT count(*) FROM RFIDIOData),"
+                                                      " (SELECT count(*) FROM AlarmEvent)"));
+    ASSERT_TRUE(counted && counted->size() == 1);
+    const QString readings = counted->front().at(0);
+    EXPECT_GT(counted->front().at(1).toInt(), 2) << "alarm events journalled";
+
+    MonitorProcess intact;
+    ASSERT_TRUE(intact.start(home, {"--verify"}));
+    EXPECT_EQ(intact.waitForExit(), 0) << qPrintable(intact.errorOutput());
+    ASSERT_EQ(intact.lines().size(), 1);
+    EXPECT_TRUE(intact.lines().front().startsWith(
+        QStringLiteral("intact: %1 readings, %2 alarm events since ").arg(readings, counted->front().at(1))))
+        << qPrintable(intact.lines().front());
+
+    ASSERT_FALSE(
+        test::programOutput(QStringLiteral("sqlite3"),
+                            {paths.dataLogFile, QStringLiteral("UPDATE RFIDIOData SET No1 = '5' WHERE DataNo = 7")})
+            .startsWith(u'<'));
+    MonitorProcess altered;
+    ASSERT_TRUE(altered.start(home, {"--verify", paths.dataLogFile}));
+    EXPECT_EQ(altered.waitForExit(), 8);
+    EXPECT_EQ(altered.lines(), QStringList{QStringLiteral("not intact: RFIDIOData DataNo 7 changed")});
+
+    MonitorProcess missing;
+    ASSERT_TRUE(missing.start(home, {"--verify", paths.dataFolder + QStringLiteral("none.db")}));
+    EXPECT_EQ(missing.waitForExit(), 5);
+    EXPECT_TRUE(missing.errorOutput().startsWith(QStringLiteral("plova-monitor: cannot verify: ")))
+        << qPrintable(missing.errorOutput());
+}
+
 // A program for a machine without a desktop: QtWidgets is not even loaded.
 TEST_F(ServiceProcessTest, RunsWithoutQtWidgetsAndDocumentsEveryOptionAndStatus)
 {
@@ -471,7 +522,7 @@ TEST_F(ServiceProcessTest, RunsWithoutQtWidgetsAndDocumentsEveryOptionAndStatus)
     for (const char *expected :
          {"--reader <KEY>", "--tags <reader|all>", "--help", "--version", "0  stopped by SIGTERM",
           "2  bad command line", "3  unknown reader", "4  no registered tags", "5  the data log cannot",
-          "6  another program", "7  the reader's serial port"})
+          "6  another program", "7  the reader's serial port", "--verify", "[DATALOG]", "8  --verify: a row"})
         EXPECT_TRUE(text.contains(expected)) << expected;
 }
 
