@@ -20,7 +20,7 @@ struct CentralTable
 const CentralTable kTables[LocalOutbox::kTables] = {
     {"rfidiodata", "station, logid, datano, rfidname, rfiduid, iodate, iotime, no1, no2, no3, no4, iostatus, ioday"},
     {"alarmevent", "station, logid, eventno, eventtime, eventms, rfiduid, rfidname, kind, quantity, bound, value,"
-                   " limitvalue, operator, detail, eventday"},
+                   " limitvalue, operator, detail, comment, eventday"},
 };
 
 // The SQLSTATE of a row whose key is there already.
@@ -153,7 +153,7 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
             line << row[1] << wholeOrNull(row[2]);
             for (int field = 3; field <= 7; ++field)
                 line << row[field];
-            line << numberOrNull(row[8]) << numberOrNull(row[9]) << row[10] << row[11];
+            line << numberOrNull(row[8]) << numberOrNull(row[9]) << row[10] << row[11] << row[12];
             day = eventDay(row[1], row[2]);
             dayText = day.toString(Qt::ISODate).toLatin1();
         }

@@ -35,6 +35,12 @@ const char *const kCreateVersion1[] = {
     "INSERT INTO plova_schema (version) VALUES (1)",
 };
 
+// Version 2: the operator's comment on an acknowledgement.
+const char *const kMigrateToVersion2[] = {
+    "ALTER TABLE alarmevent ADD COLUMN comment text",
+    "INSERT INTO plova_schema (version) VALUES (2)",
+};
+
 // Each table a station uses, with every right it needs on it.
 const QString kNeededRights =
     QStringLiteral("(VALUES (1, 'plova_schema', 'SELECT'), (2, 'rfidiodata', 'SELECT'), (3, 'rfidiodata', 'INSERT'),"
@@ -78,6 +84,10 @@ QString CentralSchema::ensure()
         for (const char *statement : kCreateVersion1)
             if (!m_connection.exec(QString::fromLatin1(statement)))
                 return failed(QStringLiteral("create the central tables"));
+    if (version < 2)
+        for (const char *statement : kMigrateToVersion2)
+            if (!m_connection.exec(QString::fromLatin1(statement)))
+                return failed(QStringLiteral("bring the central tables to version 2"));
     if (!m_connection.exec(QStringLiteral("COMMIT")))
         return failed(QStringLiteral("create the central tables"));
     return QString();

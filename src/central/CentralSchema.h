@@ -14,12 +14,13 @@ class PgConnection;
 class CentralSchema
 {
 public:
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     explicit CentralSchema(PgConnection &connection);
 
-    // Creates what is missing (once, whichever station comes first); empty
-    // when the schema is ready, else why not.
+    // Creates what is missing and brings an older layout up to this
+    // version, in one transaction (once, whichever station comes first);
+    // empty when the schema is ready, else why not.
     QString ensure();
     // Whether a station of `user` can forward here as things are: empty when
     // the tables are there and it may read and add rows, else what is

@@ -1,5 +1,6 @@
 #include "central/LocalOutbox.h"
 
+#include "datalog/AlarmJournal.h"
 #include "datalog/SqliteDb.h"
 
 #include <QUuid>
@@ -21,7 +22,7 @@ const TableQueries kQueries[LocalOutbox::kTables] = {
      "SELECT DataNo, RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus FROM RFIDIOData"},
     {"AlarmEvent", "EventNo", "LastEventNo",
      "SELECT EventNo, EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,"
-     " Detail FROM AlarmEvent"},
+     " Detail, Comment FROM AlarmEvent"},
 };
 
 // Waits this long for a writer's lock; the forwarder has time, the loop has not.
@@ -51,6 +52,7 @@ bool LocalOutbox::open(QString *reason)
         close();
         return false;
     }
+    showOlderJournalWithComments(*m_db);
     return true;
 }
 

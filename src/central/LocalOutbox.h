@@ -36,7 +36,7 @@ public:
     // UTF-8, null for a null. Readings: DataNo, RFIDName, RFIDUid, IODate,
     // IOTime, No1..No4, IOStatus. Events: EventNo, EventTime, EventMs,
     // RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,
-    // Detail. Nothing when the read fails; empty when the table is missing.
+    // Detail, Comment. Nothing when the read fails; empty when the table is missing.
     std::optional<QList<QByteArrayList>> after(Table table, qint64 rowNumber, int limit);
     // Rows after the position. Counted from the row numbers, which the data
     // log never reuses and from which it removes only every row at once.

@@ -41,6 +41,8 @@ struct AlarmEvent
     // kMainWindowDetail for an acknowledgement given in the main window;
     // empty otherwise.
     QString detail;
+    // Why the operator acknowledged the alarm, when asked; empty otherwise.
+    QString comment;
     // The station that logged it, in the central database; empty in this
     // station's own journal.
     QString station;

@@ -25,7 +25,16 @@ const char *const kCreateTable = "CREATE TABLE IF NOT EXISTS AlarmEvent ("
                                  " Value REAL,"
                                  " LimitValue REAL,"
                                  " Operator VARCHAR(64),"
-                                 " Detail VARCHAR(200) DEFAULT '' )";
+                                 " Detail VARCHAR(200) DEFAULT '',"
+                                 " Comment VARCHAR(500) DEFAULT '' )";
+// Journals from before acknowledgements had comments.
+const char *const kAddComment = "ALTER TABLE AlarmEvent ADD COLUMN Comment VARCHAR(500) DEFAULT ''";
+
+bool hasCommentColumn(const SqliteDb &db)
+{
+    SqliteStatement query(db, "SELECT 1 FROM pragma_table_info('AlarmEvent') WHERE name = 'Comment'");
+    return query.step() == SQLITE_ROW;
+}
 const char *const kCreateIndex = "CREATE INDEX IF NOT EXISTS AlarmEventUidTime ON AlarmEvent (RFIDUid, EventMs)";
 
 void bindOptional(SqliteStatement &statement, int index, const std::optional<double> &value)
@@ -58,8 +67,9 @@ struct AlarmJournal::Writer
         // A lock another program holds is never waited for.
         if (!db.setBusyTimeout(0))
             return false;
-        insert.emplace(db, "INSERT INTO AlarmEvent (EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound,"
-                           " Value, LimitValue, Operator, Detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.emplace(db,
+                       "INSERT INTO AlarmEvent (EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound,"
+                       " Value, LimitValue, Operator, Detail, Comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         return insert->isValid() && db.applyWriterSettings();
     }
 
@@ -84,7 +94,7 @@ bool AlarmJournal::createTableIfMissing(const QString &dataLogPath)
     if (!QFileInfo(dataLogPath).isFile())
         return false;
     const SqliteDb db(dataLogPath, SqliteDb::Mode::ReadWrite);
-    const auto present = [&db] { return db.exec("SELECT EventNo FROM AlarmEvent LIMIT 0"); };
+    const auto present = [&db] { return db.exec("SELECT EventNo FROM AlarmEvent LIMIT 0") && hasCommentColumn(db); };
     // A table already there needs no lock: another program writing the data
     // log (a second plova-monitor) is no reason to report the journal.
     if (present())
@@ -93,6 +103,8 @@ bool AlarmJournal::createTableIfMissing(const QString &dataLogPath)
     // for a moment only.
     if (!db.setBusyTimeout(kCreateWaitMs))
         return false;
+    if (db.exec("SELECT EventNo FROM AlarmEvent LIMIT 0"))
+        db.exec(kAddComment);
     db.exec(kCreateTable);
     db.exec(kCreateIndex);
     return present();
@@ -155,6 +167,7 @@ bool AlarmJournal::Writer::write(const AlarmEvent &event)
     bindOptional(*insert, 9, event.limit);
     insert->bindText(10, event.operatorName);
     insert->bindText(11, event.detail);
+    insert->bindText(12, event.comment);
     // The row and its link together or not at all.
     if (!db.exec("BEGIN IMMEDIATE")) {
         failure = db.lastError();
@@ -186,10 +199,16 @@ void AlarmJournal::setPath(const QString &dataLogPath)
     m_path = dataLogPath;
 }
 
+void showOlderJournalWithComments(const SqliteDb &db)
+{
+    if (db.exec("SELECT EventNo FROM AlarmEvent LIMIT 0") && !hasCommentColumn(db))
+        db.exec("CREATE TEMP VIEW AlarmEvent AS SELECT *, '' AS Comment FROM main.AlarmEvent");
+}
+
 QString alarmEventColumns()
 {
     return QStringLiteral("EventNo, EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue,"
-                          " Operator, Detail");
+                          " Operator, Detail, Comment");
 }
 
 AlarmEvent alarmEventFromColumns(const QStringList &texts)
@@ -208,6 +227,7 @@ AlarmEvent alarmEventFromColumns(const QStringList &texts)
     event.limit = numberOrNone(texts.value(9));
     event.operatorName = texts.value(10);
     event.detail = texts.value(11);
+    event.comment = texts.value(12);
     return event;
 }
 
@@ -217,6 +237,7 @@ QList<AlarmEvent> queryAlarmEvents(const QString &dataLogPath, const AlarmQuery 
     if (!QFileInfo(dataLogPath).isFile())
         return events;
     const SqliteDb db(dataLogPath, SqliteDb::Mode::ReadOnly);
+    showOlderJournalWithComments(db);
     QString statement = QStringLiteral("SELECT ") + alarmEventColumns()
                         + QStringLiteral(" FROM AlarmEvent WHERE EventMs >= :from AND EventMs <= :to");
     if (!request.uid.isEmpty())

@@ -9,6 +9,8 @@
 
 namespace plova {
 
+class SqliteDb;
+
 // The AlarmEvent table of the data log file: one committed row per event.
 // It lives beside RFIDIOData, which it never touches.
 class AlarmJournal
@@ -20,8 +22,9 @@ public:
     AlarmJournal &operator=(const AlarmJournal &) = delete;
 
     // Adds the table (and its index) to an existing data log that lacks it,
-    // waiting up to kCreateWaitMs for another program's lock; never creates
-    // the file. False when the table is not there afterwards.
+    // or the Comment column to a table from before comments, waiting up to
+    // kCreateWaitMs for another program's lock; never creates the file.
+    // False when the table is not there with all its columns afterwards.
     static constexpr int kCreateWaitMs = 1000;
     static bool createTableIfMissing(const QString &dataLogPath);
 
@@ -64,6 +67,10 @@ struct AlarmQuery
     QDateTime to;
     QString station = {};
 };
+
+// A reading connection sees a journal from before comments with an empty
+// Comment column (a view of its own), so one query reads old and new.
+void showOlderJournalWithComments(const SqliteDb &db);
 
 // The columns an event is read back from, in the order
 // alarmEventFromColumns() takes their texts; the same names in the central

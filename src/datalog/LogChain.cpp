@@ -1,6 +1,7 @@
 #include "datalog/LogChain.h"
 
 #include "datalog/AlarmEvent.h"
+#include "datalog/AlarmJournal.h"
 #include "datalog/SqliteDb.h"
 
 #include <QCryptographicHash>
@@ -23,8 +24,11 @@ namespace {
 const ChainedTable kTables[] = {
     {"RFIDIOData", "DataNo", "RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus", "reading", "readings"},
     {"AlarmEvent", "EventNo",
-     "EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator, Detail", "alarm event",
-     "alarm events"},
+     // A comment joins the Detail so that rows linked before comments existed
+     // keep their digests.
+     "EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,"
+     " CASE WHEN Comment <> '' THEN ifnull(Detail, '') || char(31) || Comment ELSE Detail END",
+     "alarm event", "alarm events"},
 };
 
 const char *const kReasonCreated = "created";
@@ -495,6 +499,7 @@ ChainVerdict verifyChain(const QString &path)
         return verdict;
     }
     const SqliteDb db(path, SqliteDb::Mode::ReadOnly);
+    showOlderJournalWithComments(db);
     // One read transaction: the rows and links as of one moment, whoever
     // appends meanwhile.
     if (!db.isOpen() || !db.exec("BEGIN") || !db.exec("SELECT count(*) FROM sqlite_master")) {

@@ -26,7 +26,7 @@ double AlarmTracker::deadband(Quantity quantity) const
 
 void AlarmTracker::limitEvent(const TagLimitEvent &event)
 {
-    publish(event.kind, event.uid, event.name, event.quantity, event.side, event.value, event.limit);
+    publish(event.kind, event.uid, event.name, event.quantity, event.side, event.value, event.limit, {}, event.comment);
 }
 
 void AlarmTracker::startLoop() { m_bars = {}; }
@@ -42,7 +42,7 @@ void AlarmTracker::barCrossed(Quantity quantity, LimitSide side, const QString &
     alarm.raisers.append({uid, name, value});
 }
 
-void AlarmTracker::limitAcknowledged(Quantity quantity, LimitSide side)
+void AlarmTracker::limitAcknowledged(Quantity quantity, LimitSide side, const QString &comment)
 {
     BarAlarm &alarm = bar(quantity, side);
     if (alarm.acknowledged || alarm.raisers.isEmpty())
@@ -50,11 +50,12 @@ void AlarmTracker::limitAcknowledged(Quantity quantity, LimitSide side)
     alarm.acknowledged = true;
     for (const Raiser &raiser : std::exchange(alarm.raisers, {}))
         publish(AlarmKind::Acknowledged, raiser.uid, raiser.name, quantity, side, raiser.value,
-                limitOf(limitsOf(m_limits, quantity), side), QString::fromLatin1(kMainWindowDetail));
+                limitOf(limitsOf(m_limits, quantity), side), QString::fromLatin1(kMainWindowDetail), comment);
 }
 
 void AlarmTracker::publish(AlarmKind kind, const QString &uid, const QString &name, Quantity quantity, LimitSide side,
-                           std::optional<double> value, std::optional<double> limit, const QString &detail)
+                           std::optional<double> value, std::optional<double> limit, const QString &detail,
+                           const QString &comment)
 {
     AlarmEvent event;
     event.time = m_clock();
@@ -66,6 +67,7 @@ void AlarmTracker::publish(AlarmKind kind, const QString &uid, const QString &na
     event.value = value;
     event.limit = limit;
     event.detail = detail;
+    event.comment = comment;
     m_sink.publish(std::move(event));
 }
 

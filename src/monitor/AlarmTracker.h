@@ -30,10 +30,9 @@ public:
     void startLoop();
     // A reading beyond a limit bar, which raises the bar's alarm.
     void barCrossed(Quantity quantity, LimitSide side, const QString &uid, const QString &name, double value);
-    // A confirm button of the main window.
-    void limitAcknowledged(Quantity quantity, LimitSide side);
+    // A confirm button of the main window, with the operator's comment.
+    void limitAcknowledged(Quantity quantity, LimitSide side, const QString &comment = {});
 
-private:
     // A tag whose reading raised a bar's alarm, with that reading's value.
     struct Raiser
     {
@@ -41,6 +40,13 @@ private:
         QString name;
         double value;
     };
+    // Whose readings raised the bar's alarm, until it is acknowledged.
+    const QList<Raiser> &raisers(Quantity quantity, LimitSide side) const
+    {
+        return m_bars[std::size_t(quantity) * 2 + std::size_t(side)].raisers;
+    }
+
+private:
     struct BarAlarm
     {
         QList<Raiser> raisers;
@@ -49,7 +55,8 @@ private:
 
     BarAlarm &bar(Quantity quantity, LimitSide side) { return m_bars[std::size_t(quantity) * 2 + std::size_t(side)]; }
     void publish(AlarmKind kind, const QString &uid, const QString &name, Quantity quantity, LimitSide side,
-                 std::optional<double> value, std::optional<double> limit, const QString &detail = {});
+                 std::optional<double> value, std::optional<double> limit, const QString &detail = {},
+                 const QString &comment = {});
 
     const MonitorSettings &m_limits;
     const AlarmSettings &m_settings;

@@ -75,7 +75,14 @@ public:
     void setAlarmEvents(bool on) { m_alarmEventsOn = on; }
 
     // A confirm button of the main window: the journal records it.
-    void acknowledgeLimit(Quantity quantity, LimitSide side) { m_alarmTracker.limitAcknowledged(quantity, side); }
+    void acknowledgeLimit(Quantity quantity, LimitSide side, const QString &comment)
+    {
+        m_alarmTracker.limitAcknowledged(quantity, side, comment);
+    }
+    const QList<AlarmTracker::Raiser> &barRaisers(Quantity quantity, LimitSide side) const
+    {
+        return m_alarmTracker.raisers(quantity, side);
+    }
     // The operator changed a tag's own limits (none: the main window's):
     // a run that reads the tag judges it by them from its next reading.
     void useTagLimits(const QString &uid, const std::optional<TagLimits> &own);

@@ -118,7 +118,13 @@ void TagAlarmJudge::journal(Quantity quantity, LimitSide side, double value, con
     }
 }
 
-bool TagAlarmJudge::confirm(Quantity quantity, LimitSide side)
+std::optional<double> TagAlarmJudge::latest(Quantity quantity) const
+{
+    const QuantityState &s = m_quantities[std::size_t(quantity)];
+    return s.heard ? std::optional(s.latest) : std::nullopt;
+}
+
+bool TagAlarmJudge::confirm(Quantity quantity, LimitSide side, const QString &comment)
 {
     QuantityState &s = state(quantity);
     LimitState &limit = s.of(side);
@@ -127,15 +133,14 @@ bool TagAlarmJudge::confirm(Quantity quantity, LimitSide side)
     limit.confirmed = true;
     limit.alarm = false;
     if (m_listener)
-        tell(AlarmKind::Acknowledged, m_name, quantity, side, s.heard ? std::optional(s.latest) : std::nullopt,
-             m_lastLimits[std::size_t(quantity)].of(side));
+        tell(AlarmKind::Acknowledged, m_name, quantity, side, latest(quantity), lastLimit(quantity, side), comment);
     return true;
 }
 
 void TagAlarmJudge::tell(AlarmKind kind, const QString &name, Quantity quantity, LimitSide side,
-                         std::optional<double> value, std::optional<double> limit)
+                         std::optional<double> value, std::optional<double> limit, const QString &comment)
 {
-    m_listener->limitEvent({kind, m_uid, name, quantity, side, value, limit});
+    m_listener->limitEvent({kind, m_uid, name, quantity, side, value, limit, comment});
 }
 
 } // namespace plova

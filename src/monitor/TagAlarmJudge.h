@@ -76,10 +76,18 @@ public:
     void startLoop(TagAlarmListener *listener);
     ReadingVerdict judge(const TagChartReading &reading, const MonitorSettings &settings);
     // Only an alarm that is set can be confirmed; true when this one was.
-    bool confirm(Quantity quantity, LimitSide side);
+    // The comment goes to the journal with the acknowledgement.
+    bool confirm(Quantity quantity, LimitSide side, const QString &comment = {});
 
     bool alarmed(Quantity quantity, LimitSide side) const { return limit(quantity, side).alarm; }
     bool confirmed(Quantity quantity, LimitSide side) const { return limit(quantity, side).confirmed; }
+    // The latest value of the quantity, once heard, and the limit it was
+    // judged against: what an acknowledgement is about.
+    std::optional<double> latest(Quantity quantity) const;
+    std::optional<double> lastLimit(Quantity quantity, LimitSide side) const
+    {
+        return m_lastLimits[std::size_t(quantity)].of(side);
+    }
 
 private:
     struct LimitState
@@ -114,7 +122,7 @@ private:
     void journal(Quantity quantity, LimitSide side, double value, const std::optional<double> &limit, bool crossed,
                  const QString &name);
     void tell(AlarmKind kind, const QString &name, Quantity quantity, LimitSide side, std::optional<double> value,
-              std::optional<double> limit);
+              std::optional<double> limit, const QString &comment = {});
 
     QString m_name;
     QString m_uid;

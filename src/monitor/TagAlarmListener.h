@@ -20,6 +20,8 @@ struct TagLimitEvent
     std::optional<double> value;
     // The limit the alarm is about, as it applied to the tag.
     std::optional<double> limit;
+    // Why the operator acknowledged it, when asked.
+    QString comment = {};
 };
 
 // Whoever keeps the record of the tags' limit alarms.

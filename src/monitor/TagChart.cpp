@@ -171,9 +171,9 @@ bool TagChart::blinkTick()
     return blinked;
 }
 
-bool TagChart::confirm(Quantity quantity, LimitSide limitSide)
+bool TagChart::confirm(Quantity quantity, LimitSide limitSide, const QString &comment)
 {
-    if (!m_judge.confirm(quantity, limitSide))
+    if (!m_judge.confirm(quantity, limitSide, comment))
         return false;
     side(quantity).panel(limitSide).valueHidden = false;
     return true;

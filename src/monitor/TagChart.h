@@ -73,8 +73,8 @@ public:
     // comes to the front and shows itself).
     bool blinkTick();
     // A "confirm" button; only an alarm that is set can be confirmed. True
-    // when it confirmed one.
-    bool confirm(Quantity quantity, LimitSide side);
+    // when it confirmed one; the comment goes to the journal.
+    bool confirm(Quantity quantity, LimitSide side, const QString &comment = {});
     void shown() { m_followTimerOn = true; }
     // The close box hides the window and stops both timers.
     void closed() { m_blinkTimerOn = m_followTimerOn = false; }

@@ -14,6 +14,9 @@ const QString kSilenceSeconds = QStringLiteral("NoReadingSeconds");
 const QString kLinkLossSeconds = QStringLiteral("LinkLossSeconds");
 const QString kCommand = QStringLiteral("Command");
 const QString kFrontOnEveryBlink = QStringLiteral("FrontOnEveryBlink");
+const QString kAskForComment = QStringLiteral("AskForComment");
+
+QString flagText(bool flag) { return flag ? QStringLiteral("1") : QStringLiteral("0"); }
 
 bool inRange(double value, double low, double high) { return value >= low && value <= high; }
 
@@ -56,6 +59,7 @@ AlarmSettings loadAlarmSettings(const IniFile &file)
                                       AlarmSettings::kLinkLossMaxSeconds);
     s.command = section.text(kCommand);
     s.frontOnEveryBlink = section.flag(kFrontOnEveryBlink, defaults.frontOnEveryBlink);
+    s.askForComment = section.flag(kAskForComment, defaults.askForComment);
     return s;
 }
 
@@ -67,7 +71,8 @@ bool saveAlarmSettings(const IniFile &file, const AlarmSettings &s)
         doc.setValue(kSection, kSilenceSeconds, QString::number(s.silenceSeconds));
         doc.setValue(kSection, kLinkLossSeconds, QString::number(s.linkLossSeconds));
         doc.setValue(kSection, kCommand, s.command);
-        doc.setValue(kSection, kFrontOnEveryBlink, s.frontOnEveryBlink ? QStringLiteral("1") : QStringLiteral("0"));
+        doc.setValue(kSection, kFrontOnEveryBlink, flagText(s.frontOnEveryBlink));
+        doc.setValue(kSection, kAskForComment, flagText(s.askForComment));
         return true;
     });
 }

@@ -20,6 +20,7 @@ struct AlarmSettings
     int linkLossSeconds = 10;         // exchanges failing this long lose the link
     QString command;                  // program and arguments ("quoted" with blanks); empty: none
     bool frontOnEveryBlink = true;    // false: an alarmed window comes forward once
+    bool askForComment = false;       // an acknowledgement asks why, and the journal keeps the answer
 
     bool operator==(const AlarmSettings &) const = default;
 };

@@ -18,7 +18,7 @@ namespace plova {
 namespace {
 
 // The station comes after the columns of kCsvHeader.
-constexpr int kStationColumn = 11;
+constexpr int kStationColumn = 12;
 
 QString optionalNumber(const std::optional<double> &value) { return value ? QString::number(*value) : QString(); }
 
@@ -34,7 +34,8 @@ QStringList eventFields(const AlarmEvent &e)
             optionalNumber(e.value),
             optionalNumber(e.limit),
             e.operatorName,
-            e.detail};
+            e.detail,
+            e.comment};
 }
 
 QString csvField(const QString &text)

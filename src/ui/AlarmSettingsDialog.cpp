@@ -56,6 +56,10 @@ AlarmSettingsDialog::AlarmSettingsDialog(AlarmSettings &settings, QString settin
     chkFrontEveryBlink->setObjectName(QStringLiteral("chkFrontEveryBlink"));
     chkFrontEveryBlink->setChecked(settings.frontOnEveryBlink);
     form->addRow(chkFrontEveryBlink);
+    chkAskForComment = new QCheckBox(QStringLiteral("Ask for a comment when acknowledging"));
+    chkAskForComment->setObjectName(QStringLiteral("chkAskForComment"));
+    chkAskForComment->setChecked(settings.askForComment);
+    form->addRow(chkAskForComment);
 
     lblProblem = problemLabel(this);
 
@@ -91,6 +95,7 @@ std::optional<AlarmSettings> AlarmSettingsDialog::readFields(QString &problem) c
     read.linkLossSeconds = *linkLoss;
     read.command = edCommand->text().trimmed();
     read.frontOnEveryBlink = chkFrontEveryBlink->isChecked();
+    read.askForComment = chkAskForComment->isChecked();
     problem = alarmSettingsProblem(read);
     if (problem.isEmpty() && !read.command.isEmpty()
         && QProcess::splitCommand(read.command).value(0).trimmed().isEmpty())

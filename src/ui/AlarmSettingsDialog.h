@@ -12,7 +12,8 @@ class QLineEdit;
 namespace plova {
 
 // "Alarm Settings": the deadbands, the no reading and link loss times, the
-// alarm command and how an alarmed chart window comes forward. OK keeps the
+// alarm command, how an alarmed chart window comes forward and whether an
+// acknowledgement asks for a comment. OK keeps the
 // values in section "Alarm" of the settings file; a value that is not a
 // number or is out of its range is refused with a message in the dialog.
 class AlarmSettingsDialog : public QDialog
@@ -39,6 +40,7 @@ private:
     QLineEdit *edLinkLoss = nullptr;
     QLineEdit *edCommand = nullptr;
     QCheckBox *chkFrontEveryBlink = nullptr;
+    QCheckBox *chkAskForComment = nullptr;
     QLabel *lblProblem = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "settings/AppContext.h"
 #include "ui/AlarmLogPage.h"
 #include "ui/CentralWait.h"
+#include "ui/ChainCheck.h"
 #include "ui/ChartSpan.h"
 #include "ui/ColumnFit.h"
 #include "ui/DateBox.h"
@@ -200,6 +201,8 @@ void DataLogViewer::buildLayout()
         policy.setRetainSizeWhenHidden(true);
         button->setSizePolicy(policy);
     }
+    btnVerify = new QPushButton(QStringLiteral("Verify Data Log"));
+    btnVerify->setObjectName(QStringLiteral("btnVerify"));
     btnExit = new QPushButton(QStringLiteral("&Exit"));
     btnExit->setObjectName(QStringLiteral("btnExit"));
     auto *rangeLayout = new QHBoxLayout(pnlRange);
@@ -210,8 +213,10 @@ void DataLogViewer::buildLayout()
     rangeLayout->addWidget(btnView);
     rangeLayout->addWidget(btnExport);
     rangeLayout->addWidget(btnReport);
+    rangeLayout->addWidget(btnVerify);
     rangeLayout->addWidget(btnExit);
     connect(btnView, &QPushButton::clicked, this, &DataLogViewer::view);
+    connect(btnVerify, &QPushButton::clicked, this, &DataLogViewer::btnVerifyClick);
     connect(btnExport, &QPushButton::clicked, this, &DataLogViewer::btnExportClick);
     connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
 
@@ -616,6 +621,16 @@ void DataLogViewer::moveCurrentRow(int step)
 {
     const int row = std::clamp(dgdOData->currentIndex().row() + step, 0, m_rows->rowCount() - 1);
     dgdOData->setCurrentIndex(m_rows->index(row, std::max(dgdOData->currentIndex().column(), 0)));
+}
+
+void DataLogViewer::btnVerifyClick()
+{
+    btnVerify->setEnabled(false);
+    sbMain->showMessage(QStringLiteral("Verifying the data log..."));
+    const ChainVerdict verdict = verifyChainKeepingEventsFlowing(m_context.paths.dataLogFile);
+    sbMain->clearMessage();
+    btnVerify->setEnabled(true);
+    showMessage(this, verdict.text());
 }
 
 bool DataLogViewer::eventFilter(QObject *watched, QEvent *event)

@@ -85,6 +85,9 @@ public slots:
     // dialog that can cancel them; true once saved or printed.
     bool saveReportPdf(const QString &path);
     bool printReport(QPrinter &printer);
+    // "Verify Data Log": whether this station's data log is as written, in
+    // a message.
+    void btnVerifyClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -134,6 +137,7 @@ private:
     QPushButton *btnView = nullptr;
     QPushButton *btnExport = nullptr;
     QPushButton *btnReport = nullptr;
+    QPushButton *btnVerify = nullptr;
     QPushButton *btnExit = nullptr;
     QTabWidget *pcMain = nullptr;
     QWidget *tsLog = nullptr;

@@ -164,9 +164,16 @@ void LimitBars::spread()
 void LimitBars::acknowledge(Limit limit)
 {
     Controls &acknowledgedLimit = controls(limit);
+    const bool wasAlarmed = acknowledgedLimit.alarm;
+    std::optional<QString> comment = QString();
+    if (m_question)
+        comment = m_question(quantityOf(limit), sideOf(limit));
+    // A run that ended while the question was open dropped the alarm.
+    if (!comment || (wasAlarmed && !acknowledgedLimit.alarm))
+        return;
     acknowledgedLimit.alarm = false;
     acknowledgedLimit.acknowledged = true;
-    emit acknowledged(quantityOf(limit), sideOf(limit));
+    emit acknowledged(quantityOf(limit), sideOf(limit), *comment);
     acknowledgedLimit.confirm->hide();
     acknowledgedLimit.confirm->stackUnder(acknowledgedLimit.bar);
     setDigitColour(acknowledgedLimit.panel, acknowledgedLimit.normalColour);

@@ -4,7 +4,10 @@
 
 #include <QColor>
 #include <QObject>
+#include <QString>
 #include <array>
+#include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -56,10 +59,15 @@ public:
     // The alarmed limits' digits blink against background.
     void blink(const QColor &background);
 
+    // Asked before a confirm acknowledges: the comment, or nothing when the
+    // operator cancels and the alarm stays up.
+    using Question = std::function<std::optional<QString>(Quantity quantity, LimitSide side)>;
+    void setAcknowledgementQuestion(Question question) { m_question = std::move(question); }
+
 signals:
     // A limit moved; the settings hold the quantity's new limits.
     void moved(Quantity quantity);
-    void acknowledged(Quantity quantity, LimitSide side);
+    void acknowledged(Quantity quantity, LimitSide side, const QString &comment);
 
 private:
     struct Controls
@@ -80,6 +88,7 @@ private:
 
     MonitorSettings &m_settings;
     std::array<Controls, 4> m_limits;
+    Question m_question;
 };
 
 } // namespace plova

@@ -6,6 +6,7 @@
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
 #include "settings/MonitorOptions.h"
+#include "ui/AcknowledgementDialog.h"
 #include "ui/AlarmSettingsDialog.h"
 #include "ui/BusyLamp.h"
 #include "ui/CentralSettingsDialog.h"
@@ -149,10 +150,14 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     new HiddenCommands(*this, context, *m_grid, m_tags, *chartOf(m_charts, Quantity::Temperature).chart);
 
     connect(&m_limits, &LimitBars::moved, this, &MainWindow::limitsMoved);
-    connect(&m_limits, &LimitBars::acknowledged, this, [this](Quantity quantity, LimitSide side) {
-        if (m_monitor)
-            m_monitor->limitAcknowledged(quantity, side);
+    m_limits.setAcknowledgementQuestion([this](Quantity quantity, LimitSide side) {
+        return acknowledgementComment(m_context.alarm.askForComment, barAlarmText(quantity, side), this);
     });
+    connect(&m_limits, &LimitBars::acknowledged, this,
+            [this](Quantity quantity, LimitSide side, const QString &comment) {
+                if (m_monitor)
+                    m_monitor->limitAcknowledged(quantity, side, comment);
+            });
 
     m_showTimer = new QTimer(this);
     m_showTimer->setObjectName(QStringLiteral("tmrShow"));
@@ -574,6 +579,15 @@ bool MainWindow::raiseAlarm(Limit limit) { return m_limits.raiseAlarm(limit); }
 bool MainWindow::isAlarmed(Limit limit) const { return m_limits.isAlarmed(limit); }
 bool MainWindow::isAcknowledged(Limit limit) const { return m_limits.isAcknowledged(limit); }
 void MainWindow::clearAlarms() { m_limits.clearAlarms(); }
+
+QString MainWindow::barAlarmText(Quantity quantity, LimitSide side) const
+{
+    QList<AlarmedTag> tags;
+    if (m_monitor)
+        for (const AlarmTracker::Raiser &raiser : m_monitor->barRaisers(quantity, side))
+            tags.append({raiser.name, raiser.value});
+    return acknowledgedAlarmText(quantity, side, limitOf(limitsOf(m_context.monitor, quantity), side), tags);
+}
 void MainWindow::resetAlarms() { m_limits.resetAlarms(); }
 
 // --- A run's state ---------------------------------------------------------------

@@ -131,6 +131,8 @@ private:
     void buildMenu();
     void buildAlarmMenu(QMenuBar *bar);
     void limitsMoved(Quantity quantity);
+    // The bar's alarm as the acknowledgement question shows it.
+    QString barAlarmText(Quantity quantity, LimitSide side) const;
     void editTagLimitsOfRow(int row);
     void releaseOnClose();
 

@@ -37,7 +37,14 @@ public:
     QWidget *chartWindowFor(const QString &uid) const override;
     void releaseDisplays() override;
     void releaseAll() override;
-    void limitAcknowledged(Quantity quantity, LimitSide side) override { m_loop.acknowledgeLimit(quantity, side); }
+    void limitAcknowledged(Quantity quantity, LimitSide side, const QString &comment) override
+    {
+        m_loop.acknowledgeLimit(quantity, side, comment);
+    }
+    QList<AlarmTracker::Raiser> barRaisers(Quantity quantity, LimitSide side) const override
+    {
+        return m_loop.barRaisers(quantity, side);
+    }
     void tagLimitsChanged(const QString &uid, const std::optional<TagLimits> &own) override
     {
         m_loop.useTagLimits(uid, own);

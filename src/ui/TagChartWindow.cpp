@@ -1,6 +1,7 @@
 #include "ui/TagChartWindow.h"
 
 #include "monitor/ChartText.h"
+#include "ui/AcknowledgementDialog.h"
 #include "ui/ChartBinder.h"
 #include "ui/ColumnFit.h"
 #include "ui/ReadingTableModel.h"
@@ -269,7 +270,17 @@ void TagChartWindow::trmShowLogTimer() { followTable(); }
 
 void TagChartWindow::confirm(Quantity quantity, LimitSide side)
 {
-    m_model.confirm(quantity, side);
+    const TagAlarmJudge &judge = m_model.judge();
+    if (!judge.alarmed(quantity, side))
+        return;
+    const std::optional<QString> comment =
+        acknowledgementComment(m_alarm.askForComment,
+                               acknowledgedAlarmText(quantity, side, judge.lastLimit(quantity, side),
+                                                     {{m_model.name(), judge.latest(quantity)}}),
+                               this);
+    if (!comment)
+        return;
+    m_model.confirm(quantity, side, *comment);
     renderAlarms();
 }
 

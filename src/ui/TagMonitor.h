@@ -1,11 +1,13 @@
 #pragma once
 
+#include "monitor/AlarmTracker.h"
 #include "monitor/Quantity.h"
 #include "settings/TagLimits.h"
 
+#include <QList>
+#include <QString>
 #include <optional>
 
-class QString;
 class QWidget;
 
 namespace plova {
@@ -27,8 +29,11 @@ public:
     virtual void releaseDisplays() = 0;
     // The operator changed a tag's own limits (none: the main window's).
     virtual void tagLimitsChanged(const QString &uid, const std::optional<TagLimits> &own) = 0;
-    // A confirm button of the main window was pressed.
-    virtual void limitAcknowledged(Quantity quantity, LimitSide side) = 0;
+    // A confirm button of the main window was pressed, with the operator's
+    // comment when asked for one.
+    virtual void limitAcknowledged(Quantity quantity, LimitSide side, const QString &comment) = 0;
+    // The tags whose readings raised a limit bar's alarm this run.
+    virtual QList<AlarmTracker::Raiser> barRaisers(Quantity quantity, LimitSide side) const = 0;
     // Closing: closes and drops everything, the chart windows included.
     virtual void releaseAll() = 0;
 };

@@ -217,6 +217,32 @@ TEST_F(CentralForwarderTest, ADataLogMadeAnewIsForwardedUnderANewIdentity)
     EXPECT_EQ(centralReadings(localLogId()), localReadings());
 }
 
+// A database of the first layout, with rows, is brought up to the current
+// one by the first station that connects: its rows kept, comments forwarded.
+TEST_F(CentralForwarderTest, AFirstLayoutDatabaseIsMigratedInPlaceKeepingItsRows)
+{
+    appendReadings(30);
+    appendEvent(QStringLiteral("raised"));
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    forwarder.reset();
+    ASSERT_FALSE(
+        psql("ALTER TABLE alarmevent DROP COLUMN comment; DELETE FROM plova_schema WHERE version > 1").isNull());
+
+    appendEvent(QStringLiteral("acknowledged"));
+    ASSERT_TRUE(SqliteDb(logPath, SqliteDb::Mode::ReadWrite)
+                    .exec("UPDATE AlarmEvent SET Comment = 'probe\tmoved' WHERE EventNo = 2"));
+    appendReadings(5);
+    states.clear();
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    EXPECT_EQ(psql("SELECT string_agg(version::text, ',' ORDER BY version) FROM plova_schema"), "1,2");
+    EXPECT_EQ(centralReadings(localLogId()), localReadings());
+    EXPECT_EQ(psql("SELECT string_agg(eventno || ' ' || kind || ' ' || coalesce(comment, 'none'), ',' ORDER BY eventno)"
+                   " FROM alarmevent"),
+              "1 raised none,2 acknowledged probe\tmoved");
+}
+
 TEST_F(CentralForwarderTest, AStationAllowedOnlyToAddRowsForwardsIntoTablesMadeBefore)
 {
     appendReadings(50);

@@ -1,5 +1,6 @@
 #include "datalog/AlarmJournal.h"
 #include "datalog/DataLog.h"
+#include "datalog/LogChain.h"
 #include "datalog/SqliteDb.h"
 #include "support/SqliteRows.h"
 #include "support/TestEnv.h"
@@ -154,6 +155,44 @@ TEST_F(AlarmJournalTest, EventsWaitOutALockAnotherProgramHoldsAndGoInInOrder)
     for (const AlarmEvent &e : queryAlarmEvents(path, {QString(), t0, t0.addSecs(10)}))
         kinds.prepend(alarmKindText(e.kind));
     EXPECT_EQ(kinds, (QStringList{"raised", "acknowledged", "cleared", "raised"}));
+}
+
+// A journal written before acknowledgements had comments: it reads and
+// verifies as it is, even read-only, and gains the column when a program
+// opens it, its old rows still intact and a comment chained like the rest.
+TEST_F(AlarmJournalTest, AJournalFromBeforeCommentsReadsVerifiesAndGainsThem)
+{
+    ASSERT_TRUE(AlarmJournal::createTableIfMissing(path));
+    {
+        AlarmJournal journal(path);
+        ASSERT_TRUE(journal.record(event(AlarmKind::Raised, "E004000000000001", t0)));
+        ASSERT_TRUE(journal.record(event(AlarmKind::Acknowledged, "E004000000000001", t0.addSecs(60))));
+    }
+    {
+        SqliteDb writer(path, Mode::ReadWrite);
+        ASSERT_TRUE(writer.exec(QStringLiteral("ALTER TABLE AlarmEvent DROP COLUMN Comment")));
+    }
+    QFile::setPermissions(path, QFile::ReadOwner);
+    EXPECT_EQ(queryAlarmEvents(path, {QString(), t0, t0.addSecs(60)}).size(), 2);
+    EXPECT_TRUE(queryAlarmEvents(path, {QString(), t0, t0.addSecs(60)}).value(0).comment.isEmpty());
+    EXPECT_EQ(verifyChain(path).text().left(28), "intact: 0 readings, 2 alarm ");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+
+    ASSERT_TRUE(AlarmJournal::createTableIfMissing(path));
+    AlarmEvent acknowledged = event(AlarmKind::Acknowledged, "E004000000000001", t0.addSecs(120));
+    acknowledged.comment = QStringLiteral("door left open, closed it");
+    AlarmJournal journal(path);
+    ASSERT_TRUE(journal.record(acknowledged));
+    EXPECT_EQ(queryAlarmEvents(path, {QString(), t0, t0.addSecs(120)}).value(0).comment, "door left open, closed it");
+    EXPECT_EQ(verifyChain(path).text().left(28), "intact: 0 readings, 3 alarm ");
+
+    {
+        SqliteDb editor(path, Mode::ReadWrite);
+        ASSERT_TRUE(editor.exec(QStringLiteral("UPDATE AlarmEvent SET Comment = 'checked' WHERE EventNo = 3")));
+    }
+    const ChainVerdict verdict = verifyChain(path);
+    EXPECT_EQ(verdict.outcome, ChainVerdict::Outcome::Changed);
+    EXPECT_EQ(verdict.rowNo, 3);
 }
 
 } // namespace

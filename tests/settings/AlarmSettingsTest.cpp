@@ -43,6 +43,7 @@ TEST_F(AlarmSettingsTest, SavedValuesComeBackAndTheOtherSectionsStayAsTheyWere)
     s.linkLossSeconds = 30;
     s.command = QStringLiteral("/usr/bin/logger -t plova \"alarm, raised\"");
     s.frontOnEveryBlink = false;
+    s.askForComment = true;
     ASSERT_TRUE(saveAlarmSettings(IniFile(path), s));
     EXPECT_EQ(loadAlarmSettings(IniFile(path)), s);
     EXPECT_TRUE(contents().startsWith(before));

@@ -2,6 +2,7 @@
 // simulated reader over loopback TCP with values swinging, hovering and
 // stepping around the limits.
 #include "../monitor/LoopTestSupport.h"
+#include "ModalDriver.h"
 #include "SimMainWindow.h"
 #include "alarm/LoginName.h"
 #include "datalog/AlarmJournal.h"
@@ -9,11 +10,15 @@
 #include "settings/IniFile.h"
 #include "support/ReaderSimProcess.h"
 #include "support/TestEnv.h"
+#include "ui/AcknowledgementDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowMonitor.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -139,6 +144,70 @@ TEST_F(AlarmJournalLoopTest, RaiseAcknowledgeClearAndHoverAreJournaledAsTheyHapp
             EXPECT_LE(*e.value, 29.5);
         }
     }
+    EXPECT_TRUE(sim.stop());
+}
+
+// With "Ask for a comment when acknowledging", each confirm asks in a dialog
+// that shows the alarm; a cancel acknowledges nothing, and the comment goes
+// with every acknowledgement row the confirm writes.
+TEST_F(AlarmJournalLoopTest, AskedForACommentEachAcknowledgementCarriesIt)
+{
+    context.alarm.askForComment = true;
+    // Answers the next question: its alarm text, and OK with the comment or
+    // Cancel without one.
+    const auto answer = [](QString *shown, const QString &comment) {
+        test::whenModal<AcknowledgementDialog>([shown, comment](AcknowledgementDialog *dialog) {
+            *shown = dialog->findChild<QLabel *>("lblAlarm")->text();
+            auto *ok = dialog->findChild<QPushButton *>("btnOK");
+            const bool okBeforeTyping = ok->isEnabled();
+            dialog->findChild<QPlainTextEdit *>("edComment")->setPlainText(comment);
+            if (comment.isEmpty() || okBeforeTyping)
+                dialog->reject();
+            else
+                ok->click();
+        });
+    };
+    QString inMain;
+    QString cancelled;
+    QString inOwnWindow;
+    bool acknowledged = false;
+    QTimer watch;
+    watch.setInterval(50);
+    const qint64 begin = clock.now();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!acknowledged && kindsOf(journal(), kStep.uid).contains("raised")) {
+            acknowledged = true;
+            answer(&inMain, QStringLiteral("door of the cold room, closed"));
+            window->findChild<QPushButton *>("btnConfirmT2")->click();
+            auto *ownConfirm = monitor->chartWindowFor(kStep.uid)->findChild<QPushButton *>("btnConfirmT2");
+            answer(&cancelled, QString());
+            ownConfirm->click();
+            answer(&inOwnWindow, QStringLiteral("sensor moved away from the heater"));
+            ownConfirm->click();
+        }
+        if (acknowledged || clock.now() - begin > 30000) {
+            watch.stop();
+            window->btnReadClick();
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(test::readUntilEnded(*window, *monitor));
+    ASSERT_TRUE(acknowledged) << "Step raised no alarm within 30 s";
+
+    EXPECT_TRUE(inMain.startsWith("Temperature above the high limit 30 °C: ")) << qPrintable(inMain);
+    EXPECT_TRUE(inMain.contains("Step 3")) << qPrintable(inMain);
+    EXPECT_TRUE(cancelled.startsWith("Temperature above the high limit 30 °C: Step 3")) << qPrintable(cancelled);
+    EXPECT_EQ(inOwnWindow, cancelled);
+    QStringList comments;
+    for (const AlarmEvent &e : journal())
+        if (e.kind == AlarmKind::Acknowledged)
+            comments << (e.detail == QLatin1String(kMainWindowDetail) ? QStringLiteral("main ") : QString()) + e.name
+                            + QStringLiteral(": ") + e.comment;
+    EXPECT_TRUE(comments.contains("main Step: door of the cold room, closed")) << qPrintable(comments.join(u'|'));
+    EXPECT_EQ(comments.filter(QRegularExpression("^Step:")), QStringList{"Step: sensor moved away from the heater"})
+        << "the cancelled confirm wrote nothing";
+    for (const QString &comment : comments)
+        EXPECT_FALSE(comment.endsWith(": ")) << qPrintable(comment);
     EXPECT_TRUE(sim.stop());
 }
 

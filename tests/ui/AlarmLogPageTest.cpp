@@ -132,15 +132,41 @@ TEST_F(AlarmLogPageTest, ExportWritesWhatIsListedAsCsv)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "No,Time,UID,Name,Event,Quantity,Bound,Value,Limit,Operator,Detail");
+    EXPECT_EQ(lines[0], "No,Time,UID,Name,Event,Quantity,Bound,Value,Limit,Operator,Detail,Comment");
     EXPECT_EQ(lines[1],
-              QStringLiteral("4,%1,,Bench,link lost,none,none,,30,anna,").arg(isoTimeWithOffset(at(today, 10, 0))));
-    EXPECT_EQ(lines[2], QStringLiteral("3,%1,%2,\"Room \"\"B\"\", east\",raised,temperature,high,31.5,30,anna,")
+              QStringLiteral("4,%1,,Bench,link lost,none,none,,30,anna,,").arg(isoTimeWithOffset(at(today, 10, 0))));
+    EXPECT_EQ(lines[2], QStringLiteral("3,%1,%2,\"Room \"\"B\"\", east\",raised,temperature,high,31.5,30,anna,,")
                             .arg(isoTimeWithOffset(at(today, 9, 30)), kRoom));
     EXPECT_EQ(lines[3], "");
 
     EXPECT_FALSE(page.exportTo(test::freshFolder() + QStringLiteral("/missing/alarms.csv")));
     EXPECT_EQ(exported.size(), 1);
+}
+
+TEST_F(AlarmLogPageTest, AnAcknowledgementsCommentIsListedAndExported)
+{
+    AlarmEvent acknowledged = test::journalEvent(AlarmKind::Acknowledged, kFreezer, "Freezer", at(today, 9, 5));
+    acknowledged.comment = QStringLiteral("door open, \"closed\" it");
+    ASSERT_TRUE(AlarmJournal(context.paths.dataLogFile).record(acknowledged));
+    LocalLogSource source(context.paths.dataLogFile);
+    AlarmLogPage page;
+    page.setSource(&source, false);
+    page.setRange(kFreezer, QString(), at(today, 9, 0), at(today, 9, 10));
+    page.refresh();
+    auto *grid = page.findChild<QTableWidget *>("grdAlarms");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->horizontalHeaderItem(11)->text(), "Comment");
+    EXPECT_EQ(grid->item(0, 11)->text(), "door open, \"closed\" it");
+
+    const QString path = test::freshFolder() + QStringLiteral("/alarms.csv");
+    ASSERT_TRUE(page.exportTo(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(file.readAll())
+            .split(QStringLiteral("\r\n"))
+            .value(1)
+            .endsWith(QStringLiteral(",acknowledged,temperature,high,31.5,30,anna,,\"door open, \"\"closed\"\" it\"")));
 }
 
 } // namespace

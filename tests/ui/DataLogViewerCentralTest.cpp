@@ -84,10 +84,11 @@ struct Station
     }
 
     void addEvent(AlarmKind kind, const QString &uid, const QString &tagName, const QDateTime &time,
-                  const QString &detail = QString())
+                  const QString &detail = QString(), const QString &comment = QString())
     {
-        EXPECT_TRUE(
-            AlarmJournal(context.paths.dataLogFile).record(test::journalEvent(kind, uid, tagName, time, detail)));
+        AlarmEvent event = test::journalEvent(kind, uid, tagName, time, detail);
+        event.comment = comment;
+        EXPECT_TRUE(AlarmJournal(context.paths.dataLogFile).record(event));
     }
 
     // Sends every reading and alarm event to the central database as the
@@ -273,7 +274,8 @@ protected:
         a->addEvent(AlarmKind::Cleared, kUid1, QStringLiteral("Tank1"), at(kDay1, 11, 0));
         a->addEvent(AlarmKind::Raised, kUid2, QStringLiteral("Tank \"2\", east"), at(kDay1, 12, 0));
         b->addEvent(AlarmKind::Raised, kUid1, QStringLiteral("Freezer"), at(kDay1, 10, 0));
-        b->addEvent(AlarmKind::Acknowledged, kUid1, QStringLiteral("Freezer"), at(kDay1, 10, 30));
+        b->addEvent(AlarmKind::Acknowledged, kUid1, QStringLiteral("Freezer"), at(kDay1, 10, 30), QString(),
+                    QStringLiteral("door shut, \"late\""));
         b->addEvent(AlarmKind::CommandFailed, kUid1, QStringLiteral("Freezer"), at(kDay3, 8, 0),
                     QStringLiteral("exit status 1, \"no mail\""));
 
@@ -483,7 +485,7 @@ TEST_F(DataLogViewerCentralTest, AlarmsPageListsEveryStationsEventsNewestFirstAn
     EXPECT_TRUE(pages->isTabEnabled(pages->indexOf(&page)));
     auto *grid = page.findChild<QTableWidget *>("grdAlarms");
     ASSERT_NE(grid, nullptr);
-    EXPECT_FALSE(grid->isColumnHidden(11));
+    EXPECT_FALSE(grid->isColumnHidden(12));
 
     page.setAllTags(true);
     viewer->view(kUid1, kStationB, kDay1, "00:00", kDay1, "23:59");
@@ -496,7 +498,8 @@ TEST_F(DataLogViewerCentralTest, AlarmsPageListsEveryStationsEventsNewestFirstAn
                            "Cold room 1|1|raised|03-05 10:00", "O'Brien's room|1|raised|03-05 10:00"}));
     ASSERT_EQ(grid->rowCount(), 6);
     EXPECT_EQ(grid->item(0, 3)->text(), "Tank \"2\", east");
-    EXPECT_EQ(grid->item(2, 11)->text(), kStationB);
+    EXPECT_EQ(grid->item(2, 12)->text(), kStationB);
+    EXPECT_EQ(grid->item(2, 11)->text(), "door shut, \"late\"") << "the comment is forwarded";
 
     // One tag of one station: the same UID at the other station stays out.
     page.setAllTags(false);
@@ -508,7 +511,7 @@ TEST_F(DataLogViewerCentralTest, AlarmsPageListsEveryStationsEventsNewestFirstAn
     // The export is the station's own, each line with its station.
     Viewer local(b->context);
     local.view(kUid1, QString(), kDay1, "00:00", kDay3, "23:59");
-    EXPECT_TRUE(local.window.alarms().findChild<QTableWidget *>("grdAlarms")->isColumnHidden(11));
+    EXPECT_TRUE(local.window.alarms().findChild<QTableWidget *>("grdAlarms")->isColumnHidden(12));
     const QString folder = test::freshFolder(QStringLiteral("alarms")) + u'/';
     const QStringList localLines = exported(local.window.alarms(), folder + QStringLiteral("local.csv"));
     ASSERT_EQ(localLines.size(), 5); // the header, three events and the end of the last line
@@ -517,7 +520,7 @@ TEST_F(DataLogViewerCentralTest, AlarmsPageListsEveryStationsEventsNewestFirstAn
         expected << localLines[i] + u',' + kStationB;
     expected << QString();
     EXPECT_EQ(exported(page, folder + QStringLiteral("central.csv")), expected);
-    EXPECT_TRUE(localLines[1].endsWith(QStringLiteral(",anna,\"exit status 1, \"\"no mail\"\"\"")))
+    EXPECT_TRUE(localLines[1].endsWith(QStringLiteral(",anna,\"exit status 1, \"\"no mail\"\"\",")))
         << qPrintable(localLines[1]);
 
     // A table that cannot be read: nothing listed, and the status bar says why.

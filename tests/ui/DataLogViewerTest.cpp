@@ -620,5 +620,29 @@ TEST_F(DataLogViewerTest, ATagsOwnLimitsAreDrawnAndJudgeTheReport)
         << qPrintable(text);
 }
 
+TEST_F(DataLogViewerTest, VerifyDataLogSaysWhetherTheLogIsAsWritten)
+{
+    ASSERT_TRUE(log.openAppend());
+    for (int second = 0; second < 3; ++second)
+        log.append(LogRecord{"Freezer", kUid, kDay1, QTime(10, 0, second).toString("hh:mm:ss"), -20, 0, 1});
+    log.closeAppend();
+    window.show();
+
+    auto seen = test::answerMessage(QMessageBox::Ok);
+    child<QPushButton>("btnVerify")->click();
+    ASSERT_TRUE(seen->seen);
+    EXPECT_TRUE(seen->text.startsWith("intact: 3 readings")) << qPrintable(seen->text);
+
+    {
+        const SqliteDb editor(context.paths.dataLogFile, SqliteDb::Mode::ReadWrite);
+        ASSERT_TRUE(editor.exec("UPDATE RFIDIOData SET No1 = '-5' WHERE DataNo = 2"));
+    }
+    seen = test::answerMessage(QMessageBox::Ok);
+    child<QPushButton>("btnVerify")->click();
+    ASSERT_TRUE(seen->seen);
+    EXPECT_EQ(seen->text, "not intact: RFIDIOData DataNo 2 changed");
+    EXPECT_TRUE(child<QPushButton>("btnVerify")->isEnabled());
+}
+
 } // namespace
 } // namespace plova

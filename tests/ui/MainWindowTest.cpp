@@ -104,7 +104,8 @@ public:
     QWidget *chartWindowFor(const QString &uid) const override { return chartWindows.value(uid); }
     void releaseDisplays() override { ++releaseDisplaysCalls; }
     void releaseAll() override { ++releaseAllCalls; }
-    void limitAcknowledged(Quantity, LimitSide) override {}
+    void limitAcknowledged(Quantity, LimitSide, const QString &) override {}
+    QList<AlarmTracker::Raiser> barRaisers(Quantity, LimitSide) const override { return {}; }
     void tagLimitsChanged(const QString &uid, const std::optional<TagLimits> &own) override
     {
         changedLimits.insert(uid, own);
