@@ -18,7 +18,8 @@ class AlarmLogPage : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr const char *kCsvHeader = "No,Time,UID,Name,Event,Quantity,Bound,Value,Limit,Operator,Detail,Comment";
+    static constexpr const char *kCsvHeader =
+        "No,Time,UID,Name,Event,Quantity,Bound,Value,Limit,Operator,Detail,Comment";
     // Added at the end of each line when the events come from several stations.
     static constexpr const char *kStationHeader = "Station";
 
