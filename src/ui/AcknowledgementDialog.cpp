@@ -6,7 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -40,13 +40,18 @@ AcknowledgementDialog::AcknowledgementDialog(const QString &alarmText, QWidget *
     alarm->setObjectName(QStringLiteral("lblAlarm"));
     alarm->setTextFormat(Qt::PlainText);
     alarm->setWordWrap(true);
+    QFont bold = alarm->font();
+    bold.setBold(true);
+    alarm->setFont(bold);
     auto *prompt = new QLabel(QStringLiteral("Comment (why it is acknowledged, what is done):"), this);
-    edComment = new QPlainTextEdit(this);
+    edComment = new QLineEdit(this);
     edComment->setObjectName(QStringLiteral("edComment"));
-    edComment->setTabChangesFocus(true);
+    edComment->setMaxLength(kMaxCommentLength);
     m_buttons = okCancelButtons(this);
+    // Enter in the comment gives it.
+    m_buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(edComment, &QPlainTextEdit::textChanged, this, &AcknowledgementDialog::commentEdited);
+    connect(edComment, &QLineEdit::textChanged, this, &AcknowledgementDialog::commentEdited);
     commentEdited();
 
     auto *layout = new QVBoxLayout(this);
@@ -54,11 +59,11 @@ AcknowledgementDialog::AcknowledgementDialog(const QString &alarmText, QWidget *
     layout->addWidget(prompt);
     layout->addWidget(edComment);
     layout->addWidget(m_buttons);
-    resize(420, 220);
+    resize(460, sizeHint().height());
     edComment->setFocus();
 }
 
-QString AcknowledgementDialog::comment() const { return edComment->toPlainText().simplified().left(kMaxCommentLength); }
+QString AcknowledgementDialog::comment() const { return edComment->text().simplified(); }
 
 void AcknowledgementDialog::commentEdited()
 {

@@ -8,7 +8,7 @@
 #include <optional>
 
 class QDialogButtonBox;
-class QPlainTextEdit;
+class QLineEdit;
 
 namespace plova {
 
@@ -39,7 +39,7 @@ public:
 private:
     void commentEdited();
 
-    QPlainTextEdit *edComment = nullptr;
+    QLineEdit *edComment = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
 };
 

@@ -16,7 +16,7 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -160,7 +160,7 @@ TEST_F(AlarmJournalLoopTest, AskedForACommentEachAcknowledgementCarriesIt)
             *shown = dialog->findChild<QLabel *>("lblAlarm")->text();
             auto *ok = dialog->findChild<QPushButton *>("btnOK");
             const bool okBeforeTyping = ok->isEnabled();
-            dialog->findChild<QPlainTextEdit *>("edComment")->setPlainText(comment);
+            dialog->findChild<QLineEdit *>("edComment")->setText(comment);
             if (comment.isEmpty() || okBeforeTyping)
                 dialog->reject();
             else
