@@ -21,6 +21,8 @@ const CentralTable kTables[LocalOutbox::kTables] = {
     {"rfidiodata", "station, logid, datano, rfidname, rfiduid, iodate, iotime, no1, no2, no3, no4, iostatus, ioday"},
     {"alarmevent", "station, logid, eventno, eventtime, eventms, rfiduid, rfidname, kind, quantity, bound, value,"
                    " limitvalue, operator, detail, comment, eventday"},
+    {"audittrail", "station, logid, entryno, entrytime, entryms, login, program, what, subject, oldvalue, newvalue,"
+                   " entryday"},
 };
 
 // The SQLSTATE of a row whose key is there already.
@@ -150,10 +152,17 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
             if (!row[2].isNull())
                 tags.insert(row[2], {stationText, row[2], row[1], dayText});
         } else {
+            // Alarm events and audit entries: the time with its offset, then
+            // milliseconds since the epoch.
             line << row[1] << wholeOrNull(row[2]);
-            for (int field = 3; field <= 7; ++field)
-                line << row[field];
-            line << numberOrNull(row[8]) << numberOrNull(row[9]) << row[10] << row[11] << row[12];
+            if (table == LocalOutbox::Table::Events) {
+                for (int field = 3; field <= 7; ++field)
+                    line << row[field];
+                line << numberOrNull(row[8]) << numberOrNull(row[9]) << row[10] << row[11] << row[12];
+            } else {
+                for (int field = 3; field <= 8; ++field)
+                    line << row[field];
+            }
             day = eventDay(row[1], row[2]);
             dayText = day.toString(Qt::ISODate).toLatin1();
         }

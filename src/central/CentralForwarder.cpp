@@ -125,7 +125,8 @@ struct CentralForwarder::Run
     // Every waiting row of each table; false on a failure (with *reason).
     bool pass(QString *reason)
     {
-        for (LocalOutbox::Table table : {LocalOutbox::Table::Readings, LocalOutbox::Table::Events})
+        for (LocalOutbox::Table table :
+             {LocalOutbox::Table::Readings, LocalOutbox::Table::Events, LocalOutbox::Table::Audit})
             if (!forward(table, reason))
                 return false;
         return true;

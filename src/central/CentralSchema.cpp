@@ -35,9 +35,19 @@ const char *const kCreateVersion1[] = {
     "INSERT INTO plova_schema (version) VALUES (1)",
 };
 
-// Version 2: the operator's comment on an acknowledgement.
+// Version 2: the operator's comment on an acknowledgement, and the audit
+// trail of the changes made at each station.
 const char *const kMigrateToVersion2[] = {
     "ALTER TABLE alarmevent ADD COLUMN comment text",
+    "CREATE TABLE audittrail ("
+    " station text NOT NULL, logid text NOT NULL, entryno bigint NOT NULL,"
+    " entrytime text, entryms bigint, login text, program text, what text, subject text,"
+    " oldvalue text, newvalue text,"
+    " entryday date NOT NULL,"
+    " PRIMARY KEY (station, logid, entryno, entryday)"
+    ") PARTITION BY RANGE (entryday)",
+    "CREATE INDEX audittrail_time ON audittrail (entryms)",
+    "CREATE TABLE audittrail_undated PARTITION OF audittrail FOR VALUES FROM (MINVALUE) TO ('1000-01-01')",
     "INSERT INTO plova_schema (version) VALUES (2)",
 };
 
@@ -45,7 +55,8 @@ const char *const kMigrateToVersion2[] = {
 const QString kNeededRights =
     QStringLiteral("(VALUES (1, 'plova_schema', 'SELECT'), (2, 'rfidiodata', 'SELECT'), (3, 'rfidiodata', 'INSERT'),"
                    " (4, 'alarmevent', 'SELECT'), (5, 'alarmevent', 'INSERT'), (6, 'centraltag', 'SELECT'),"
-                   " (7, 'centraltag', 'INSERT'), (8, 'centraltag', 'UPDATE')) AS needed (n, tablename, privilege)");
+                   " (7, 'centraltag', 'INSERT'), (8, 'centraltag', 'UPDATE'), (9, 'audittrail', 'SELECT'),"
+                   " (10, 'audittrail', 'INSERT')) AS needed (n, tablename, privilege)");
 
 } // namespace
 

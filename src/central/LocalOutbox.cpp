@@ -5,6 +5,9 @@
 
 #include <QUuid>
 
+#include <algorithm>
+#include <iterator>
+
 namespace plova {
 
 namespace {
@@ -23,6 +26,8 @@ const TableQueries kQueries[LocalOutbox::kTables] = {
     {"AlarmEvent", "EventNo", "LastEventNo",
      "SELECT EventNo, EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,"
      " Detail, Comment FROM AlarmEvent"},
+    {"AuditTrail", "EntryNo", "LastAuditNo",
+     "SELECT EntryNo, EntryTime, EntryMs, Login, Program, What, Subject, OldValue, NewValue FROM AuditTrail"},
 };
 
 // Waits this long for a writer's lock; the forwarder has time, the loop has not.
@@ -60,17 +65,23 @@ void LocalOutbox::close() { m_db.reset(); }
 
 bool LocalOutbox::readPosition()
 {
-    if (!m_db->exec("CREATE TABLE IF NOT EXISTS CentralForward"
-                    " (LogId TEXT NOT NULL, LastDataNo INTEGER NOT NULL, LastEventNo INTEGER NOT NULL)")) {
+    if (!m_db->exec("CREATE TABLE IF NOT EXISTS CentralForward (LogId TEXT NOT NULL, LastDataNo INTEGER NOT NULL,"
+                    " LastEventNo INTEGER NOT NULL, LastAuditNo INTEGER NOT NULL DEFAULT 0)")) {
         m_lastError = m_db->lastError().text;
         return false;
     }
-    SqliteStatement query(*m_db, "SELECT LogId, LastDataNo, LastEventNo FROM CentralForward");
+    // A position kept from before the audit trail was forwarded.
+    if (!m_db->exec("SELECT LastAuditNo FROM CentralForward LIMIT 0")
+        && !m_db->exec("ALTER TABLE CentralForward ADD COLUMN LastAuditNo INTEGER NOT NULL DEFAULT 0")) {
+        m_lastError = m_db->lastError().text;
+        return false;
+    }
+    SqliteStatement query(*m_db, "SELECT LogId, LastDataNo, LastEventNo, LastAuditNo FROM CentralForward");
     const int found = query.step();
     if (found == SQLITE_ROW) {
         m_logId = QString::fromUtf8(query.valueText(0));
-        m_position[0] = query.integer(1);
-        m_position[1] = query.integer(2);
+        for (int table = 0; table < kTables; ++table)
+            m_position[table] = query.integer(table + 1);
         return true;
     }
     if (found != SQLITE_DONE) {
@@ -79,7 +90,7 @@ bool LocalOutbox::readPosition()
     }
     // A file of its own: a new identity, nothing forwarded yet.
     m_logId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_position[0] = m_position[1] = 0;
+    std::fill(std::begin(m_position), std::end(m_position), 0);
     SqliteStatement insert(*m_db, "INSERT INTO CentralForward (LogId, LastDataNo, LastEventNo) VALUES (?, 0, 0)");
     insert.bind(1, m_logId.toUtf8());
     if (!insert.run()) {

@@ -17,8 +17,8 @@ class SqliteDb;
 class LocalOutbox
 {
 public:
-    enum class Table { Readings, Events };
-    static constexpr int kTables = 2;
+    enum class Table { Readings, Events, Audit };
+    static constexpr int kTables = 3;
 
     explicit LocalOutbox(QString dataLogPath);
     ~LocalOutbox();
@@ -36,7 +36,8 @@ public:
     // UTF-8, null for a null. Readings: DataNo, RFIDName, RFIDUid, IODate,
     // IOTime, No1..No4, IOStatus. Events: EventNo, EventTime, EventMs,
     // RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,
-    // Detail, Comment. Nothing when the read fails; empty when the table is missing.
+    // Detail, Comment. Audit: EntryNo, EntryTime, EntryMs, Login, Program,
+    // What, Subject, OldValue, NewValue. Nothing when the read fails; empty when the table is missing.
     std::optional<QList<QByteArrayList>> after(Table table, qint64 rowNumber, int limit);
     // Rows after the position. Counted from the row numbers, which the data
     // log never reuses and from which it removes only every row at once.
@@ -54,7 +55,7 @@ private:
     // Also used by the thread that reads the next batch ahead.
     std::unique_ptr<SqliteDb> m_db;
     QString m_logId;
-    qint64 m_position[kTables] = {0, 0};
+    qint64 m_position[kTables] = {0, 0, 0};
     QString m_lastError;
 };
 

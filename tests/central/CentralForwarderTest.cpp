@@ -226,8 +226,9 @@ TEST_F(CentralForwarderTest, AFirstLayoutDatabaseIsMigratedInPlaceKeepingItsRows
     startForwarder();
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
     forwarder.reset();
-    ASSERT_FALSE(
-        psql("ALTER TABLE alarmevent DROP COLUMN comment; DELETE FROM plova_schema WHERE version > 1").isNull());
+    ASSERT_FALSE(psql("ALTER TABLE alarmevent DROP COLUMN comment; DROP TABLE audittrail;"
+                      " DELETE FROM plova_schema WHERE version > 1")
+                     .isNull());
 
     appendEvent(QStringLiteral("acknowledged"));
     ASSERT_TRUE(SqliteDb(logPath, SqliteDb::Mode::ReadWrite)
@@ -251,7 +252,7 @@ TEST_F(CentralForwarderTest, AStationAllowedOnlyToAddRowsForwardsIntoTablesMadeB
     forwarder.reset();
     // The rights that forwarding needs once the tables and months are there.
     ASSERT_FALSE(psql("CREATE ROLE writer LOGIN PASSWORD 'station-secret';"
-                      " GRANT SELECT, INSERT ON rfidiodata, alarmevent TO writer;"
+                      " GRANT SELECT, INSERT ON rfidiodata, alarmevent, audittrail TO writer;"
                       " GRANT SELECT, INSERT, UPDATE ON centraltag TO writer; GRANT SELECT ON plova_schema TO writer")
                      .isNull())
         << qPrintable(server().error());

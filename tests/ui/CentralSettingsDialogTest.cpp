@@ -106,24 +106,27 @@ TEST_F(CentralSettingsDialogTest, TestConnectionCreatesNothingAndSaysWhatIsMissi
     CentralSettingsDialog dialog(context.central, context.paths.settingsFile);
     fill(dialog, QString::number(server().port()), database());
     dialog.btnTestClick();
-    EXPECT_EQ(dialog.message(), "The central tables are missing (plova_schema, rfidiodata, alarmevent, centraltag); "
-                                "user plova may create them, so forwarding makes them when it first connects.");
+    EXPECT_EQ(dialog.message(),
+              "The central tables are missing (plova_schema, rfidiodata, alarmevent, centraltag, audittrail); "
+              "user plova may create them, so forwarding makes them when it first connects.");
     EXPECT_EQ(psql(tables), "0");
 
     // A role that may read but not add rows: the rights it lacks, by name.
-    ASSERT_FALSE(psql("CREATE TABLE plova_schema (version integer); CREATE TABLE rfidiodata (x int);"
-                      " CREATE TABLE alarmevent (x int); CREATE TABLE centraltag (x int);"
-                      " CREATE ROLE reader LOGIN PASSWORD 'reader-secret';"
-                      " GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader;"
-                      " GRANT INSERT ON rfidiodata TO reader;")
-                     .isNull())
+    ASSERT_FALSE(
+        psql("CREATE TABLE plova_schema (version integer); CREATE TABLE rfidiodata (x int);"
+             " CREATE TABLE alarmevent (x int); CREATE TABLE centraltag (x int); CREATE TABLE audittrail (x int);"
+             " CREATE ROLE reader LOGIN PASSWORD 'reader-secret';"
+             " GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader;"
+             " GRANT INSERT ON rfidiodata TO reader;")
+            .isNull())
         << qPrintable(server().error());
     type(dialog, "edUser", "reader");
     qputenv("PGPASSWORD", "reader-secret");
     dialog.btnTestClick();
     EXPECT_EQ(dialog.message(),
-              "Missing rights: user reader lacks INSERT on alarmevent, INSERT on centraltag, UPDATE on centraltag.");
-    EXPECT_EQ(psql(tables), "4");
+              "Missing rights: user reader lacks INSERT on alarmevent, INSERT on centraltag, UPDATE on centraltag,"
+              " INSERT on audittrail.");
+    EXPECT_EQ(psql(tables), "5");
 }
 
 // A test that waits on a server whose tables another session holds locked:
