@@ -163,6 +163,10 @@ void DataLogViewer::buildLayout()
     uidLayout->addWidget(lblSource);
     uidLayout->addWidget(cbSource);
     uidLayout->addWidget(grdUID);
+    // Under the tag list: the range row has no room left on a small screen.
+    btnVerify = new QPushButton(QStringLiteral("Verify Data Log"));
+    btnVerify->setObjectName(QStringLiteral("btnVerify"));
+    uidLayout->addWidget(btnVerify);
     connect(grdUID, &QTableWidget::cellClicked, this, &DataLogViewer::grdUIDClick);
 
     pnlRange = new QWidget;
@@ -201,8 +205,6 @@ void DataLogViewer::buildLayout()
         policy.setRetainSizeWhenHidden(true);
         button->setSizePolicy(policy);
     }
-    btnVerify = new QPushButton(QStringLiteral("Verify Data Log"));
-    btnVerify->setObjectName(QStringLiteral("btnVerify"));
     btnExit = new QPushButton(QStringLiteral("&Exit"));
     btnExit->setObjectName(QStringLiteral("btnExit"));
     auto *rangeLayout = new QHBoxLayout(pnlRange);
@@ -213,7 +215,6 @@ void DataLogViewer::buildLayout()
     rangeLayout->addWidget(btnView);
     rangeLayout->addWidget(btnExport);
     rangeLayout->addWidget(btnReport);
-    rangeLayout->addWidget(btnVerify);
     rangeLayout->addWidget(btnExit);
     connect(btnView, &QPushButton::clicked, this, &DataLogViewer::view);
     connect(btnVerify, &QPushButton::clicked, this, &DataLogViewer::btnVerifyClick);
