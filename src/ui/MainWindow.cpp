@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "export/PrintChart.h"
+#include "alarm/AuditRecord.h"
 #include "registry/ClearTagsAndReadings.h"
 #include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
@@ -20,6 +21,7 @@
 #include "ui/MainStatusBar.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ReaderListWindow.h"
+#include "ui/RegistryAudit.h"
 #include "ui/RecordBar.h"
 #include "ui/ScreenFit.h"
 #include "ui/SubZeroOption.h"
@@ -286,9 +288,13 @@ void MainWindow::buildAlarmMenu(QMenuBar *bar)
 
 void MainWindow::openCentralSettings()
 {
+    const CentralSettings before = m_context.central;
     CentralSettingsDialog dialog(m_context.central, m_context.paths.settingsFile, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         m_statusBar->restartCentral(m_context.central);
+        auditNow(m_context, {QStringLiteral("central settings"), QString(), centralSettingsText(before),
+                             centralSettingsText(m_context.central)});
+    }
     bringToFront(this);
 }
 
@@ -334,8 +340,11 @@ void MainWindow::editTagLimitsOfRow(int row)
 
 void MainWindow::openAlarmSettings()
 {
+    const AlarmSettings before = m_context.alarm;
     AlarmSettingsDialog dialog(m_context.alarm, m_context.paths.settingsFile, this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        auditNow(m_context, {QStringLiteral("alarm settings"), QString(), alarmSettingsText(before),
+                             alarmSettingsText(m_context.alarm)});
     bringToFront(this);
 }
 
@@ -539,8 +548,10 @@ void MainWindow::btnClearClick()
         showDataPage();
         return;
     }
+    const QList<TagEntry> tags = registeredTags(m_context);
     const TagLimitsRemovalRecord limits(m_context);
     const ClearOutcome outcome = clearTagsAndReadings(m_context.paths.settingsFile, m_context.paths.dataLogFile);
+    auditClearAll(m_context, tags, outcome);
     limits.journalRemoved();
     // The grid shows what the settings file holds.
     if (outcome.tagsRemoved) {
