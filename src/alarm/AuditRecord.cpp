@@ -7,8 +7,14 @@ namespace plova {
 
 AuditEntry auditEntry(const AppContext &context, const AuditChange &change)
 {
-    return {0,           QDateTime::currentDateTime(), loginName(),     context.program,
-            change.what, change.subject,               change.oldValue, change.newValue};
+    return {0,
+            QDateTime::currentDateTime(),
+            loginName(),
+            context.program,
+            change.what,
+            change.subject,
+            change.oldValue,
+            change.newValue};
 }
 
 bool auditNow(const AppContext &context, const AuditChange &change)

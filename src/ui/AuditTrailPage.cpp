@@ -22,8 +22,14 @@ namespace {
 
 QStringList entryFields(const AuditEntry &e)
 {
-    return {QString::number(e.number), isoTimeWithOffset(e.time), e.login,    e.program,
-            e.what,                    e.subject,                 e.oldValue, e.newValue};
+    return {QString::number(e.number),
+            isoTimeWithOffset(e.time),
+            e.login,
+            e.program,
+            e.what,
+            e.subject,
+            e.oldValue,
+            e.newValue};
 }
 
 } // namespace

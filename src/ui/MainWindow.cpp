@@ -1,7 +1,7 @@
 #include "ui/MainWindow.h"
 
-#include "export/PrintChart.h"
 #include "alarm/AuditRecord.h"
+#include "export/PrintChart.h"
 #include "registry/ClearTagsAndReadings.h"
 #include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
@@ -21,8 +21,8 @@
 #include "ui/MainStatusBar.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ReaderListWindow.h"
-#include "ui/RegistryAudit.h"
 #include "ui/RecordBar.h"
+#include "ui/RegistryAudit.h"
 #include "ui/ScreenFit.h"
 #include "ui/SubZeroOption.h"
 #include "ui/TagChartPlacement.h"

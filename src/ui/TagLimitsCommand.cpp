@@ -20,9 +20,7 @@ namespace {
 void auditTagLimits(const AppContext &context, const QString &uid, const std::optional<TagLimits> &before,
                     const std::optional<TagLimits> &after)
 {
-    const auto stored = [](const std::optional<TagLimits> &limits) {
-        return limits ? limits->toStored() : QString();
-    };
+    const auto stored = [](const std::optional<TagLimits> &limits) { return limits ? limits->toStored() : QString(); };
     auditNow(context, {QStringLiteral("tag limits"), uid, stored(before), stored(after)});
 }
 
