@@ -40,8 +40,11 @@ public:
 
     // One row, committed at once. Never waits for a lock another program
     // holds: the entry waits in memory and goes in, in order, with the next
-    // record() or close(). False when something is left waiting.
+    // record(), writeWaiting() or close(). False when something is left
+    // waiting.
     bool record(AuditEntry entry);
+    // Tries again to write the entries that wait; true when none is left.
+    bool writeWaiting();
     int waiting() const { return int(m_waiting.size()); }
     // Waits up to waitMs for a lock to write what waits, then closes the
     // connection; what is still left waits for the next record().
@@ -49,7 +52,6 @@ public:
 
 private:
     struct Writer;
-    bool writeWaiting();
 
     QString m_path;
     std::unique_ptr<Writer> m_writer;

@@ -398,6 +398,7 @@ void MonitorLoop::exchanged(bool answered, qint64 now, const QDateTime &answered
         m_lastAnswer = answeredAt;
     // Events another program's lock kept out go in as soon as it has gone.
     m_alarmDispatcher.retryJournal();
+    m_audit.writeWaiting();
     watch(answered, now);
 }
 

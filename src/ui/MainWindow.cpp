@@ -262,7 +262,7 @@ void MainWindow::buildMenu()
 
     QAction *clear = bar->addAction(QStringLiteral("Clear"));
     clear->setObjectName(QStringLiteral("mnuClear"));
-    connect(clear, &QAction::triggered, this, &MainWindow::btnClearClick);
+    connect(clear, &QAction::triggered, this, &MainWindow::mnuClearClick);
     QAction *exit = bar->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &MainWindow::mnuExitClick);
@@ -533,7 +533,11 @@ void MainWindow::btnTagClick()
     reload();
 }
 
-void MainWindow::btnClearClick()
+void MainWindow::btnClearClick() { clearCommand(QStringLiteral("clear all")); }
+
+void MainWindow::mnuClearClick() { clearCommand(QStringLiteral("clear")); }
+
+void MainWindow::clearCommand(const QString &auditWhat)
 {
     // Clearing releases the per-tag displays, which a running loop still
     // uses; the menu entry is refused like the disabled button.
@@ -551,7 +555,7 @@ void MainWindow::btnClearClick()
     const QList<TagEntry> tags = registeredTags(m_context);
     const TagLimitsRemovalRecord limits(m_context);
     const ClearOutcome outcome = clearTagsAndReadings(m_context.paths.settingsFile, m_context.paths.dataLogFile);
-    auditClearAll(m_context, tags, outcome);
+    auditClear(m_context, auditWhat, tags, outcome);
     limits.journalRemoved();
     // The grid shows what the settings file holds.
     if (outcome.tagsRemoved) {

@@ -49,19 +49,14 @@ void auditTagEdits(const AppContext &context, const QList<TagEntry> &before, con
             auditNow(context, {QStringLiteral("tag removed"), tag.uid, tag.name, QString()});
 }
 
-void auditTagsCleared(const AppContext &context, const QString &what, const QList<TagEntry> &before,
-                      const QList<TagEntry> &after)
-{
-    auditNow(context, {what, QString(), tagListText(before), tagListText(after)});
-}
-
-void auditClearAll(const AppContext &context, const QList<TagEntry> &before, const ClearOutcome &outcome)
+void auditClear(const AppContext &context, const QString &what, const QList<TagEntry> &before,
+                const ClearOutcome &outcome)
 {
     // Even an empty log's emptying is recorded: its chain starts again.
     if (outcome.readingsRemoved)
         auditNow(context, {QStringLiteral("data log emptied"), QString(),
                            QStringLiteral("%1 readings").arg(outcome.readingsDeleted), QString()});
-    auditTagsCleared(context, QStringLiteral("clear all"), before, registeredTags(context));
+    auditNow(context, {what, QString(), tagListText(before), tagListText(registeredTags(context))});
 }
 
 } // namespace plova

@@ -357,7 +357,7 @@ void TagWindow::btnClearClick()
         const QList<TagEntry> before = registeredTags(m_context);
         const TagLimitsRemovalRecord limits(m_context);
         registry().clearForEditing(m_highestKey);
-        auditTagsCleared(m_context, QStringLiteral("clear"), before, registeredTags(m_context));
+        auditTagEdits(m_context, before, registeredTags(m_context));
         limits.journalRemoved();
     }
     // Unlike everywhere else, no blanks stand before "Tag : " here.

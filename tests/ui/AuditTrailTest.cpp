@@ -1,9 +1,9 @@
 // Every change made through the windows leaves one row in the data log's
 // audit trail, with who made it, the value before and after; a change that
 // changes nothing leaves none.
+#include "datalog/AuditTrail.h"
 #include "ModalDriver.h"
 #include "alarm/LoginName.h"
-#include "datalog/AuditTrail.h"
 #include "datalog/DataLog.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"
@@ -122,8 +122,7 @@ TEST_F(AuditTrailTest, EachChangeWritesOneRowAndNoChangeNone)
 {
     const QString alarmDefaults = QStringLiteral("TemperatureDeadband=0.5; HumidityDeadband=1; NoReadingSeconds=120; "
                                                  "LinkLossSeconds=10; Command=; FrontOnEveryBlink=1");
-    const QString centralDefaults =
-        QStringLiteral("Station=; Host=; Port=5432; Database=plova; User=; SslMode=prefer");
+    const QString centralDefaults = QStringLiteral("Station=; Host=; Port=5432; Database=plova; User=; SslMode=prefer");
     const auto tagLimits = [this](int row, const std::function<void(TagLimitsDialog *)> &edit) {
         auto *grid = window->findChild<QAbstractItemView *>(QStringLiteral("grdUID"));
         grid->setCurrentIndex(grid->model()->index(row, 1));
@@ -172,7 +171,12 @@ TEST_F(AuditTrailTest, EachChangeWritesOneRowAndNoChangeNone)
         std::function<void()> make;
         QStringList rows;
     } cases[] = {
-        {"a tag's own limits", [&] { tagLimits(0, [](TagLimitsDialog *d) { d->findChild<QPushButton *>(QStringLiteral("btnPresetRefrigerator"))->click(); }); },
+        {"a tag's own limits",
+         [&] {
+             tagLimits(0, [](TagLimitsDialog *d) {
+                 d->findChild<QPushButton *>(QStringLiteral("btnPresetRefrigerator"))->click();
+             });
+         },
          {"tag limits|" + kTagA + "||2,8,,,0"}},
         {"a tag's own limits left as they were", [&] { tagLimits(1, [](TagLimitsDialog *) {}); }, {}},
         {"sub-zero temperatures", [&] { trigger("mnuSubZero"); }, {"sub-zero temperatures||0|1"}},
@@ -203,13 +207,15 @@ TEST_F(AuditTrailTest, EachChangeWritesOneRowAndNoChangeNone)
          },
          // Still the reader in use, stored anew: part of the same change.
          {"reader changed|Dock|" + QString::fromLatin1(kReader2) + "|Dock,1,127.0.0.1,5001,0,0,0"}},
-        {"a reader edited without a change", [&] {
+        {"a reader edited without a change",
+         [&] {
              withReaderList([&](ReaderListWindow *list) {
                  readerRow(list, 1);
                  whenModal<ReaderDialog>([](ReaderDialog *setup) { click(setup, "btnOk"); });
                  click(list, "btnEdit");
              });
-         }, {}},
+         },
+         {}},
         {"a reader removed",
          [&] {
              withReaderList([&](ReaderListWindow *list) {
@@ -235,7 +241,8 @@ TEST_F(AuditTrailTest, EachChangeWritesOneRowAndNoChangeNone)
              });
          },
          {}},
-        {"a tag renamed", [&] { withTagWindow([&](TagWindow *tags) { nameTag(tags, "Freezer"); }); },
+        {"a tag renamed",
+         [&] { withTagWindow([&](TagWindow *tags) { nameTag(tags, "Freezer"); }); },
          {"tag renamed|" + kTagA + "|A|Freezer"}},
         {"the tag window closed without a change", [&] { withTagWindow([](TagWindow *) {}); }, {}},
         {"the tag window's Clear All",
@@ -245,13 +252,20 @@ TEST_F(AuditTrailTest, EachChangeWritesOneRowAndNoChangeNone)
                  click(tags, "btnClear");
              });
          },
-         {"clear||A," + kTagA + "; B," + kTagB + "|", "tag limits|" + kTagB + "|2,8,,,0|"}},
+         {"tag removed|" + kTagA + "|A|", "tag removed|" + kTagB + "|B|", "tag limits|" + kTagB + "|2,8,,,0|"}},
         {"the main window's Clear[All]",
          [&] {
              answerMessage(QMessageBox::Yes);
              window->findChild<QPushButton *>(QStringLiteral("btnClear"))->click();
          },
          {"data log emptied||0 readings|", "clear all||A," + kTagA + "; B," + kTagB + "|",
+          "tag limits|" + kTagB + "|2,8,,,0|"}},
+        {"the main window's menu Clear",
+         [&] {
+             answerMessage(QMessageBox::Yes);
+             trigger("mnuClear");
+         },
+         {"data log emptied||0 readings|", "clear||A," + kTagA + "; B," + kTagB + "|",
           "tag limits|" + kTagB + "|2,8,,,0|"}},
     };
     for (const auto &c : cases) {
@@ -270,7 +284,8 @@ TEST_F(AuditTrailTest, TheEmptyingSaysHowManyReadingsWent)
     DataLog log(context.paths.dataLogFile);
     ASSERT_TRUE(log.openAppend());
     for (int second = 0; second < 3; ++second)
-        log.append({QStringLiteral("A"), kTagA, QDate::currentDate(), QStringLiteral("10:00:0%1").arg(second), 5, 0, 1});
+        log.append(
+            {QStringLiteral("A"), kTagA, QDate::currentDate(), QStringLiteral("10:00:0%1").arg(second), 5, 0, 1});
     log.closeAppend();
     answerMessage(QMessageBox::Yes);
     window->findChild<QPushButton *>(QStringLiteral("btnClear"))->click();
