@@ -121,7 +121,7 @@ protected:
 TEST_F(AuditTrailTest, EachChangeWritesOneRowAndNoChangeNone)
 {
     const QString alarmDefaults = QStringLiteral("TemperatureDeadband=0.5; HumidityDeadband=1; NoReadingSeconds=120; "
-                                                 "LinkLossSeconds=10; Command=; FrontOnEveryBlink=1");
+                                                 "LinkLossSeconds=10; Command=; FrontOnEveryBlink=1; AskForComment=0");
     const QString centralDefaults = QStringLiteral("Station=; Host=; Port=5432; Database=plova; User=; SslMode=prefer");
     const auto tagLimits = [this](int row, const std::function<void(TagLimitsDialog *)> &edit) {
         auto *grid = window->findChild<QAbstractItemView *>(QStringLiteral("grdUID"));
