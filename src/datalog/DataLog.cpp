@@ -417,7 +417,9 @@ void DataLog::Deletion::begin(const QString &path)
     // instead of running a trigger per row; the next view rebuilds them.
     if (!LogSummary::drop(m_db->handle()))
         m_failure = QStringLiteral("the summary tables cannot be dropped");
-    else if (!remove.run() || !LogChain::startAfresh(*m_db, LogChain::Start::Cleared))
+    else if (!remove.run())
+        fail(m_db->lastError());
+    else if (m_deleted = sqlite3_changes64(m_db->handle()); !LogChain::startAfresh(*m_db, LogChain::Start::Cleared))
         fail(m_db->lastError());
 }
 

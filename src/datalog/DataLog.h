@@ -110,6 +110,8 @@ public:
         const QString &failure() const { return m_failure; }
         // It failed because another connection holds the write lock.
         bool busy() const { return m_busy; }
+        // How many readings it deletes.
+        qint64 readingsDeleted() const { return m_deleted; }
 
     private:
         friend class DataLog;
@@ -120,6 +122,7 @@ public:
         std::unique_ptr<SqliteDb> m_db;
         bool m_pending = false; // a transaction is open
         bool m_busy = false;
+        qint64 m_deleted = 0;
         QString m_failure;
     };
     std::unique_ptr<Deletion> beginDeleteAll() const;

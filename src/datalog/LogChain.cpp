@@ -29,6 +29,8 @@ const ChainedTable kTables[] = {
      "EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,"
      " CASE WHEN Comment <> '' THEN ifnull(Detail, '') || char(31) || Comment ELSE Detail END",
      "alarm event", "alarm events"},
+    {"AuditTrail", "EntryNo", "EntryTime, EntryMs, Login, Program, What, Subject, OldValue, NewValue", "audit row",
+     "audit rows"},
 };
 
 const char *const kReasonCreated = "created";
@@ -183,7 +185,9 @@ struct FirstRow
     qint64 rowNo = 0;
 };
 
-bool writeStart(const SqliteDb &db, const QString &reason, FirstRow first = {})
+// The start links of tables, numbered from seq on after the link previous.
+bool writeStarts(const SqliteDb &db, std::span<const ChainedTable> tables, qint64 seq, QByteArray previous,
+                 const QString &reason, FirstRow first)
 {
     SqliteStatement insert(db, "INSERT INTO LogChain (Seq, TableName, RowNo, Link, StartedAt, Reason)"
                                " VALUES (?, ?, ?, ?, ?, ?)");
@@ -191,9 +195,7 @@ bool writeStart(const SqliteDb &db, const QString &reason, FirstRow first = {})
         return false;
     const QByteArray startedAt = isoTimeWithOffset(QDateTime::currentDateTime()).toUtf8();
     const QByteArray why = reason.toUtf8();
-    QByteArray previous = kNoLink;
-    qint64 seq = 1;
-    for (const ChainedTable &table : kTables) {
+    for (const ChainedTable &table : tables) {
         const qint64 mark = &table == first.table ? first.rowNo - 1 : highestRowNo(db, table);
         previous = startLink(previous, table.name, mark, startedAt, why);
         insert.bind(1, seq++);
@@ -206,6 +208,11 @@ bool writeStart(const SqliteDb &db, const QString &reason, FirstRow first = {})
             return false;
     }
     return true;
+}
+
+bool writeStart(const SqliteDb &db, const QString &reason, FirstRow first = {})
+{
+    return writeStarts(db, kTables, 1, kNoLink, reason, first);
 }
 
 struct TableState
@@ -280,11 +287,15 @@ std::optional<ChainVerdict> walkLinks(const SqliteDb &db, ChainVerdict &verdict,
             if (startLink(previous, table.name, rowNo, links.text(4), links.text(5)) != stored)
                 return broken(verdict, seq);
             state.mark = rowNo;
-            verdict.since = QString::fromUtf8(links.text(4));
-            verdict.startReason = QString::fromUtf8(links.text(5));
+            // A table that joined a chain begun before it starts later; the
+            // chain itself began with the first start.
+            if (starts == 0) {
+                verdict.since = QString::fromUtf8(links.text(4));
+                verdict.startReason = QString::fromUtf8(links.text(5));
+            }
             ++starts;
         } else {
-            if (starts != qsizetype(std::size(kTables)) || links.type(6) == SQLITE_NULL)
+            if (!state.mark || links.type(6) == SQLITE_NULL)
                 return broken(verdict, seq);
             const QByteArrayView kept = links.text(6);
             if (!state.exists)
@@ -322,8 +333,6 @@ std::optional<ChainVerdict> walkLinks(const SqliteDb &db, ChainVerdict &verdict,
         previous = stored.toByteArray();
         ++expectedSeq;
     }
-    if (starts != 0 && starts != qsizetype(std::size(kTables)))
-        return broken(verdict, expectedSeq);
     return std::nullopt;
 }
 
@@ -371,6 +380,7 @@ std::optional<ChainVerdict> matchRows(const SqliteDb &db, ChainVerdict &verdict,
 std::span<const ChainedTable> chainedTables() { return kTables; }
 const ChainedTable &readingsTable() { return kTables[0]; }
 const ChainedTable &alarmEventsTable() { return kTables[1]; }
+const ChainedTable &auditTable() { return kTables[2]; }
 
 const char *LogChain::createTableStatement()
 {
@@ -388,11 +398,15 @@ struct LogChain::Statements
 {
     explicit Statements(const SqliteDb &db)
         : last(db, "SELECT Seq, Link FROM LogChain ORDER BY Seq DESC LIMIT 1"),
+          started(db, "SELECT 1 FROM LogChain WHERE TableName = ? AND StartedAt IS NOT NULL LIMIT 1"),
           insert(db, "INSERT INTO LogChain (Seq, TableName, RowNo, Link, Rows) VALUES (?, ?, ?, ?, ?)")
     {
     }
 
+    bool isValid() const { return last.isValid() && started.isValid() && insert.isValid(); }
+
     SqliteStatement last;
+    SqliteStatement started;
     SqliteStatement insert;
     std::map<const ChainedTable *, SqliteStatement> rows;
 };
@@ -413,7 +427,7 @@ bool LogChain::prepare()
     if (!m_db.exec(createTableStatement()))
         return false;
     auto statements = std::make_unique<Statements>(m_db);
-    if (!statements->last.isValid() || !statements->insert.isValid())
+    if (!statements->isValid())
         return false;
     m_statements = std::move(statements);
     return true;
@@ -443,16 +457,25 @@ bool LogChain::linkPrepared(const ChainedTable &table, std::span<const qint64> r
     if (!row.isValid())
         return false;
 
+    s.started.bind(1, QByteArrayView(table.name));
+    const bool started = s.started.step() == SQLITE_ROW;
+    s.started.reset();
+    if (!started) {
+        const bool chained = s.last.step() == SQLITE_ROW;
+        const qint64 seq = chained ? s.last.integer(0) + 1 : 1;
+        const QByteArray previous = chained ? s.last.text(1).toByteArray() : kNoLink;
+        s.last.reset();
+        // The rows being linked are the table's first, not ones from before.
+        // A new chain starts every table; one begun before this table was
+        // chained starts it alone.
+        const qint64 first = *std::min_element(rowNos.begin(), rowNos.end());
+        const std::span<const ChainedTable> tables = chained ? std::span(&table, 1) : std::span(kTables);
+        if (!writeStarts(m_db, tables, seq, previous, QString::fromLatin1(kReasonCreated), {&table, first}))
+            return false;
+    }
     if (s.last.step() != SQLITE_ROW) {
         s.last.reset();
-        // The rows being linked are the chain's first, not ones from before.
-        const qint64 first = *std::min_element(rowNos.begin(), rowNos.end());
-        if (!writeStart(m_db, QString::fromLatin1(kReasonCreated), {&table, first}))
-            return false;
-        if (s.last.step() != SQLITE_ROW) {
-            s.last.reset();
-            return false;
-        }
+        return false;
     }
     const qint64 seq = s.last.integer(0) + 1;
     const QByteArray previous = s.last.text(1).toByteArray();

@@ -28,13 +28,15 @@ struct ChainedTable
 std::span<const ChainedTable> chainedTables();
 const ChainedTable &readingsTable();
 const ChainedTable &alarmEventsTable();
+const ChainedTable &auditTable();
 
 // Tamper evidence beside the data log's tables: table LogChain holds links
 // in the order written, each over a block of rows this program wrote (their
 // numbers and digests of their values as stored, in Rows) and the SHA-256 of
 // the link before it. A chain begins with one start link per table that
 // records the highest row number used so far: rows at or below it were there
-// before (not covered).
+// before (not covered). A table chained later than the chain began (one
+// added since) starts with a start link of its own where it joins.
 //
 // Links are written inside a write transaction, from the last link as
 // stored, so two programs appending to one data log extend one chain.

@@ -1,5 +1,6 @@
 #include "monitor/MonitorLoop.h"
 
+#include "alarm/AuditRecord.h"
 #include "monitor/AppliedLimits.h"
 #include "monitor/LimitRecord.h"
 #include "monitor/ReaderPolling.h"
@@ -51,6 +52,7 @@ MonitorLoop::MonitorLoop(AppContext &context, MonitorView &view, Pump &pump, Lin
           },
           AlarmCommand::kTimeLimitMs, [&pump] { return pump.now(); }),
       m_alarmTracker(context.monitor, context.alarm, m_alarmDispatcher, [this] { return m_clock(); }),
+      m_audit(context.paths.dataLogFile),
       m_charts(context.monitor, view)
 {
 }
@@ -230,6 +232,7 @@ void MonitorLoop::polling(qint64 now)
     m_view.spreadLimitBars();
     // The bars as the run keeps them, once the data log with its journal is open.
     journalLimitsInForce();
+    auditLimitsAtStart();
     m_alarmTracker.startLoop();
     m_charts.startLoop();
     m_silence.start(m_tags.size(), now);
@@ -252,6 +255,7 @@ void MonitorLoop::readingEnded()
 void MonitorLoop::finish()
 {
     m_alarmDispatcher.closeJournal();
+    m_audit.close(kAuditWaitMs);
     if (m_onEnded)
         m_onEnded();
 }
@@ -295,6 +299,17 @@ void MonitorLoop::journalLimitsInForce()
     for (const TagSlot &tag : m_tags)
         if (tag.ownLimits)
             m_alarmDispatcher.publish(tagLimitsInForceEvent(now, tag.uid, tag.name, *tag.ownLimits));
+}
+
+// The bars' limits, when they differ from those the last start recorded,
+// whichever program started it.
+void MonitorLoop::auditLimitsAtStart()
+{
+    const QString what = QStringLiteral("limits at start");
+    const AuditChange change{what, QString(), lastAuditValue(m_context.paths.dataLogFile, what).value_or(QString()),
+                             limitsInForce(m_context.monitor, std::nullopt).toStored()};
+    if (change.changesSomething())
+        m_audit.record(auditEntry(m_context, change));
 }
 
 void MonitorLoop::useTagLimits(const QString &uid, const std::optional<TagLimits> &own)
@@ -383,6 +398,7 @@ void MonitorLoop::exchanged(bool answered, qint64 now, const QDateTime &answered
         m_lastAnswer = answeredAt;
     // Events another program's lock kept out go in as soon as it has gone.
     m_alarmDispatcher.retryJournal();
+    m_audit.writeWaiting();
     watch(answered, now);
 }
 

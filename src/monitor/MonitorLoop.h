@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarm/AlarmDispatcher.h"
+#include "datalog/AuditTrail.h"
 #include "datalog/DataLog.h"
 #include "link/LinkPorts.h"
 #include "link/Pump.h"
@@ -119,6 +120,7 @@ private:
     void resetTags();
     void selectTags(const QHash<QString, TagLimits> &ownLimits);
     void journalLimitsInForce();
+    void auditLimitsAtStart();
     void showBeyond(TagSlot &tag, const TagReport &report);
     void noteBarsCrossed(const TagSlot &tag, const TagReport &report);
     bool refused();
@@ -158,6 +160,7 @@ private:
     // Before the tags: their chart windows report to the tracker.
     AlarmDispatcher m_alarmDispatcher;
     AlarmTracker m_alarmTracker;
+    AuditTrail m_audit;
     TagSlots m_tags;
     SilenceWatch m_silence;
     // Its waits, in this order: the view's, the link-loss alarm's.

@@ -39,7 +39,7 @@ ClearOutcome clearTagsAndReadings(const QString &settingsFile, const QString &da
         return {false, false, why + QLatin1Char(' ') + kNothingCleared};
     }
     if (deletion->commit())
-        return {true, true, QString()};
+        return {true, true, QString(), deletion->readingsDeleted()};
 
     QString restoreFailure;
     if (!before || replaceFile(settingsFile, *before, &restoreFailure))

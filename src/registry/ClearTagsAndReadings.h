@@ -10,6 +10,7 @@ struct ClearOutcome
     bool tagsRemoved = false;     // section "Tag" is gone from the settings file
     bool readingsRemoved = false; // the data log holds no reading
     QString failure;              // for the operator when it did not clear both
+    qint64 readingsDeleted = 0;   // how many it held before
 };
 
 // The main window's Clear: every registered tag and every reading of the data

@@ -140,6 +140,8 @@ bool ReaderStore::select(const ReaderRow *row, ActiveReader &reader) const
     return m_settings.writeString(kMainSection, kReaderKey, value);
 }
 
+QString ReaderStore::activeValue() const { return m_settings.readString(kMainSection, kReaderKey); }
+
 ActiveReader activeReaderOf(const QString &key, const ReaderEntry &entry)
 {
     ActiveReader reader;

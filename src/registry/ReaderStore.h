@@ -84,6 +84,8 @@ public:
     // "MAIN"/"READER", else deletes that key. The link mode is the stored
     // one. False when the settings file could not be written.
     bool select(const ReaderRow *row, ActiveReader &reader) const;
+    // The reader in use as stored, "key,name,..."; empty when none is.
+    QString activeValue() const;
 
 private:
     IniFile m_settings;

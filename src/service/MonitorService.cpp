@@ -7,7 +7,7 @@ namespace plova {
 
 MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, EventSink events, LinkPorts ports,
                                Pump *pump)
-    : m_context{paths, plan.reader, plan.monitor, plan.alarm, plan.central, nullptr},
+    : m_context{paths, plan.reader, plan.monitor, plan.alarm, plan.central, nullptr, QStringLiteral("plova-monitor")},
       m_events(std::move(events)),
       m_view(plan.tags, m_events),
       m_loop(m_context, m_view, pump ? *pump : m_qtPump, std::move(ports)),

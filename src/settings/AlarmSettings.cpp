@@ -63,18 +63,34 @@ AlarmSettings loadAlarmSettings(const IniFile &file)
     return s;
 }
 
+namespace {
+
+void store(IniDocument &doc, const AlarmSettings &s)
+{
+    doc.setValue(kSection, kTemperatureDeadband, QString::number(s.temperatureDeadband));
+    doc.setValue(kSection, kHumidityDeadband, QString::number(s.humidityDeadband));
+    doc.setValue(kSection, kSilenceSeconds, QString::number(s.silenceSeconds));
+    doc.setValue(kSection, kLinkLossSeconds, QString::number(s.linkLossSeconds));
+    doc.setValue(kSection, kCommand, s.command);
+    doc.setValue(kSection, kFrontOnEveryBlink, flagText(s.frontOnEveryBlink));
+    doc.setValue(kSection, kAskForComment, flagText(s.askForComment));
+}
+
+} // namespace
+
 bool saveAlarmSettings(const IniFile &file, const AlarmSettings &s)
 {
     return file.update([&](IniDocument &doc) {
-        doc.setValue(kSection, kTemperatureDeadband, QString::number(s.temperatureDeadband));
-        doc.setValue(kSection, kHumidityDeadband, QString::number(s.humidityDeadband));
-        doc.setValue(kSection, kSilenceSeconds, QString::number(s.silenceSeconds));
-        doc.setValue(kSection, kLinkLossSeconds, QString::number(s.linkLossSeconds));
-        doc.setValue(kSection, kCommand, s.command);
-        doc.setValue(kSection, kFrontOnEveryBlink, flagText(s.frontOnEveryBlink));
-        doc.setValue(kSection, kAskForComment, flagText(s.askForComment));
+        store(doc, s);
         return true;
     });
+}
+
+QString alarmSettingsText(const AlarmSettings &settings)
+{
+    IniDocument doc;
+    store(doc, settings);
+    return doc.entriesText(kSection);
 }
 
 } // namespace plova

@@ -31,5 +31,7 @@ QString alarmSettingsProblem(const AlarmSettings &settings);
 
 AlarmSettings loadAlarmSettings(const IniFile &file);
 bool saveAlarmSettings(const IniFile &file, const AlarmSettings &settings);
+// The settings as the section stores them: "key=value" joined by "; ".
+QString alarmSettingsText(const AlarmSettings &settings);
 
 } // namespace plova

@@ -20,6 +20,8 @@ struct AppContext
     AlarmSettings alarm;
     CentralSettings central;
     Tone *tone = nullptr;
+    // Which program makes the changes the audit trail records.
+    QString program = QStringLiteral("plova");
 };
 
 } // namespace plova

@@ -62,17 +62,33 @@ CentralSettings loadCentralSettings(const IniFile &file)
     return s;
 }
 
+namespace {
+
+void store(IniDocument &doc, const CentralSettings &s)
+{
+    doc.setValue(kSection, kStation, s.station);
+    doc.setValue(kSection, kHost, s.host);
+    doc.setValue(kSection, kPort, QString::number(s.port));
+    doc.setValue(kSection, kDatabase, s.database);
+    doc.setValue(kSection, kUser, s.user);
+    doc.setValue(kSection, kSslMode, s.sslMode);
+}
+
+} // namespace
+
 bool saveCentralSettings(const IniFile &file, const CentralSettings &s)
 {
     return file.update([&](IniDocument &doc) {
-        doc.setValue(kSection, kStation, s.station);
-        doc.setValue(kSection, kHost, s.host);
-        doc.setValue(kSection, kPort, QString::number(s.port));
-        doc.setValue(kSection, kDatabase, s.database);
-        doc.setValue(kSection, kUser, s.user);
-        doc.setValue(kSection, kSslMode, s.sslMode);
+        store(doc, s);
         return true;
     });
+}
+
+QString centralSettingsText(const CentralSettings &settings)
+{
+    IniDocument doc;
+    store(doc, settings);
+    return doc.entriesText(kSection);
 }
 
 } // namespace plova

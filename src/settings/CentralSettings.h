@@ -35,5 +35,7 @@ QString centralSettingsProblem(const CentralSettings &settings);
 // host name.
 CentralSettings loadCentralSettings(const IniFile &file);
 bool saveCentralSettings(const IniFile &file, const CentralSettings &settings);
+// The settings as the section stores them: "key=value" joined by "; ".
+QString centralSettingsText(const CentralSettings &settings);
 
 } // namespace plova

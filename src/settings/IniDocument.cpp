@@ -113,6 +113,14 @@ QString IniDocument::value(const QString &section, const QString &key, const QSt
     return i < 0 ? fallback : m_lines.at(i).value;
 }
 
+QString IniDocument::entriesText(const QString &section) const
+{
+    QStringList entries;
+    for (const QString &key : keys(section))
+        entries << key + QLatin1Char('=') + value(section, key);
+    return entries.join(QStringLiteral("; "));
+}
+
 QStringList IniDocument::keys(const QString &section) const
 {
     QStringList result;

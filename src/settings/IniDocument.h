@@ -26,6 +26,8 @@ public:
     bool contains(const QString &section, const QString &key) const;
     QString value(const QString &section, const QString &key, const QString &fallback = QString()) const;
     QStringList keys(const QString &section) const;
+    // The section's entries as "key=value" in file order, joined by "; ".
+    QString entriesText(const QString &section) const;
 
     // False, and nothing changed, when the names or the value cannot be stored
     // as one line that reads back the same (see IsStorable).

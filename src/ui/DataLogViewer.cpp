@@ -14,6 +14,7 @@
 #include "platform/VisibleText.h"
 #include "settings/AppContext.h"
 #include "ui/AlarmLogPage.h"
+#include "ui/AuditTrailPage.h"
 #include "ui/CentralWait.h"
 #include "ui/ChainCheck.h"
 #include "ui/ChartSpan.h"
@@ -263,6 +264,9 @@ void DataLogViewer::buildLayout()
     m_alarms->setSource(m_source.get(), false);
     m_alarms->setExportFolder(m_context.paths.dataFolder);
     pcMain->addTab(m_alarms, QStringLiteral("Alarms"));
+    m_audit = new AuditTrailPage(m_context.paths.dataLogFile);
+    m_audit->setExportFolder(m_context.paths.dataFolder);
+    pcMain->addTab(m_audit, QStringLiteral("Audit Trail"));
     pcMain->setCurrentWidget(tsLog);
     connect(m_temperature->printButton(), &QPushButton::clicked, this, &DataLogViewer::btnPrint1Click);
     connect(m_humidity->printButton(), &QPushButton::clicked, this, &DataLogViewer::btnPrint2Click);
@@ -278,6 +282,8 @@ void DataLogViewer::buildLayout()
     sbMain->setObjectName(QStringLiteral("sbMain"));
     sbMain->setSizeGripEnabled(false);
     connect(m_alarms, &AlarmLogPage::exported, sbMain,
+            [this](const QString &path) { sbMain->showMessage(savedText(path)); });
+    connect(m_audit, &AuditTrailPage::exported, sbMain,
             [this](const QString &path) { sbMain->showMessage(savedText(path)); });
     m_wait = new CentralWait(QStringLiteral("Reading the central database..."));
     sbMain->addPermanentWidget(m_wait);
@@ -382,6 +388,7 @@ void DataLogViewer::cbSourceChange()
     const bool central = source() == CentralSource;
     grdUID->setColumnHidden(kStationColumn, !central);
     m_alarms->setSource(m_source.get(), central);
+    m_audit->setCentral(central);
     clearView();
     loadUidList();
     listAlarms(); // none of the other source's events stay listed
@@ -495,6 +502,8 @@ void DataLogViewer::listAlarms()
         endSecond < 0 ? dtEnd->date().endOfDay() : dtEnd->date().startOfDay().addSecs(endSecond).addMSecs(59999);
     m_alarms->setRange(tagCell(kUidColumn), tagCell(kStationColumn), from, to);
     m_alarms->refresh();
+    m_audit->setRange(tagCell(kUidColumn), from, to);
+    m_audit->refresh();
     if (!m_source->problem().isEmpty())
         sbMain->showMessage(m_source->problem());
 }

@@ -23,6 +23,7 @@ namespace plova {
 
 struct AppContext;
 class AlarmLogPage;
+class AuditTrailPage;
 class CentralWait;
 class ChartSpan;
 class RangeTableModel;
@@ -48,6 +49,7 @@ public:
     const QString &humidityPrintTitle() const { return m_humidityPrintTitle; }
     const RangeTableModel &rows() const { return *m_rows; }
     AlarmLogPage &alarms() const { return *m_alarms; }
+    AuditTrailPage &auditTrail() const { return *m_audit; }
     // The "Alarms" page for all tags over the whole day.
     void showAlarmsFor(const QDate &day);
     // How finely the charts' points were read for the span they show.
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<ViewerChartPage> m_temperature;
     std::unique_ptr<ViewerChartPage> m_humidity;
     AlarmLogPage *m_alarms = nullptr;
+    AuditTrailPage *m_audit = nullptr;
     QStatusBar *sbMain = nullptr;
     CentralWait *m_wait = nullptr;
     PgLimits m_centralLimits;

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "alarm/AuditRecord.h"
 #include "export/PrintChart.h"
 #include "registry/ClearTagsAndReadings.h"
 #include "registry/TagRegistry.h"
@@ -21,6 +22,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/ReaderListWindow.h"
 #include "ui/RecordBar.h"
+#include "ui/RegistryAudit.h"
 #include "ui/ScreenFit.h"
 #include "ui/SubZeroOption.h"
 #include "ui/TagChartPlacement.h"
@@ -260,7 +262,7 @@ void MainWindow::buildMenu()
 
     QAction *clear = bar->addAction(QStringLiteral("Clear"));
     clear->setObjectName(QStringLiteral("mnuClear"));
-    connect(clear, &QAction::triggered, this, &MainWindow::btnClearClick);
+    connect(clear, &QAction::triggered, this, &MainWindow::mnuClearClick);
     QAction *exit = bar->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &MainWindow::mnuExitClick);
@@ -286,9 +288,13 @@ void MainWindow::buildAlarmMenu(QMenuBar *bar)
 
 void MainWindow::openCentralSettings()
 {
+    const CentralSettings before = m_context.central;
     CentralSettingsDialog dialog(m_context.central, m_context.paths.settingsFile, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         m_statusBar->restartCentral(m_context.central);
+        auditNow(m_context, {QStringLiteral("central settings"), QString(), centralSettingsText(before),
+                             centralSettingsText(m_context.central)});
+    }
     bringToFront(this);
 }
 
@@ -334,8 +340,11 @@ void MainWindow::editTagLimitsOfRow(int row)
 
 void MainWindow::openAlarmSettings()
 {
+    const AlarmSettings before = m_context.alarm;
     AlarmSettingsDialog dialog(m_context.alarm, m_context.paths.settingsFile, this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        auditNow(m_context, {QStringLiteral("alarm settings"), QString(), alarmSettingsText(before),
+                             alarmSettingsText(m_context.alarm)});
     bringToFront(this);
 }
 
@@ -524,7 +533,11 @@ void MainWindow::btnTagClick()
     reload();
 }
 
-void MainWindow::btnClearClick()
+void MainWindow::btnClearClick() { clearCommand(QStringLiteral("clear all")); }
+
+void MainWindow::mnuClearClick() { clearCommand(QStringLiteral("clear")); }
+
+void MainWindow::clearCommand(const QString &auditWhat)
 {
     // Clearing releases the per-tag displays, which a running loop still
     // uses; the menu entry is refused like the disabled button.
@@ -539,8 +552,10 @@ void MainWindow::btnClearClick()
         showDataPage();
         return;
     }
+    const QList<TagEntry> tags = registeredTags(m_context);
     const TagLimitsRemovalRecord limits(m_context);
     const ClearOutcome outcome = clearTagsAndReadings(m_context.paths.settingsFile, m_context.paths.dataLogFile);
+    auditClear(m_context, auditWhat, tags, outcome);
     limits.journalRemoved();
     // The grid shows what the settings file holds.
     if (outcome.tagsRemoved) {

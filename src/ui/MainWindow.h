@@ -96,7 +96,9 @@ public slots:
     void btnDataBaseClick();
     void btnReaderClick();
     void btnTagClick();
+    // Clear[All] and the menu's Clear: one command, audited by its name.
     void btnClearClick();
+    void mnuClearClick();
     void btnExitClick();
     // The menu's Exit, which stays reachable while reading: asks before it
     // ends a run.
@@ -134,6 +136,7 @@ private:
     // The bar's alarm as the acknowledgement question shows it.
     QString barAlarmText(Quantity quantity, LimitSide side) const;
     void editTagLimitsOfRow(int row);
+    void clearCommand(const QString &auditWhat);
     void releaseOnClose();
 
     AppContext &m_context;

@@ -1,5 +1,6 @@
 #include "ui/ReaderListWindow.h"
 
+#include "alarm/AuditRecord.h"
 #include "settings/AppContext.h"
 #include "ui/ColumnFit.h"
 #include "ui/MessageBoxes.h"
@@ -150,7 +151,14 @@ void ReaderListWindow::select()
 {
     const int row = grdReader->currentRow();
     const ReaderRow *selected = row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;
+    const ActiveReader before = m_context.reader;
+    const QString storedBefore = m_store.activeValue();
     m_store.select(selected, m_context.reader);
+    // Another reader in use; the same one stored anew after an edit is
+    // that edit's change.
+    if (m_context.reader.key != before.key)
+        auditNow(m_context, {QStringLiteral("active reader"), selected ? selected->entry.name : before.name,
+                             storedBefore, m_store.activeValue()});
     m_statusPanel->setText(readerListStatusText(m_context.reader));
 }
 
@@ -168,11 +176,13 @@ void ReaderListWindow::btnAddClick()
         showMessage(this, QStringLiteral("Reader List Full !!  (NAME100 is in use: delete a reader first)"));
         return;
     }
+    const QList<ReaderRow> before = m_rows;
     {
         ReaderDialog setup(m_store, QString(), ReaderStore::nextNumber(m_rows), this);
         setup.exec();
     }
     loadList();
+    auditEdits(before);
     if (!m_context.reader.isSet())
         select();
 }
@@ -182,11 +192,13 @@ void ReaderListWindow::btnEditClick()
     const int row = grdReader->currentRow();
     if (m_rows.isEmpty() || row < 0)
         return;
+    const QList<ReaderRow> before = m_rows;
     {
         ReaderDialog setup(m_store, m_rows[row].key, ReaderStore::nextNumber(m_rows), this);
         setup.exec();
     }
     loadList();
+    auditEdits(before);
     selectRow(qMin(row, int(m_rows.size()) - 1));
     select();
 }
@@ -198,8 +210,10 @@ void ReaderListWindow::btnDeleteClick()
         return;
     if (!askNoByDefault(this, QStringLiteral("Delete ?")))
         return;
+    const QList<ReaderRow> before = m_rows;
     m_store.remove(m_rows[row].key);
     loadList();
+    auditEdits(before);
     if (!m_rows.isEmpty()) {
         selectRow(0);
         grdReader->scrollToTop();
@@ -208,5 +222,25 @@ void ReaderListWindow::btnDeleteClick()
 }
 
 void ReaderListWindow::btnExitClick() { reject(); }
+
+void ReaderListWindow::auditEdits(const QList<ReaderRow> &before) const
+{
+    const auto find = [](const QList<ReaderRow> &rows, const QString &key) -> const ReaderRow * {
+        for (const ReaderRow &row : rows)
+            if (row.key == key)
+                return &row;
+        return nullptr;
+    };
+    for (const ReaderRow &row : m_rows) {
+        if (const ReaderRow *old = find(before, row.key))
+            auditNow(m_context,
+                     {QStringLiteral("reader changed"), row.entry.name, old->entry.value(), row.entry.value()});
+        else
+            auditNow(m_context, {QStringLiteral("reader added"), row.entry.name, QString(), row.entry.value()});
+    }
+    for (const ReaderRow &old : before)
+        if (!find(m_rows, old.key))
+            auditNow(m_context, {QStringLiteral("reader removed"), old.entry.name, old.entry.value(), QString()});
+}
 
 } // namespace plova

@@ -42,6 +42,8 @@ private:
     void loadList();
     void selectRow(int row);
     void select();
+    // The reader list's change since `before`, in the audit trail.
+    void auditEdits(const QList<ReaderRow> &before) const;
 
     AppContext &m_context;
     ReaderStore m_store;

@@ -1,5 +1,6 @@
 #include "ui/SubZeroOption.h"
 
+#include "alarm/AuditRecord.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
 #include "settings/MonitorOptions.h"
@@ -29,6 +30,8 @@ void SubZeroOption::set(bool on)
     // The option holds for this run even when it cannot be kept; the box says why.
     writeSubZero(IniFile(m_context.paths.settingsFile, writeFailureBox(m_parent)), on);
     m_limits.allowSubZero(on);
+    const auto stored = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    auditNow(m_context, {QStringLiteral("sub-zero temperatures"), QString(), stored(!on), stored(on)});
 }
 
 } // namespace plova

@@ -1,6 +1,7 @@
 #include "ui/TagLimitsCommand.h"
 
 #include "alarm/AlarmDispatcher.h"
+#include "alarm/AuditRecord.h"
 #include "monitor/LimitRecord.h"
 #include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
@@ -13,6 +14,18 @@
 
 namespace plova {
 
+namespace {
+
+// A tag's own limits as the audit trail keeps them: as stored, empty for none.
+void auditTagLimits(const AppContext &context, const QString &uid, const std::optional<TagLimits> &before,
+                    const std::optional<TagLimits> &after)
+{
+    const auto stored = [](const std::optional<TagLimits> &limits) { return limits ? limits->toStored() : QString(); };
+    auditNow(context, {QStringLiteral("tag limits"), uid, stored(before), stored(after)});
+}
+
+} // namespace
+
 void editTagLimits(QWidget &parent, const AppContext &context, TagMonitor *monitor, const QString &uid,
                    const QString &name)
 {
@@ -22,6 +35,7 @@ void editTagLimits(QWidget &parent, const AppContext &context, TagMonitor *monit
         return;
     if (monitor)
         monitor->tagLimitsChanged(uid, dialog.limits());
+    auditTagLimits(context, uid, before, dialog.limits());
     const AlarmEvent change = tagLimitsChangedEvent(QDateTime::currentDateTime(), uid, name, before, dialog.limits());
     if (!journalNow(context.paths.dataLogFile, change))
         showMessage(&parent, QStringLiteral("The new limits are in force, but the alarm journal cannot be written, "
@@ -41,9 +55,11 @@ void TagLimitsRemovalRecord::journalRemoved() const
     const QHash<QString, TagLimits> after = TagLimitStore(IniFile(m_context.paths.settingsFile)).loadAll();
     const QDateTime now = QDateTime::currentDateTime();
     for (auto it = m_before.cbegin(); it != m_before.cend(); ++it)
-        if (!after.contains(it.key()))
+        if (!after.contains(it.key())) {
             journalNow(m_context.paths.dataLogFile,
                        tagLimitsChangedEvent(now, it.key(), m_names.value(it.key()), it.value(), std::nullopt));
+            auditTagLimits(m_context, it.key(), it.value(), std::nullopt);
+        }
 }
 
 } // namespace plova

@@ -12,6 +12,7 @@
 #include "ui/LabelledInput.h"
 #include "ui/MessageBoxes.h"
 #include "ui/NoCommaValidator.h"
+#include "ui/RegistryAudit.h"
 #include "ui/ScreenFit.h"
 #include "ui/TagLimitsCommand.h"
 
@@ -239,8 +240,10 @@ void TagWindow::formClose()
     QList<TagEntry> rows;
     for (const DiscoveryListModel::Tag &tag : m_tags.tags())
         rows.append({tag.name, tag.uid});
+    const QList<TagEntry> before = registeredTags(m_context);
     const TagLimitsRemovalRecord limits(m_context);
     registry().save(rows, {m_currentName, m_currentUid}, m_highestKey, m_context.reader.key);
+    auditTagEdits(m_context, before, registeredTags(m_context));
     limits.journalRemoved();
 }
 
@@ -351,8 +354,10 @@ void TagWindow::btnClearClick()
         pnMsg->setText(kNoUid);
         edtName->clear();
         m_tags.clear();
+        const QList<TagEntry> before = registeredTags(m_context);
         const TagLimitsRemovalRecord limits(m_context);
         registry().clearForEditing(m_highestKey);
+        auditTagEdits(m_context, before, registeredTags(m_context));
         limits.journalRemoved();
     }
     // Unlike everywhere else, no blanks stand before "Tag : " here.

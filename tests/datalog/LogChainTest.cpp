@@ -1,5 +1,6 @@
 #include "datalog/LogChain.h"
 #include "datalog/AlarmJournal.h"
+#include "datalog/AuditTrail.h"
 #include "datalog/DataLog.h"
 #include "support/TestEnv.h"
 
@@ -63,19 +64,29 @@ void recordAlarms(const QString &path, int count)
         ASSERT_TRUE(journal.record(alarm(-10 + i)));
 }
 
+void recordChanges(const QString &path, int count)
+{
+    AuditTrail trail(path);
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(trail.record({0, QDateTime(QDate(2024, 3, 5), QTime(10, 0, 4 + i), Qt::OffsetFromUTC, 3600),
+                                  QStringLiteral("operator"), QStringLiteral("plova"), QStringLiteral("tag limits"),
+                                  QStringLiteral("0123456789ABCDEF"), QString(), QStringLiteral("2,8,,,%1").arg(i)}));
+}
+
 class LogChainTest : public ::testing::Test
 {
 protected:
     QString folder = test::freshFolder(QStringLiteral("chain"));
     QString path = folder + QStringLiteral("/ORMX530.db");
 
-    // Five readings (DataNo 1-5) and two alarm events (EventNo 1-2), each
-    // written by the program.
+    // Five readings (DataNo 1-5), two alarm events (EventNo 1-2) and two
+    // audit rows (EntryNo 1-2), each written by the program.
     void writeLog()
     {
         DataLog(path).createIfMissing();
         appendReadings(path, 3);
         recordAlarms(path, 2);
+        recordChanges(path, 2);
         appendReadings(path, 2, 3);
     }
 };
@@ -85,10 +96,11 @@ TEST_F(LogChainTest, RowsTheProgramWroteAreIntactAndCounted)
     writeLog();
     const ChainVerdict verdict = verifyChain(path);
     EXPECT_EQ(verdict.outcome, Outcome::Intact) << qPrintable(verdict.text());
-    EXPECT_EQ(verdict.covered, (QList<qint64>{5, 2}));
-    EXPECT_EQ(verdict.notCovered, (QList<qint64>{0, 0}));
+    EXPECT_EQ(verdict.covered, (QList<qint64>{5, 2, 2}));
+    EXPECT_EQ(verdict.notCovered, (QList<qint64>{0, 0, 0}));
     EXPECT_FALSE(verdict.since.isEmpty());
-    EXPECT_EQ(verdict.text(), QStringLiteral("intact: 5 readings, 2 alarm events since ") + verdict.since);
+    EXPECT_EQ(verdict.text(),
+              QStringLiteral("intact: 5 readings, 2 alarm events, 2 audit rows since ") + verdict.since);
 }
 
 // Every edit made with the sqlite3 shell is named: the first row changed,
@@ -125,6 +137,15 @@ TEST_F(LogChainTest, EveryShellEditIsNamed)
         {"DELETE FROM AlarmEvent WHERE EventNo = 2", Outcome::Removed, "AlarmEvent EventNo 2 removed"},
         {"INSERT INTO AlarmEvent (EventTime, Kind) VALUES ('2024-03-05T10:00:40+01:00', 'raised')", Outcome::Inserted,
          "AlarmEvent EventNo 3 inserted"},
+        {"UPDATE AuditTrail SET NewValue = '2,9,,,0' WHERE EntryNo = 1", Outcome::Changed,
+         "AuditTrail EntryNo 1 changed"},
+        {"UPDATE AuditTrail SET Login = 'someone' WHERE EntryNo = 2", Outcome::Changed, "AuditTrail EntryNo 2 changed"},
+        {"UPDATE AuditTrail SET EntryTime = '2024-03-05T09:00:00+01:00' WHERE EntryNo = 2", Outcome::Changed,
+         "AuditTrail EntryNo 2 changed"},
+        {"DELETE FROM AuditTrail WHERE EntryNo = 1", Outcome::Removed, "AuditTrail EntryNo 1 removed"},
+        {"DELETE FROM AuditTrail", Outcome::Removed, "AuditTrail EntryNo 1 removed"},
+        {"INSERT INTO AuditTrail (EntryTime, What, NewValue) VALUES ('2024-03-05T10:00:50+01:00', 'clear', '')",
+         Outcome::Inserted, "AuditTrail EntryNo 3 inserted"},
         {"DELETE FROM LogChain WHERE Seq = 4", Outcome::Broken, "the chain's link LogChain Seq 4 changed or removed"},
         // A start that would leave the first readings uncovered.
         {"UPDATE LogChain SET RowNo = 2 WHERE Seq = 1", Outcome::Broken,
@@ -187,7 +208,7 @@ TEST_F(LogChainTest, TwoWritersAtOnceLeaveItIntact)
     }
     const ChainVerdict verdict = verifyChain(path);
     EXPECT_EQ(verdict.outcome, Outcome::Intact) << qPrintable(verdict.text());
-    EXPECT_EQ(verdict.covered, (QList<qint64>{600, 12}));
+    EXPECT_EQ(verdict.covered, (QList<qint64>{600, 12, 0}));
 }
 
 // A data log from before the chain keeps working: its rows are counted as
@@ -207,14 +228,15 @@ TEST_F(LogChainTest, RowsFromBeforeTheChainAreNotCovered)
     EXPECT_EQ(verdict.outcome, Outcome::Intact);
     EXPECT_EQ(
         verdict.text(),
-        QStringLiteral("intact: 0 readings, 0 alarm events (no chain yet); not covered: 2 readings, 1 alarm event"));
+        QStringLiteral("intact: 0 readings, 0 alarm events, 0 audit rows (no chain yet); not covered: 2 readings, 1 "
+                       "alarm event, 0 audit rows"));
 
     appendReadings(path, 2);
     recordAlarms(path, 1);
     verdict = verifyChain(path);
     EXPECT_EQ(verdict.outcome, Outcome::Intact) << qPrintable(verdict.text());
-    EXPECT_EQ(verdict.text(), QStringLiteral("intact: 2 readings, 1 alarm event since %1; not covered: 2 readings, "
-                                             "1 alarm event")
+    EXPECT_EQ(verdict.text(), QStringLiteral("intact: 2 readings, 1 alarm event, 0 audit rows since %1; not covered: "
+                                             "2 readings, 1 alarm event, 0 audit rows")
                                   .arg(verdict.since));
 
     // The first chained reading is DataNo 4: the deleted 3 stays before it.
@@ -223,7 +245,8 @@ TEST_F(LogChainTest, RowsFromBeforeTheChainAreNotCovered)
 }
 
 // Clear empties the readings and starts the chain again from that empty
-// state; the alarm events kept are from before it.
+// state; the alarm events and audit rows kept are from before it, and the
+// audit row of the emptying, written after it, is the chain's first.
 TEST_F(LogChainTest, ClearStartsTheChainAgain)
 {
     writeLog();
@@ -232,15 +255,18 @@ TEST_F(LogChainTest, ClearStartsTheChainAgain)
     ChainVerdict verdict = verifyChain(path);
     EXPECT_EQ(verdict.outcome, Outcome::Intact) << qPrintable(verdict.text());
     EXPECT_EQ(verdict.startReason, QStringLiteral("cleared"));
-    EXPECT_EQ(verdict.text(), QStringLiteral("intact: 0 readings, 0 alarm events since %1, when the data log was "
-                                             "cleared; not covered: 0 readings, 2 alarm events")
+    EXPECT_EQ(verdict.text(), QStringLiteral("intact: 0 readings, 0 alarm events, 0 audit rows since %1, when the data "
+                                             "log was cleared; not covered: 0 readings, 2 alarm events, 2 audit rows")
                                   .arg(verdict.since));
 
+    recordChanges(path, 1);
     appendReadings(path, 1);
     verdict = verifyChain(path);
-    EXPECT_EQ(verdict.covered, (QList<qint64>{1, 0}));
+    EXPECT_EQ(verdict.covered, (QList<qint64>{1, 0, 1}));
     ASSERT_TRUE(shell(path, QStringLiteral("DELETE FROM RFIDIOData WHERE DataNo = 6")));
     EXPECT_EQ(verifyChain(path).text(), QStringLiteral("not intact: RFIDIOData DataNo 6 removed"));
+    ASSERT_TRUE(shell(path, QStringLiteral("UPDATE AuditTrail SET OldValue = '9 readings' WHERE EntryNo = 3")));
+    EXPECT_EQ(verifyChain(path).text(), QStringLiteral("not intact: AuditTrail EntryNo 3 changed"));
 }
 
 // The link table dropped by hand while a program appends, and a reading of
@@ -261,6 +287,46 @@ TEST_F(LogChainTest, AppendingGoesOnWhenTheChainIsDropped)
     const ChainVerdict verdict = verifyChain(path);
     EXPECT_EQ(verdict.outcome, Outcome::Intact) << qPrintable(verdict.text());
     EXPECT_EQ(verdict.covered.value(0) + verdict.notCovered.value(0), 139);
+}
+
+// A data log whose chain began before the audit trail was chained, as the
+// program wrote it then: two start links, a block of three readings and an
+// alarm event.
+const char *const kOlderChain =
+    "INSERT INTO RFIDIOData VALUES(1,'Freezer A','0123456789ABCDEF','2024-03-05','10:00:00','-20','40.5','','',1);"
+    "INSERT INTO RFIDIOData VALUES(2,'Freezer A','0123456789ABCDEF','2024-03-05','10:00:01','-19','40.5','','',1);"
+    "INSERT INTO RFIDIOData VALUES(3,'Freezer A','0123456789ABCDEF','2024-03-05','10:00:02','-18','40.5','','',1);"
+    "INSERT INTO AlarmEvent (EventNo, EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue,"
+    " Operator, Detail) VALUES(1,'2024-03-05T10:00:03+01:00',1709629203000,'0123456789ABCDEF','Freezer A',"
+    "'raised','temperature','high',-10.0,-18.0,NULL,NULL);"
+    "INSERT INTO LogChain VALUES(1,'RFIDIOData',0,'91872fb27b549bdcd2a43368831cc2bee68d2fdd4e31771f1addc857866c56b3',"
+    "NULL,'2026-12-14T19:16:48+00:00','created');"
+    "INSERT INTO LogChain VALUES(2,'AlarmEvent',0,'d560adf2e13fc2be840b7370cb8a2ba5c062d479a254235d11ea8f7173d87895',"
+    "NULL,'2026-12-14T19:16:48+00:00','created');"
+    "INSERT INTO LogChain VALUES(3,'RFIDIOData',3,'2385bfedc5f5e7fc36f7e06da0d79ebe702629704da38dcdd8ce09b411dd0d59',"
+    "'1-3;f8fc86480277bbcff5122908933d60b58730b4123b02e147',NULL,NULL);"
+    "INSERT INTO LogChain VALUES(4,'AlarmEvent',1,'163351463f79ee5ebe2249ee3427e672be4327b5ca6a0f6ffe8b2667068d0705',"
+    "'1;aef46e8ed638068b',NULL,NULL);";
+
+// Such a chain stays intact and takes the audit trail in where its first
+// row is written; the readings go on being chained after it.
+TEST_F(LogChainTest, AnOlderChainTakesInTheAuditTrail)
+{
+    ASSERT_TRUE(shell(path, DataLog::createTableStatement() + QStringLiteral(";")
+                                + QString::fromLatin1(LogChain::createTableStatement())));
+    ASSERT_TRUE(AlarmJournal::createTableIfMissing(path));
+    ASSERT_TRUE(shell(path, QString::fromLatin1(kOlderChain)));
+    ChainVerdict verdict = verifyChain(path);
+    EXPECT_EQ(verdict.outcome, Outcome::Intact) << qPrintable(verdict.text());
+    EXPECT_EQ(verdict.covered, (QList<qint64>{3, 1, 0}));
+
+    recordChanges(path, 2);
+    appendReadings(path, 1, 3);
+    verdict = verifyChain(path);
+    EXPECT_EQ(verdict.text(), QStringLiteral("intact: 4 readings, 1 alarm event, 2 audit rows since "
+                                             "2026-12-14T19:16:48+00:00"));
+    ASSERT_TRUE(shell(path, QStringLiteral("DELETE FROM AuditTrail WHERE EntryNo = 1")));
+    EXPECT_EQ(verifyChain(path).text(), QStringLiteral("not intact: AuditTrail EntryNo 1 removed"));
 }
 
 TEST_F(LogChainTest, WhatCannotBeReadIsSaidSo)

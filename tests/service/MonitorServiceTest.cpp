@@ -3,6 +3,7 @@
 #include "service/MonitorService.h"
 #include "../monitor/LoopTestSupport.h"
 #include "datalog/AlarmJournal.h"
+#include "datalog/AuditTrail.h"
 #include "monitor/MonitorLoop.h"
 #include "settings/IniFile.h"
 #include "settings/MonitorOptions.h"
@@ -103,6 +104,30 @@ TEST_F(MonitorServiceTest, PrintsStartConnectedAlarmsLostAndStop)
     EXPECT_EQ(events[4], "reader lost: no answer for 5 s");
     EXPECT_EQ(events[5], "reader connected");
     EXPECT_EQ(events[6], QStringLiteral("stop: SIGTERM, %1 readings logged").arg(rows));
+}
+
+// Each start records the bars' limits when they differ from those the last
+// start recorded, whichever program made that one; here plova-monitor.
+TEST_F(MonitorServiceTest, LimitsAtStartAreAuditedWhenTheyChange)
+{
+    answer({test::kind2(kRoom), test::kAcknowledgement});
+    const auto runForASecond = [this] {
+        auto service = makeService();
+        pump.at(pump.now() + 1000, [&] { service->stop(QStringLiteral("SIGTERM")); });
+        EXPECT_EQ(service->run(), ExitStatus::Stopped);
+    };
+    runForASecond();
+    runForASecond();
+    plan.monitor.temperatureLow = 2;
+    plan.monitor.temperatureHigh = 8;
+    runForASecond();
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList rows;
+    for (const AuditEntry &entry : queryAuditTrail(paths.dataLogFile, now.addDays(-1), now.addSecs(5)))
+        rows.prepend(QStringList{entry.what, entry.subject, entry.oldValue, entry.newValue, entry.program}.join(u'|'));
+    EXPECT_EQ(rows, (QStringList{"limits at start|||20,30,40,60,0|plova-monitor",
+                                 "limits at start||20,30,40,60,0|2,8,40,60,0|plova-monitor"}));
 }
 
 // A freezer at -18 against the limits 20/30: below the low limit only when

@@ -476,7 +476,8 @@ TEST_F(ServiceProcessTest, VerifyFindsTwoServicesLogIntactAndNamesAnEditedRow)
 
     const auto counted = test::sqlRows(SqliteDb(paths.dataLogFile, SqliteDb::Mode::ReadOnly),
                                        QStringLiteral("SELECT (SELECT count(*) FROM RFIDIOData),"
-                                                      " (SELECT count(*) FROM AlarmEvent)"));
+                                                      " (SELECT count(*) FROM AlarmEvent),"
+                                                      " (SELECT count(*) FROM AuditTrail)"));
     ASSERT_TRUE(counted && counted->size() == 1);
     const QString readings = counted->front().at(0);
     EXPECT_GT(counted->front().at(1).toInt(), 2) << "alarm events journalled";
@@ -486,7 +487,10 @@ TEST_F(ServiceProcessTest, VerifyFindsTwoServicesLogIntactAndNamesAnEditedRow)
     EXPECT_EQ(intact.waitForExit(), 0) << qPrintable(intact.errorOutput());
     ASSERT_EQ(intact.lines().size(), 1);
     EXPECT_TRUE(intact.lines().front().startsWith(
-        QStringLiteral("intact: %1 readings, %2 alarm events since ").arg(readings, counted->front().at(1))))
+        QStringLiteral("intact: %1 readings, %2 alarm events, %3 since ")
+            .arg(readings, counted->front().at(1),
+                 counted->front().at(2) == u'1' ? QStringLiteral("1 audit row")
+                                                : counted->front().at(2) + QStringLiteral(" audit rows"))))
         << qPrintable(intact.lines().front());
 
     ASSERT_FALSE(

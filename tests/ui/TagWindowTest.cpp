@@ -3,6 +3,8 @@
 #include "ui/TagWindow.h"
 #include "MainGrid.h"
 #include "ModalDriver.h"
+#include "datalog/AuditTrail.h"
+#include "datalog/DataLog.h"
 #include "platform/ReaderLock.h"
 #include "platform/Tone.h"
 #include "registry/TagRegistry.h"
@@ -218,6 +220,26 @@ TEST_F(TagWindowTest, NewTagsAreNamedInTheOrderHeardAndUpdatedInPlace)
     // Start and stop; the pass under way when stopping may still beep.
     EXPECT_EQ(tone.played.front(), std::make_pair(1000, 300));
     EXPECT_EQ(tone.count(1000, 300), 2);
+}
+
+// The save on closing records each tag it registers in the audit trail;
+// a tag heard that was registered already is no change.
+TEST_F(TagWindowTest, TheSaveAuditsEachTagItRegisters)
+{
+    if (!ReaderSimProcess::available())
+        GTEST_SKIP() << kNoSimulator;
+    DataLog(context.paths.dataLogFile).createIfMissing();
+    registerTags({{"0001", {"Reg1", tagUid(1)}}});
+    ASSERT_TRUE(startReader({SimTag(tagUid(1), "kind=1 t=25"), SimTag(tagUid(2), "kind=1 t=25")}));
+    View view{open()};
+    ASSERT_TRUE(discoverUntil([&] { return view.rows() == 2; }));
+    window->close();
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList rows;
+    for (const AuditEntry &entry : queryAuditTrail(context.paths.dataLogFile, now.addDays(-1), now.addSecs(5)))
+        rows << QStringList{entry.what, entry.subject, entry.oldValue, entry.newValue, entry.program}.join(u'|');
+    EXPECT_EQ(rows, QStringList{"tag registered|" + tagUid(2) + "||Tag0002|plova"});
 }
 
 TEST_F(TagWindowTest, FirstNewTagAfterFiveRegisteredIsTag0006AndTheRegistryIsRewrittenFrom0001)
