@@ -5,6 +5,7 @@
 #include "central/CentralForwarder.h"
 #include "central/PgConnection.h"
 #include "datalog/AlarmJournal.h"
+#include "datalog/AuditTrail.h"
 #include "datalog/DataLog.h"
 #include "datalog/SqliteDb.h"
 #include "support/PgSuite.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -242,6 +244,38 @@ TEST_F(CentralForwarderTest, AFirstLayoutDatabaseIsMigratedInPlaceKeepingItsRows
     EXPECT_EQ(psql("SELECT string_agg(eventno || ' ' || kind || ' ' || coalesce(comment, 'none'), ',' ORDER BY eventno)"
                    " FROM alarmevent"),
               "1 raised none,2 acknowledged probe\tmoved");
+}
+
+// Audit rows go like alarm events, once each, in order, with their texts as
+// written; a position kept before the audit trail was forwarded gains its place.
+TEST_F(CentralForwarderTest, TheAuditTrailIsForwardedOnceWithItsTexts)
+{
+    appendReadings(10);
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    forwarder.reset();
+    {
+        const SqliteDb connection(logPath, SqliteDb::Mode::ReadWrite);
+        ASSERT_TRUE(
+            connection.exec("CREATE TABLE OldForward AS SELECT LogId, LastDataNo, LastEventNo FROM CentralForward;"
+                            " DROP TABLE CentralForward; ALTER TABLE OldForward RENAME TO CentralForward"));
+    }
+    AuditTrail trail(logPath);
+    const QDateTime at(QDate(2026, 12, 13), QTime(9, 30), QTimeZone(3600));
+    ASSERT_TRUE(trail.record({0, at, "anna", "plova", "tag limits", "E004015000000001", "none", "2,8,,,5"}));
+    ASSERT_TRUE(
+        trail.record({0, at.addSecs(60), "anna", "plova", "tag renamed", "E004015000000001", "Tank1", "Tank\t\"1\""}));
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    forwarder.reset();
+    ASSERT_TRUE(trail.record({0, at.addSecs(120), "bob", "plova-monitor", "limits at start", "", "", "20,30,40,60,0"}));
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    EXPECT_EQ(psql("SELECT string_agg(concat_ws('|', entryno, entrytime, login, program, what, subject, oldvalue,"
+                   " newvalue, entryday), E'\\n' ORDER BY entryno) FROM audittrail"),
+              "1|2026-12-13T09:30:00+01:00|anna|plova|tag limits|E004015000000001|none|2,8,,,5|2026-12-13\n"
+              "2|2026-12-13T09:31:00+01:00|anna|plova|tag renamed|E004015000000001|Tank1|Tank\t\"1\"|2026-12-13\n"
+              "3|2026-12-13T09:32:00+01:00|bob|plova-monitor|limits at start|||20,30,40,60,0|2026-12-13");
 }
 
 TEST_F(CentralForwarderTest, AStationAllowedOnlyToAddRowsForwardsIntoTablesMadeBefore)
