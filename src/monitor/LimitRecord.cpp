@@ -2,6 +2,8 @@
 
 #include "monitor/AppliedLimits.h"
 
+#include <algorithm>
+
 namespace plova {
 
 namespace {
@@ -18,9 +20,45 @@ AlarmEvent limitEvent(const QDateTime &time, AlarmKind kind, const QString &uid,
     return event;
 }
 
-QString storedOrNone(const std::optional<TagLimits> &limits)
+const QString kNoLimits = QStringLiteral("none");
+const QString kChangeArrow = QStringLiteral(" -> ");
+
+QString storedOrNone(const std::optional<TagLimits> &limits) { return limits ? limits->toStored() : kNoLimits; }
+
+// A change's after-value: no limits of its own ("none"), its limits, or
+// nothing when the detail is not a change.
+std::optional<std::optional<TagLimits>> changedTo(const QString &detail)
 {
-    return limits ? limits->toStored() : QStringLiteral("none");
+    const qsizetype arrow = detail.indexOf(kChangeArrow);
+    if (arrow < 0)
+        return std::nullopt;
+    const QString after = detail.mid(arrow + kChangeArrow.size());
+    if (after == kNoLimits)
+        return std::optional<TagLimits>();
+    if (const std::optional<TagLimits> limits = TagLimits::parse(after))
+        return limits;
+    return std::nullopt;
+}
+
+LimitPeriod periodOf(const QDateTime &time, const TagLimits &limits)
+{
+    return {time.toMSecsSinceEpoch(),
+            {limits.temperatureLow, limits.temperatureHigh},
+            {limits.humidityLow, limits.humidityHigh}};
+}
+
+// Adds the limits in force from `period.fromMs` on, unless they are those
+// in force already; a later row of the same moment (a start's own limits
+// after its bars) takes that moment's place.
+void addPeriod(LimitPeriods &periods, const LimitPeriod &period)
+{
+    if (!periods.empty() && periods.back().fromMs == period.fromMs)
+        periods.pop_back();
+    const auto sameLimits = [&](const LimitPeriod &p) {
+        return p.temperature == period.temperature && p.humidity == period.humidity;
+    };
+    if (periods.empty() || !sameLimits(periods.back()))
+        periods.push_back(period);
 }
 
 } // namespace
@@ -41,6 +79,40 @@ AlarmEvent tagLimitsChangedEvent(const QDateTime &time, const QString &uid, cons
 {
     return limitEvent(time, AlarmKind::LimitsChanged, uid, name,
                       storedOrNone(before) + QStringLiteral(" -> ") + storedOrNone(after));
+}
+
+LimitPeriods recordedLimitPeriods(const QList<AlarmEvent> &journal, const QString &uid, const MonitorSettings &barsNow)
+{
+    QList<AlarmEvent> rows = journal;
+    std::stable_sort(rows.begin(), rows.end(), [](const AlarmEvent &a, const AlarmEvent &b) {
+        return std::pair(a.time.toMSecsSinceEpoch(), a.number) < std::pair(b.time.toMSecsSinceEpoch(), b.number);
+    });
+    LimitPeriods periods;
+    std::optional<TagLimits> own;
+    TagLimits bars = limitsInForce(barsNow, std::nullopt);
+    for (const AlarmEvent &row : rows) {
+        const bool ofTag = row.uid.compare(uid, Qt::CaseInsensitive) == 0;
+        if (row.kind == AlarmKind::LimitsInForce && row.uid.isEmpty()) {
+            const std::optional<TagLimits> started = TagLimits::parse(row.detail);
+            if (!started)
+                continue;
+            bars = *started;
+        } else if (row.kind == AlarmKind::LimitsInForce && ofTag) {
+            const std::optional<TagLimits> started = TagLimits::parse(row.detail);
+            if (!started)
+                continue;
+            own = started;
+        } else if (row.kind == AlarmKind::LimitsChanged && ofTag) {
+            const std::optional<std::optional<TagLimits>> after = changedTo(row.detail);
+            if (!after)
+                continue;
+            own = *after;
+        } else {
+            continue;
+        }
+        addPeriod(periods, periodOf(row.time, own ? *own : bars));
+    }
+    return periods;
 }
 
 } // namespace plova

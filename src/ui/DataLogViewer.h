@@ -27,6 +27,7 @@ class CentralWait;
 class ChartSpan;
 class RangeTableModel;
 class RangeOutput;
+struct RangeReport;
 class ViewerChartPage;
 class ViewerSource;
 
@@ -85,6 +86,8 @@ public slots:
     // dialog that can cancel them; true once saved or printed.
     bool saveReportPdf(const QString &path);
     bool printReport(QPrinter &printer);
+    // What saveReportPdf() and printReport() write of the viewed range.
+    bool gatherReport(RangeReport &report);
 
 protected:
     void showEvent(QShowEvent *event) override;
