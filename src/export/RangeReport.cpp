@@ -556,7 +556,7 @@ struct ReportTable
 };
 
 const QFont kTableFont = reportFont(9);
-constexpr double kNoteIndentMm = 36;
+constexpr double kNoteIndentMm = 38;
 constexpr double kSectionGapMm = 5;
 
 // Paints `table` from a new page, or below what the page holds when
@@ -655,8 +655,12 @@ ReportTable eventsTable(const ReportPages &pages, const RangeReport &report)
         ReportTable::Row row{{timeText(event.time.toMSecsSinceEpoch()), alarmKindText(event.kind),
                               quantityAndBound(event), numberCell(event.value), numberCell(event.limit),
                               visibleText(event.operatorName)}};
-        if (!event.detail.isEmpty())
-            row.notes = pages.wrapped(visibleText(event.detail), kTableFont, kNoteIndentMm);
+        // The limits in force for every tag without limits of its own.
+        const QString detail = event.kind == AlarmKind::LimitsInForce && event.uid.isEmpty()
+                                   ? QStringLiteral("main window: ") + event.detail
+                                   : event.detail;
+        if (!detail.isEmpty())
+            row.notes = pages.wrapped(visibleText(detail), kTableFont, kNoteIndentMm);
         table.rows.push_back(row);
     }
     return table;
