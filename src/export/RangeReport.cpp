@@ -10,7 +10,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <charconv>
@@ -39,6 +38,8 @@ QFont reportFont(double points, bool bold = false)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
+    // No ligatures: a hash or a path copied from the report reads as printed.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -130,21 +131,35 @@ public:
         y += lineHeight(font);
     }
 
-    // `text` broken into lines as wide as the page less `indentMm`; a word
-    // longer than a line (a path) is broken anywhere.
+    // `text` broken at its spaces into lines as wide as the page less
+    // `indentMm`; a word longer than a line (a path) is cut where the line
+    // ends, and no other.
     QStringList wrapped(const QString &text, const QFont &font, double indentMm = 0) const
     {
-        QTextLayout layout(text, font, &m_device);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
+        const QFontMetricsF metrics(font, &m_device);
+        const double room = width() - mm(indentMm);
         QStringList lines;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width() - mm(indentMm));
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        QString line;
+        for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(joined) <= room) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            while (metrics.horizontalAdvance(word) > room) {
+                qsizetype fit = 0;
+                for (double used = 0; fit < word.size() && used + metrics.horizontalAdvance(word[fit]) <= room; ++fit)
+                    used += metrics.horizontalAdvance(word[fit]);
+                fit = std::max<qsizetype>(fit, 1);
+                lines << word.left(fit);
+                word = word.mid(fit);
+            }
+            line = word;
         }
-        layout.endLayout();
+        if (!line.isEmpty() || lines.isEmpty())
+            lines << line;
         return lines;
     }
 
@@ -555,7 +570,7 @@ struct ReportTable
     std::vector<Row> rows;
 };
 
-const QFont kTableFont = reportFont(9);
+QFont tableFont() { return reportFont(9); }
 constexpr double kNoteIndentMm = 38;
 constexpr double kSectionGapMm = 5;
 
@@ -568,7 +583,7 @@ bool paintTable(ReportPages &pages, const ReportTable &table, bool flowing)
     const double headHeight =
         pages.lineHeight(heading) + pages.lineHeight(small) + pages.lineHeight(bold) + pages.mm(1);
     const auto rowHeight = [&](const ReportTable::Row &row) {
-        return pages.lineHeight(kTableFont) * double(1 + row.notes.size());
+        return pages.lineHeight(tableFont()) * double(1 + row.notes.size());
     };
     const auto head = [&] {
         pages.line(table.heading, heading);
@@ -596,11 +611,11 @@ bool paintTable(ReportPages &pages, const ReportTable &table, bool flowing)
         // A row stays with its notes, unless they take more than a page.
         if (!room(std::min(rowHeight(row), pageRoom)))
             return false;
-        pages.row(row.cells, table.columns, kTableFont, table.leftAligned);
+        pages.row(row.cells, table.columns, tableFont(), table.leftAligned);
         for (const QString &note : row.notes) {
-            if (!room(pages.lineHeight(kTableFont)))
+            if (!room(pages.lineHeight(tableFont())))
                 return false;
-            pages.line(note, kTableFont, kNoteIndentMm);
+            pages.line(note, tableFont(), kNoteIndentMm);
         }
     }
     return true;
@@ -660,7 +675,7 @@ ReportTable eventsTable(const ReportPages &pages, const RangeReport &report)
                                    ? QStringLiteral("main window: ") + event.detail
                                    : event.detail;
         if (!detail.isEmpty())
-            row.notes = pages.wrapped(visibleText(detail), kTableFont, kNoteIndentMm);
+            row.notes = pages.wrapped(visibleText(detail), tableFont(), kNoteIndentMm);
         table.rows.push_back(row);
     }
     return table;
@@ -749,15 +764,12 @@ std::optional<qint64> RangeReport::limitsRecordedFromMs() const
 QList<AlarmEvent> reportEvents(const QList<AlarmEvent> &journal, const QString &uid, const RangeSpan &span)
 {
     QList<AlarmEvent> events;
-    for (const AlarmEvent &event : journal) {
-        const qint64 ms = event.time.toMSecsSinceEpoch();
+    for (auto event = journal.crbegin(); event != journal.crend(); ++event) {
+        const qint64 ms = event->time.toMSecsSinceEpoch();
         if (ms >= span.startMs && ms <= span.endMs
-            && (event.uid.isEmpty() || event.uid.compare(uid, Qt::CaseInsensitive) == 0))
-            events.append(event);
+            && (event->uid.isEmpty() || event->uid.compare(uid, Qt::CaseInsensitive) == 0))
+            events.append(*event);
     }
-    std::stable_sort(events.begin(), events.end(), [](const AlarmEvent &a, const AlarmEvent &b) {
-        return std::pair(a.time.toMSecsSinceEpoch(), a.number) < std::pair(b.time.toMSecsSinceEpoch(), b.number);
-    });
     return events;
 }
 

@@ -46,9 +46,9 @@ struct RangeReport
     std::optional<qint64> limitsRecordedFromMs() const;
 };
 
-// The rows of `journal` a report on the tag `uid` lists: the tag's own and
-// those of no tag (the reader link, the limit bars) within `span`, oldest
-// first.
+// The rows of `journal` (newest first, as the viewer's source gives them) a
+// report on the tag `uid` lists: the tag's own and those of no tag (the
+// reader link, the limit bars) within `span`, oldest first.
 QList<AlarmEvent> reportEvents(const QList<AlarmEvent> &journal, const QString &uid, const RangeSpan &span);
 
 // The report on A4 portrait pages: the first with the tag, the range, the

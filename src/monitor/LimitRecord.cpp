@@ -2,8 +2,6 @@
 
 #include "monitor/AppliedLimits.h"
 
-#include <algorithm>
-
 namespace plova {
 
 namespace {
@@ -83,14 +81,11 @@ AlarmEvent tagLimitsChangedEvent(const QDateTime &time, const QString &uid, cons
 
 LimitPeriods recordedLimitPeriods(const QList<AlarmEvent> &journal, const QString &uid, const MonitorSettings &barsNow)
 {
-    QList<AlarmEvent> rows = journal;
-    std::stable_sort(rows.begin(), rows.end(), [](const AlarmEvent &a, const AlarmEvent &b) {
-        return std::pair(a.time.toMSecsSinceEpoch(), a.number) < std::pair(b.time.toMSecsSinceEpoch(), b.number);
-    });
     LimitPeriods periods;
     std::optional<TagLimits> own;
     TagLimits bars = limitsInForce(barsNow, std::nullopt);
-    for (const AlarmEvent &row : rows) {
+    for (auto it = journal.crbegin(); it != journal.crend(); ++it) {
+        const AlarmEvent &row = *it;
         const bool ofTag = row.uid.compare(uid, Qt::CaseInsensitive) == 0;
         if (row.kind == AlarmKind::LimitsInForce && row.uid.isEmpty()) {
             const std::optional<TagLimits> started = TagLimits::parse(row.detail);

@@ -43,8 +43,8 @@ TEST(LimitRecordTest, PeriodsFollowTheTagsOwnLimitsElseTheLatestStartsBars)
         {"a start's own limits take the place of its bars at the same moment",
          {bars(0, "20,30,40,60,0"), own(0, "2,8,,,0")},
          {period(0, kOwnT, kNone)}},
-        {"own limits set and removed, newest row first as the journal gives them",
-         {changed(20, "2,8,,,0 -> none"), changed(10, "none -> 2,8,,,0"), bars(0, "20,30,40,60,0")},
+        {"own limits set and removed",
+         {bars(0, "20,30,40,60,0"), changed(10, "none -> 2,8,,,0"), changed(20, "2,8,,,0 -> none")},
          {period(0, kBarsT, kBarsH), period(10, kOwnT, kNone), period(20, kBarsT, kBarsH)}},
         {"a later start's bars leave the tag's own limits in force; removed, the latest bars apply",
          {changed(0, "none -> 2,8,,,0"), bars(10, "25,35,40,60,0"), changed(20, "2,8,,,0 -> none")},
@@ -66,7 +66,9 @@ TEST(LimitRecordTest, PeriodsFollowTheTagsOwnLimitsElseTheLatestStartsBars)
     barsNow.temperatureHigh = 26;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(recordedLimitPeriods(c.journal, kUid, barsNow), c.expected);
+        // Written oldest first here; the journal is read newest first.
+        QList<AlarmEvent> journal(c.journal.crbegin(), c.journal.crend());
+        EXPECT_EQ(recordedLimitPeriods(journal, kUid, barsNow), c.expected);
     }
 }
 

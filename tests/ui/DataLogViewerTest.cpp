@@ -779,8 +779,7 @@ TEST_F(RangeReportJournalTest, EachReadingIsJudgedByTheLimitsJournalledForItsTim
     const QDateTime printedAt = QDateTime::fromString(printed.captured(1), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     EXPECT_LE(qAbs(printedAt.secsTo(QDateTime::currentDateTime())), 60);
     EXPECT_EQ(printed.captured(2), loginName());
-    // A path longer than what is left of its line goes on to the next.
-    EXPECT_EQ(printed.captured(3).remove(QLatin1Char(' ')), QFileInfo(context.paths.dataLogFile).absoluteFilePath());
+    EXPECT_EQ(printed.captured(3), QFileInfo(context.paths.dataLogFile).absoluteFilePath());
     EXPECT_EQ(printed.captured(4), QString::fromLatin1(link.text(0).first(16)));
 }
 
