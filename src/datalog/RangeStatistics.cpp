@@ -268,6 +268,15 @@ RangeSpan rangeSpan(const RangeRequest &request)
             QDateTime(request.endDate, editTime(request.endTime, QTime(23, 59))).toMSecsSinceEpoch() + 59999};
 }
 
+void appendLimitPeriod(LimitPeriods &periods, const LimitPeriod &period)
+{
+    if (!periods.empty() && periods.back().fromMs == period.fromMs)
+        periods.pop_back();
+    if (periods.empty() || period.temperature != periods.back().temperature
+        || period.humidity != periods.back().humidity)
+        periods.push_back(period);
+}
+
 LimitPeriods limitPeriodsOver(const LimitPeriods &recorded, const LimitPair &temperatureNow,
                               const LimitPair &humidityNow, const RangeSpan &span)
 {
@@ -276,11 +285,7 @@ LimitPeriods limitPeriodsOver(const LimitPeriods &recorded, const LimitPair &tem
         if (period.fromMs > span.endMs)
             break;
         period.fromMs = std::max(period.fromMs, span.startMs);
-        if (period.fromMs == periods.back().fromMs)
-            periods.pop_back();
-        if (periods.empty() || period.temperature != periods.back().temperature
-            || period.humidity != periods.back().humidity)
-            periods.push_back(period);
+        appendLimitPeriod(periods, period);
     }
     return periods;
 }

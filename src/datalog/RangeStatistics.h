@@ -41,6 +41,10 @@ struct LimitPeriod
 };
 using LimitPeriods = std::vector<LimitPeriod>;
 
+// Adds `period` to the end of `periods` unless its limits are those in force
+// already; a period from the same moment as the last takes its place.
+void appendLimitPeriod(LimitPeriods &periods, const LimitPeriod &period);
+
 // How long the readings stayed beyond a pair of limits: each reading holds
 // until the next row, so the span between two successive time stamps counts
 // for the side the earlier reading lies on, judged against the limits in

@@ -45,20 +45,6 @@ LimitPeriod periodOf(const QDateTime &time, const TagLimits &limits)
             {limits.humidityLow, limits.humidityHigh}};
 }
 
-// Adds the limits in force from `period.fromMs` on, unless they are those
-// in force already; a later row of the same moment (a start's own limits
-// after its bars) takes that moment's place.
-void addPeriod(LimitPeriods &periods, const LimitPeriod &period)
-{
-    if (!periods.empty() && periods.back().fromMs == period.fromMs)
-        periods.pop_back();
-    const auto sameLimits = [&](const LimitPeriod &p) {
-        return p.temperature == period.temperature && p.humidity == period.humidity;
-    };
-    if (periods.empty() || !sameLimits(periods.back()))
-        periods.push_back(period);
-}
-
 } // namespace
 
 AlarmEvent barsInForceEvent(const QDateTime &time, const MonitorSettings &bars)
@@ -76,7 +62,7 @@ AlarmEvent tagLimitsChangedEvent(const QDateTime &time, const QString &uid, cons
                                  const std::optional<TagLimits> &before, const std::optional<TagLimits> &after)
 {
     return limitEvent(time, AlarmKind::LimitsChanged, uid, name,
-                      storedOrNone(before) + QStringLiteral(" -> ") + storedOrNone(after));
+                      storedOrNone(before) + kChangeArrow + storedOrNone(after));
 }
 
 LimitPeriods recordedLimitPeriods(const QList<AlarmEvent> &journal, const QString &uid, const MonitorSettings &barsNow)
@@ -105,7 +91,8 @@ LimitPeriods recordedLimitPeriods(const QList<AlarmEvent> &journal, const QStrin
         } else {
             continue;
         }
-        addPeriod(periods, periodOf(row.time, own ? *own : bars));
+        // A start writes its bars first, then the tag's own limits of the same moment.
+        appendLimitPeriod(periods, periodOf(row.time, own ? *own : bars));
     }
     return periods;
 }
