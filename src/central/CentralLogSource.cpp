@@ -7,7 +7,10 @@
 namespace plova {
 
 CentralLogSource::CentralLogSource(CentralSettings settings, CentralRunner runner, PgLimits limits)
-    : m_session(std::make_shared<CentralSession>(std::move(settings), limits, std::move(runner)))
+    : m_identity(QStringLiteral("central database %1 on %2:%3, no chain")
+                     .arg(settings.database, settings.host)
+                     .arg(settings.port)),
+      m_session(std::make_shared<CentralSession>(std::move(settings), limits, std::move(runner)))
 {
 }
 
@@ -90,12 +93,11 @@ QList<AlarmEvent> CentralLogSource::alarmEvents(const AlarmQuery &query)
     return events;
 }
 
-StatisticsResult CentralLogSource::computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
-                                                     const LimitPair &humidityLimits, const CountingRules &rules,
-                                                     RangeStatistics &statistics, int chartColumns,
-                                                     const std::function<bool(qint64 rows)> &progress)
+StatisticsResult CentralLogSource::computeStatistics(const RangeRequest &request, const LimitPeriods &limits,
+                                                     const CountingRules &rules, RangeStatistics &statistics,
+                                                     int chartColumns, const std::function<bool(qint64 rows)> &progress)
 {
-    RangeStatisticsBuilder builder(statistics, request, temperatureLimits, humidityLimits, rules, chartColumns);
+    RangeStatisticsBuilder builder(statistics, request, limits, rules, chartColumns);
     if (request.startDate > request.endDate)
         return StatisticsResult::Done;
     const StatisticsResult result = readStatistics(request, builder, progress);

@@ -27,11 +27,12 @@ public:
 
     QList<TagListEntry> tags() override;
     std::unique_ptr<RangeRows> openRange(const RangeRequest &request, int chartColumns) override;
-    StatisticsResult computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
-                                       const LimitPair &humidityLimits, const CountingRules &rules,
-                                       RangeStatistics &statistics, int chartColumns,
+    StatisticsResult computeStatistics(const RangeRequest &request, const LimitPeriods &limits,
+                                       const CountingRules &rules, RangeStatistics &statistics, int chartColumns,
                                        const std::function<bool(qint64 rows)> &progress) override;
     QList<AlarmEvent> alarmEvents(const AlarmQuery &query) override;
+    // The database and its server; it keeps no chain.
+    QString identity() const override { return m_identity; }
     QString problem() const override { return m_problem; }
 
 private:
@@ -43,6 +44,7 @@ private:
     StatisticsResult readStatistics(const RangeRequest &request, RangeStatisticsBuilder &builder,
                                     const std::function<bool(qint64 rows)> &progress);
 
+    QString m_identity;
     std::shared_ptr<CentralSession> m_session;
     QString m_problem;
 };

@@ -542,6 +542,17 @@ ChainVerdict verifyChain(const QString &path)
     return verdict;
 }
 
+QByteArray latestChainLink(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    const SqliteDb db(path, SqliteDb::Mode::ReadOnly);
+    if (!db.isOpen() || !tableExists(db, "LogChain"))
+        return {};
+    SqliteStatement last(db, "SELECT Link FROM LogChain ORDER BY Seq DESC LIMIT 1");
+    return last.step() == SQLITE_ROW ? last.text(0).toByteArray() : QByteArray();
+}
+
 QString ChainVerdict::text() const
 {
     switch (outcome) {

@@ -102,4 +102,9 @@ struct ChainVerdict
 // Walks the chain of the data log at path over a read-only connection.
 ChainVerdict verifyChain(const QString &path);
 
+// The latest link of the chain of the data log at path (a SHA-256 as
+// hexadecimal text), read over a read-only connection; empty when the log
+// has no chain or cannot be read.
+QByteArray latestChainLink(const QString &path);
+
 } // namespace plova

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 namespace plova {
@@ -178,19 +179,21 @@ std::optional<double> RangeStatistics::meanKineticTemperature() const
 
 struct RangeStatisticsBuilder::State
 {
-    State(RangeStatistics &statistics, const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
-          const CountingRules &rules, int columns, double columnMs)
+    State(RangeStatistics &statistics, LimitPeriods limits, const CountingRules &rules, int columns, double columnMs)
         : statistics(statistics),
-          temperatureLimits(temperatureLimits),
-          humidityLimits(humidityLimits),
+          limits(std::move(limits)),
           rules(rules),
           columns(columns),
           columnMs(columnMs)
     {
+        if (this->limits.empty())
+            this->limits.emplace_back();
+        std::stable_sort(this->limits.begin(), this->limits.end(),
+                         [](const LimitPeriod &a, const LimitPeriod &b) { return a.fromMs < b.fromMs; });
     }
 
     RangeStatistics &statistics;
-    LimitPair temperatureLimits, humidityLimits;
+    LimitPeriods limits;
     CountingRules rules;
     int columns;
     double columnMs;
@@ -207,6 +210,14 @@ struct RangeStatisticsBuilder::State
     // How often each span between rows came, for the median.
     std::map<qint64, qint64> spans;
     std::vector<LongSpan> longSpans;
+
+    // The period in force at `when`: the last one begun by then, else the first.
+    const LimitPeriod &limitsAt(qint64 when) const
+    {
+        const auto after = std::upper_bound(limits.begin(), limits.end(), when,
+                                            [](qint64 ms, const LimitPeriod &period) { return ms < period.fromMs; });
+        return after == limits.begin() ? limits.front() : *std::prev(after);
+    }
 
     void closePeriod()
     {
@@ -251,20 +262,52 @@ struct RangeStatisticsBuilder::State
     }
 };
 
+RangeSpan rangeSpan(const RangeRequest &request)
+{
+    return {QDateTime(request.startDate, editTime(request.startTime, QTime(0, 0))).toMSecsSinceEpoch(),
+            QDateTime(request.endDate, editTime(request.endTime, QTime(23, 59))).toMSecsSinceEpoch() + 59999};
+}
+
+void appendLimitPeriod(LimitPeriods &periods, const LimitPeriod &period)
+{
+    if (!periods.empty() && periods.back().fromMs == period.fromMs)
+        periods.pop_back();
+    if (periods.empty() || period.temperature != periods.back().temperature
+        || period.humidity != periods.back().humidity)
+        periods.push_back(period);
+}
+
+LimitPeriods limitPeriodsOver(const LimitPeriods &recorded, const LimitPair &temperatureNow,
+                              const LimitPair &humidityNow, const RangeSpan &span)
+{
+    LimitPeriods periods{{span.startMs, temperatureNow, humidityNow}};
+    for (LimitPeriod period : recorded) {
+        if (period.fromMs > span.endMs)
+            break;
+        period.fromMs = std::max(period.fromMs, span.startMs);
+        appendLimitPeriod(periods, period);
+    }
+    return periods;
+}
+
+RangeStatisticsBuilder::RangeStatisticsBuilder(RangeStatistics &statistics, const RangeRequest &request,
+                                               LimitPeriods limits, const CountingRules &rules, int chartColumns)
+{
+    statistics = {};
+    const RangeSpan span = rangeSpan(request);
+    statistics.spanStartMs = double(span.startMs);
+    statistics.spanEndMs = double(std::max(span.endMs, span.startMs + 60000));
+    statistics.daily = span.endMs - span.startMs > RangeStatistics::kHourlyUpToMs;
+    const int columns = std::max(chartColumns, 1);
+    m_state = std::make_unique<State>(statistics, std::move(limits), rules, columns,
+                                      (statistics.spanEndMs - statistics.spanStartMs) / columns);
+}
+
 RangeStatisticsBuilder::RangeStatisticsBuilder(RangeStatistics &statistics, const RangeRequest &request,
                                                const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
                                                const CountingRules &rules, int chartColumns)
+    : RangeStatisticsBuilder(statistics, request, {{0, temperatureLimits, humidityLimits}}, rules, chartColumns)
 {
-    statistics = {};
-    const qint64 startMs = QDateTime(request.startDate, editTime(request.startTime, QTime(0, 0))).toMSecsSinceEpoch();
-    const qint64 endMs =
-        QDateTime(request.endDate, editTime(request.endTime, QTime(23, 59))).toMSecsSinceEpoch() + 59999;
-    statistics.spanStartMs = double(startMs);
-    statistics.spanEndMs = double(std::max(endMs, startMs + 60000));
-    statistics.daily = endMs - startMs > RangeStatistics::kHourlyUpToMs;
-    const int columns = std::max(chartColumns, 1);
-    m_state = std::make_unique<State>(statistics, temperatureLimits, humidityLimits, rules, columns,
-                                      (statistics.spanEndMs - statistics.spanStartMs) / columns);
 }
 
 RangeStatisticsBuilder::~RangeStatisticsBuilder() = default;
@@ -303,7 +346,8 @@ void RangeStatisticsBuilder::add(QByteArrayView dateText, QByteArrayView timeTex
     if (!s.date.isValid() || seconds < 0)
         return;
     const qint64 when = s.timePoints.at(s.date, seconds);
-    s.passTime(when, sideOf(s.temperatureLimits, t, tCounts), sideOf(s.humidityLimits, h, hCounts));
+    const LimitPeriod &limits = s.limitsAt(when);
+    s.passTime(when, sideOf(limits.temperature, t, tCounts), sideOf(limits.humidity, h, hCounts));
 
     const int hour = statistics.daily ? -1 : seconds / 3600;
     if (s.date != s.period.date || hour != s.period.hour) {
@@ -338,11 +382,11 @@ void RangeStatisticsBuilder::finish()
 }
 
 StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
-                                        const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
-                                        const CountingRules &rules, RangeStatistics &statistics, int chartColumns,
+                                        const LimitPeriods &limits, const CountingRules &rules,
+                                        RangeStatistics &statistics, int chartColumns,
                                         const std::function<bool(qint64 rows)> &progress)
 {
-    RangeStatisticsBuilder builder(statistics, request, temperatureLimits, humidityLimits, rules, chartColumns);
+    RangeStatisticsBuilder builder(statistics, request, limits, rules, chartColumns);
     if (request.startDate > request.endDate)
         return StatisticsResult::Done;
     if (!QFileInfo(dataLogPath).isFile())
@@ -367,6 +411,15 @@ StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeR
         return StatisticsResult::Failed;
     builder.finish();
     return StatisticsResult::Done;
+}
+
+StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
+                                        const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
+                                        const CountingRules &rules, RangeStatistics &statistics, int chartColumns,
+                                        const std::function<bool(qint64 rows)> &progress)
+{
+    return computeRangeStatistics(dataLogPath, request, {{0, temperatureLimits, humidityLimits}}, rules, statistics,
+                                  chartColumns, progress);
 }
 
 } // namespace plova

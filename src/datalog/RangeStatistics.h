@@ -26,12 +26,30 @@ struct QuantityStatistics
 struct LimitPair
 {
     std::optional<double> low, high;
+
+    bool operator==(const LimitPair &) const = default;
 };
+
+// The limits in force from `fromMs` (ms since the epoch) until the next
+// period's start; the first period of a list also holds before its start.
+struct LimitPeriod
+{
+    qint64 fromMs = 0;
+    LimitPair temperature, humidity;
+
+    bool operator==(const LimitPeriod &) const = default;
+};
+using LimitPeriods = std::vector<LimitPeriod>;
+
+// Adds `period` to the end of `periods` unless its limits are those in force
+// already; a period from the same moment as the last takes its place.
+void appendLimitPeriod(LimitPeriods &periods, const LimitPeriod &period);
 
 // How long the readings stayed beyond a pair of limits: each reading holds
 // until the next row, so the span between two successive time stamps counts
-// for the side the earlier reading lies on; a span not monitored (a gap), or
-// one after a value that is no reading, counts for neither side.
+// for the side the earlier reading lies on, judged against the limits in
+// force at its time; a span not monitored (a gap), or one after a value that
+// is no reading, counts for neither side.
 struct LimitTimes
 {
     qint64 aboveHighMs = 0, belowLowMs = 0;
@@ -55,6 +73,20 @@ struct CountingRules
     // median span when that is longer, was not monitored.
     qint64 gapMs = kDefaultGapMs;
 };
+
+// The first and the last moment of a request's range, ms since the epoch.
+struct RangeSpan
+{
+    qint64 startMs = 0, endMs = 0;
+};
+RangeSpan rangeSpan(const RangeRequest &request);
+
+// The limits in force over `span`: those set now until the first recorded
+// period begins (a journal's record of them, in time order), then the
+// recorded ones, the first period from the span's start; periods of equal
+// limits in a row are one.
+LimitPeriods limitPeriodsOver(const LimitPeriods &recorded, const LimitPair &temperatureNow,
+                              const LimitPair &humidityNow, const RangeSpan &span);
 
 // The least span between two rows that is a gap, given the median span.
 double gapThresholdMs(const CountingRules &rules, double medianSpanMs);
@@ -116,7 +148,12 @@ enum class StatisticsResult { Done, Cancelled, Failed };
 class RangeStatisticsBuilder
 {
 public:
-    // Empties `statistics` and fills it as rows are added.
+    // Empties `statistics` and fills it as rows are added, each reading
+    // judged against the period of `limits` its time falls in (none set
+    // when the list is empty).
+    RangeStatisticsBuilder(RangeStatistics &statistics, const RangeRequest &request, LimitPeriods limits,
+                           const CountingRules &rules, int chartColumns);
+    // The same limits over the whole range.
     RangeStatisticsBuilder(RangeStatistics &statistics, const RangeRequest &request, const LimitPair &temperatureLimits,
                            const LimitPair &humidityLimits, const CountingRules &rules, int chartColumns);
     ~RangeStatisticsBuilder();
@@ -138,6 +175,11 @@ private:
 // connection, into a RangeStatisticsBuilder.
 // `progress` gets the rows read so far now and then and cancels by
 // returning false. `chartColumns` bounds the points of each line.
+StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
+                                        const LimitPeriods &limits, const CountingRules &rules,
+                                        RangeStatistics &statistics, int chartColumns = RangeStatistics::kChartColumns,
+                                        const std::function<bool(qint64 rows)> &progress = {});
+// The same limits over the whole range.
 StatisticsResult computeRangeStatistics(const QString &dataLogPath, const RangeRequest &request,
                                         const LimitPair &temperatureLimits, const LimitPair &humidityLimits,
                                         const CountingRules &rules, RangeStatistics &statistics,

@@ -39,13 +39,15 @@ public:
     virtual std::unique_ptr<RangeRows> openRange(const RangeRequest &request, int chartColumns) = 0;
     // The figures of a range report, from every row of the range in time
     // order; `progress` gets the rows read so far.
-    virtual StatisticsResult computeStatistics(const RangeRequest &request, const LimitPair &temperatureLimits,
-                                               const LimitPair &humidityLimits, const CountingRules &rules,
-                                               RangeStatistics &statistics, int chartColumns,
-                                               const std::function<bool(qint64 rows)> &progress) = 0;
+    virtual StatisticsResult computeStatistics(const RangeRequest &request, const LimitPeriods &limits,
+                                               const CountingRules &rules, RangeStatistics &statistics,
+                                               int chartColumns, const std::function<bool(qint64 rows)> &progress) = 0;
     // The alarm events of the query, newest first; empty, with problem()
     // saying why, when they cannot be read.
     virtual QList<AlarmEvent> alarmEvents(const AlarmQuery &query) = 0;
+    // Where the rows come from, as a report names it: the data log's file
+    // with the head of its chain, or the central database.
+    virtual QString identity() const = 0;
     // What failed in the last call, plainly; empty when nothing did.
     virtual QString problem() const = 0;
 };

@@ -1,6 +1,7 @@
 #include "export/RangeReport.h"
 
 #include "datalog/DataLog.h"
+#include "platform/VisibleText.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -20,9 +21,12 @@ namespace plova {
 namespace {
 
 constexpr double kMarginMm = 15;
-constexpr double kChartHeightMm = 70;
+// Low enough that a report of an empty range, imprint and all, fits on its
+// first page.
+constexpr double kChartHeightMm = 52;
 constexpr qint64 kMinuteMs = 60000, kHourMs = 3600000, kDayMs = 86400000;
 const QString kNone = QStringLiteral("-");
+const QString kDateTimeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
 
 QPageLayout reportLayout()
 {
@@ -34,6 +38,8 @@ QFont reportFont(double points, bool bold = false)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
+    // No ligatures: a hash or a path copied from the report reads as printed.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -80,54 +86,109 @@ double niceStep(double span, int ticks)
 }
 
 // A page of the report being painted: sizes in millimetres, the position
-// of the next line, and the page footer.
+// of the next line, and the page footer. A dry run paints nothing and
+// only counts the pages the same steps take.
 class ReportPages
 {
 public:
-    ReportPages(QPainter &painter, QPagedPaintDevice &device, int pageCount)
+    enum class Mode { Paint, DryRun };
+
+    ReportPages(QPainter &painter, QPagedPaintDevice &device, Mode mode = Mode::Paint)
         : m_painter(painter),
           m_device(device),
           m_pxPerMm(device.logicalDpiY() / 25.4),
-          m_pageCount(pageCount)
+          m_painting(mode == Mode::Paint)
     {
+    }
+
+    // A dry run from where this one stands.
+    ReportPages dryRun() const
+    {
+        ReportPages copy(m_painter, m_device, Mode::DryRun);
+        copy.y = y;
+        copy.m_page = m_page;
+        return copy;
     }
 
     double mm(double millimetres) const { return millimetres * m_pxPerMm; }
     double width() const { return m_device.width(); }
     double bottom() const { return m_device.height() - lineHeight(reportFont(8)) * 2; }
     double lineHeight(const QFont &font) const { return QFontMetricsF(font, &m_device).height() * 1.25; }
+    bool fits(double height) const { return y + height <= bottom(); }
+    int page() const { return m_page; }
+    void setPageCount(int pageCount) { m_pageCount = pageCount; }
     double y = 0;
 
     // Writes `text` at the next line in `font`, `indentMm` from the left.
     void line(const QString &text, const QFont &font, double indentMm = 0)
     {
-        m_painter.setFont(font);
-        m_painter.setPen(Qt::black);
-        m_painter.drawText(QRectF(mm(indentMm), y, width() - mm(indentMm), lineHeight(font)),
-                           Qt::AlignLeft | Qt::AlignVCenter, text);
-        y += lineHeight(font);
-    }
-
-    // Writes one row of cells at the next line; each cell ends at its
-    // column's right edge, given in millimetres from the left.
-    void row(const QStringList &cells, const std::vector<double> &rightEdgesMm, const QFont &font)
-    {
-        m_painter.setFont(font);
-        m_painter.setPen(Qt::black);
-        double left = 0;
-        for (int i = 0; i < cells.size(); ++i) {
-            const double right = mm(rightEdgesMm[size_t(i)]);
-            m_painter.drawText(QRectF(left, y, right - left, lineHeight(font)),
-                               (i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, cells[i]);
-            left = right;
+        if (m_painting) {
+            m_painter.setFont(font);
+            m_painter.setPen(Qt::black);
+            m_painter.drawText(QRectF(mm(indentMm), y, width() - mm(indentMm), lineHeight(font)),
+                               Qt::AlignLeft | Qt::AlignVCenter, text);
         }
         y += lineHeight(font);
     }
 
-    void rule()
+    // `text` broken at its spaces into lines as wide as the page less
+    // `indentMm`; a word longer than a line (a path) is cut where the line
+    // ends, and no other.
+    QStringList wrapped(const QString &text, const QFont &font, double indentMm = 0) const
     {
-        m_painter.setPen(QPen(Qt::black, mm(0.2)));
-        m_painter.drawLine(QPointF(0, y), QPointF(width(), y));
+        const QFontMetricsF metrics(font, &m_device);
+        const double room = width() - mm(indentMm);
+        QStringList lines;
+        QString line;
+        for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(joined) <= room) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            while (metrics.horizontalAdvance(word) > room) {
+                qsizetype fit = 0;
+                for (double used = 0; fit < word.size() && used + metrics.horizontalAdvance(word[fit]) <= room; ++fit)
+                    used += metrics.horizontalAdvance(word[fit]);
+                fit = std::max<qsizetype>(fit, 1);
+                lines << word.left(fit);
+                word = word.mid(fit);
+            }
+            line = word;
+        }
+        if (!line.isEmpty() || lines.isEmpty())
+            lines << line;
+        return lines;
+    }
+
+    // Writes one row of cells at the next line; each cell ends at its
+    // column's right edge, given in millimetres from the left. The first
+    // `leftAligned` cells are aligned left, the others right.
+    void row(const QStringList &cells, const std::vector<double> &rightEdgesMm, const QFont &font, int leftAligned = 1)
+    {
+        if (m_painting) {
+            m_painter.setFont(font);
+            m_painter.setPen(Qt::black);
+            double left = 0;
+            for (int i = 0; i < cells.size(); ++i) {
+                const double right = mm(rightEdgesMm[size_t(i)]);
+                m_painter.drawText(QRectF(left, y, right - left, lineHeight(font)),
+                                   (i < leftAligned ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, cells[i]);
+                left = right;
+            }
+        }
+        y += lineHeight(font);
+    }
+
+    // A rule across the page, or from `fromMm` to `toMm`, at the next line.
+    void rule(double fromMm = 0, double toMm = -1)
+    {
+        if (m_painting) {
+            m_painter.setPen(QPen(Qt::black, mm(0.2)));
+            m_painter.drawLine(QPointF(mm(fromMm), y), QPointF(toMm < 0 ? width() : mm(toMm), y));
+        }
         y += mm(1);
     }
 
@@ -136,11 +197,13 @@ public:
         footer();
         ++m_page;
         y = 0;
-        return m_device.newPage();
+        return !m_painting || m_device.newPage();
     }
 
     void footer()
     {
+        if (!m_painting)
+            return;
         const QFont font = reportFont(8);
         m_painter.setFont(font);
         m_painter.setPen(Qt::black);
@@ -155,8 +218,9 @@ private:
     QPainter &m_painter;
     QPagedPaintDevice &m_device;
     double m_pxPerMm;
+    bool m_painting;
     int m_page = 1;
-    int m_pageCount;
+    int m_pageCount = 1;
 };
 
 // Ticks of the time axis at whole local minutes, hours or days, and the
@@ -194,15 +258,44 @@ TimeTicks timeTicks(double fromMs, double toMs, int most)
     return ticks;
 }
 
+// A quantity's limits from `fromMs` on, until the next step.
+struct LimitStep
+{
+    double fromMs;
+    LimitPair limits;
+};
+
+std::vector<LimitStep> limitSteps(const LimitPeriods &periods, LimitPair LimitPeriod::*quantity)
+{
+    std::vector<LimitStep> steps;
+    for (const LimitPeriod &period : periods)
+        steps.push_back({double(period.fromMs), period.*quantity});
+    return steps;
+}
+
 struct ReportChart
 {
     QString title;
     const std::vector<QPointF> *line;
     const QuantityStatistics *values;
-    LimitPair limits;
+    std::vector<LimitStep> limits;
     QColor colour;
     QString emptyText = QStringLiteral("No readings in this range");
 };
+
+// The legend of one side's limit line: with its value while it holds over
+// the whole range; none when the side is never set.
+std::optional<QString> limitLegend(const QString &name, const std::vector<LimitStep> &steps,
+                                   std::optional<double> LimitPair::*side)
+{
+    const auto set = [&](const LimitStep &step) { return (step.limits.*side).has_value(); };
+    if (std::none_of(steps.begin(), steps.end(), set))
+        return std::nullopt;
+    const std::optional<double> first = steps.front().limits.*side;
+    const bool constant =
+        std::all_of(steps.begin(), steps.end(), [&](const LimitStep &step) { return step.limits.*side == first; });
+    return constant ? name + QLatin1Char(' ') + DataLog::numberText(*first) : name + QStringLiteral(" per period");
+}
 
 void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, double toMs)
 {
@@ -213,12 +306,13 @@ void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, doub
     double legendRight = pages.width();
     const double legendY = pages.y + pages.lineHeight(titleFont) / 2;
     p.setFont(labelFont);
-    for (const auto &[name, value, colour] :
-         {std::tuple{QStringLiteral("Low limit "), chart.limits.low, QColor(Qt::blue)},
-          std::tuple{QStringLiteral("High limit "), chart.limits.high, QColor(Qt::red)}}) {
-        if (!value)
+    for (const auto &[name, side, colour] :
+         {std::tuple{QStringLiteral("Low limit"), &LimitPair::low, QColor(Qt::blue)},
+          std::tuple{QStringLiteral("High limit"), &LimitPair::high, QColor(Qt::red)}}) {
+        const std::optional<QString> legend = limitLegend(name, chart.limits, side);
+        if (!legend)
             continue;
-        const QString text = name + DataLog::numberText(*value);
+        const QString &text = *legend;
         const double w = labels.horizontalAdvance(text);
         p.setPen(Qt::black);
         p.drawText(QRectF(legendRight - w, legendY - labels.height() / 2, w + 1, labels.height()), Qt::AlignLeft, text);
@@ -232,9 +326,10 @@ void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, doub
 
     // Around the limits and the values; one alone, given room.
     std::vector<double> shown;
-    for (const std::optional<double> &limit : {chart.limits.low, chart.limits.high})
-        if (limit)
-            shown.push_back(*limit);
+    for (const LimitStep &step : chart.limits)
+        for (const std::optional<double> &limit : {step.limits.low, step.limits.high})
+            if (limit)
+                shown.push_back(*limit);
     if (chart.values->count) {
         shown.push_back(chart.values->minimum);
         shown.push_back(chart.values->maximum);
@@ -270,14 +365,29 @@ void drawChart(ReportPages &pages, const ReportChart &chart, double fromMs, doub
 
     p.save();
     p.setClipRect(plot);
-    const auto limitLine = [&](const std::optional<double> &value, const QColor &colour) {
-        if (!value)
-            return;
+    // Each limit as steps, from period to period; broken where it is unset.
+    const auto limitLine = [&](std::optional<double> LimitPair::*side, const QColor &colour) {
         p.setPen(QPen(colour, pages.mm(0.3), Qt::DashLine));
-        p.drawLine(QPointF(plot.left(), y(*value)), QPointF(plot.right(), y(*value)));
+        QPolygonF steps;
+        const auto drawSteps = [&] {
+            if (steps.size() > 1)
+                p.drawPolyline(steps);
+            steps.clear();
+        };
+        for (size_t i = 0; i < chart.limits.size(); ++i) {
+            const std::optional<double> &value = chart.limits[i].limits.*side;
+            if (!value) {
+                drawSteps();
+                continue;
+            }
+            const double from = std::max(chart.limits[i].fromMs, fromMs);
+            const double to = i + 1 < chart.limits.size() ? chart.limits[i + 1].fromMs : toMs;
+            steps << QPointF(x(from), y(*value)) << QPointF(x(to), y(*value));
+        }
+        drawSteps();
     };
-    limitLine(chart.limits.high, Qt::red);
-    limitLine(chart.limits.low, Qt::blue);
+    limitLine(&LimitPair::high, Qt::red);
+    limitLine(&LimitPair::low, Qt::blue);
     // One polyline per run between gaps; a lone reading as a dot.
     p.setPen(QPen(chart.colour, pages.mm(0.35)));
     QPolygonF polyline;
@@ -335,7 +445,32 @@ QString periodLabel(const PeriodStatistics &period)
 const std::vector<double> kFigureColumns = {70, 115, 160};
 const std::vector<double> kPeriodColumns = {36, 56, 76, 96, 116, 136, 156, 176};
 
-void paintFirstPage(ReportPages &pages, const RangeReport &report)
+QString timeText(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(kDateTimeFormat); }
+
+QString limitsLine(const LimitPeriods &periods)
+{
+    if (periods.size() > 1)
+        return QStringLiteral("Limits: changed within the range, %1 periods (listed further on)").arg(periods.size());
+    return QStringLiteral("Limits: ")
+           + limitsText(QStringLiteral("temperature"), periods.front().temperature, QStringLiteral("°C"))
+           + QStringLiteral(", ")
+           + limitsText(QStringLiteral("humidity"), periods.front().humidity, QStringLiteral("%RH"));
+}
+
+// Where the limits of the range's start come from, unless the journal
+// tells them.
+std::optional<QString> setNowText(const RangeReport &report)
+{
+    const std::optional<qint64> recordedFrom = report.limitsRecordedFromMs();
+    if (!recordedFrom)
+        return QStringLiteral("Limits are those set now: no record of them in the journal.");
+    if (*recordedFrom > rangeSpan(report.request).startMs)
+        return QStringLiteral("Limits before %1 are those set now: no record of them in the journal.")
+            .arg(timeText(*recordedFrom));
+    return std::nullopt;
+}
+
+void paintFirstPage(ReportPages &pages, const RangeReport &report, const LimitPeriods &limits)
 {
     const RangeStatistics &s = report.statistics;
     const QFont text = reportFont(10), bold = reportFont(10, true);
@@ -343,15 +478,17 @@ void paintFirstPage(ReportPages &pages, const RangeReport &report)
     pages.y += pages.mm(2);
     pages.line(QStringLiteral("Tag: %1 [%2]").arg(report.tagName, report.uid), text);
     pages.line(QStringLiteral("Range: ") + rangeCaption(QString(), report.request).trimmed(), text);
-    pages.line(QStringLiteral("Limits: ")
-                   + limitsText(QStringLiteral("temperature"), report.temperatureLimits, QStringLiteral("°C"))
-                   + QStringLiteral(", ")
-                   + limitsText(QStringLiteral("humidity"), report.humidityLimits, QStringLiteral("%RH")),
-               text);
+    pages.line(limitsLine(limits), text);
+    if (const std::optional<QString> setNow = setNowText(report))
+        pages.line(*setNow, text);
     pages.line(QStringLiteral("Readings: %1").arg(s.rows()), text);
     if (s.noHumiditySensor())
         pages.line(QStringLiteral("Humidity: no humidity sensor"), text);
     pages.line(notMonitoredText(s.gaps), text);
+    pages.line(report.events.isEmpty()
+                   ? QStringLiteral("Alarm events: none in this range")
+                   : QStringLiteral("Alarm events: %1 (listed further on)").arg(report.events.size()),
+               text);
     pages.y += pages.mm(3);
 
     const auto value = figureText;
@@ -382,11 +519,11 @@ void paintFirstPage(ReportPages &pages, const RangeReport &report)
     pages.y += pages.mm(4);
 
     drawChart(pages,
-              {QStringLiteral("Temperature (°C)"), &s.temperatureLine, &s.temperature, report.temperatureLimits,
-               QColor(0, 110, 0)},
+              {QStringLiteral("Temperature (°C)"), &s.temperatureLine, &s.temperature,
+               limitSteps(limits, &LimitPeriod::temperature), QColor(0, 110, 0)},
               s.spanStartMs, s.spanEndMs);
-    ReportChart humidity{QStringLiteral("Humidity (%RH)"), &s.humidityLine, &s.humidity, report.humidityLimits,
-                         QColor(120, 0, 140)};
+    ReportChart humidity{QStringLiteral("Humidity (%RH)"), &s.humidityLine, &s.humidity,
+                         limitSteps(limits, &LimitPeriod::humidity), QColor(120, 0, 140)};
     if (s.noHumiditySensor())
         humidity.emptyText = QStringLiteral("No humidity sensor");
     drawChart(pages, humidity, s.spanStartMs, s.spanEndMs);
@@ -414,55 +551,244 @@ QStringList periodRow(const PeriodStatistics &period)
 
 const std::vector<double> kGapColumns = {50, 80};
 
-QStringList gapRow(const RangeGap &gap)
+QStringList gapRow(const RangeGap &gap) { return {timeText(gap.startMs), duration(gap.lengthMs)}; }
+
+// A table of the report: a heading and a line under it, the column titles,
+// and rows, each with lines of notes under it kept on its page.
+struct ReportTable
 {
-    return {QDateTime::fromMSecsSinceEpoch(gap.startMs).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
-            duration(gap.lengthMs)};
+    struct Row
+    {
+        QStringList cells;
+        QStringList notes = {};
+    };
+
+    QString heading, subheading;
+    QStringList header;
+    std::vector<double> columns;
+    int leftAligned = 1;
+    std::vector<Row> rows;
+};
+
+QFont tableFont() { return reportFont(9); }
+constexpr double kNoteIndentMm = 38;
+constexpr double kSectionGapMm = 5;
+
+// Paints `table` from a new page, or below what the page holds when
+// `flowing` and its start fits there; the heading and titles come again
+// on every page it takes.
+bool paintTable(ReportPages &pages, const ReportTable &table, bool flowing)
+{
+    const QFont bold = reportFont(9, true), heading = reportFont(12, true), small = reportFont(8);
+    const double headHeight =
+        pages.lineHeight(heading) + pages.lineHeight(small) + pages.lineHeight(bold) + pages.mm(1);
+    const auto rowHeight = [&](const ReportTable::Row &row) {
+        return pages.lineHeight(tableFont()) * double(1 + row.notes.size());
+    };
+    const auto head = [&] {
+        pages.line(table.heading, heading);
+        pages.line(table.subheading, small);
+        pages.row(table.header, table.columns, bold, table.leftAligned);
+        pages.rule();
+    };
+    // A new page unless `height` fits on this one.
+    const auto room = [&](double height) {
+        if (pages.fits(height))
+            return true;
+        if (!pages.nextPage())
+            return false;
+        head();
+        return true;
+    };
+    if (flowing)
+        pages.y += pages.mm(kSectionGapMm);
+    const double firstRow = table.rows.empty() ? 0 : rowHeight(table.rows.front());
+    if ((!flowing || !pages.fits(headHeight + firstRow)) && !pages.nextPage())
+        return false;
+    head();
+    const double pageRoom = pages.bottom() - headHeight;
+    for (const ReportTable::Row &row : table.rows) {
+        // A row stays with its notes, unless they take more than a page.
+        if (!room(std::min(rowHeight(row), pageRoom)))
+            return false;
+        pages.row(row.cells, table.columns, tableFont(), table.leftAligned);
+        for (const QString &note : row.notes) {
+            if (!room(pages.lineHeight(tableFont())))
+                return false;
+            pages.line(note, tableFont(), kNoteIndentMm);
+        }
+    }
+    return true;
+}
+
+QString limitCell(const std::optional<double> &limit) { return limit ? DataLog::numberText(*limit) : kNone; }
+
+ReportTable limitPeriodsTable(const RangeReport &report, const LimitPeriods &periods)
+{
+    ReportTable table{QStringLiteral("Limits in force"),
+                      QStringLiteral("%1 [%2], temperature in °C, humidity in %RH; each period until the next")
+                          .arg(report.tagName, report.uid),
+                      {QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("T low"), QStringLiteral("T high"),
+                       QStringLiteral("H low"), QStringLiteral("H high")},
+                      {40, 80, 105, 130, 155, 180},
+                      2,
+                      {}};
+    const qint64 endMs = rangeSpan(report.request).endMs;
+    for (size_t i = 0; i < periods.size(); ++i) {
+        const LimitPeriod &period = periods[i];
+        table.rows.push_back(
+            {{timeText(period.fromMs), timeText(i + 1 < periods.size() ? periods[i + 1].fromMs : endMs),
+              limitCell(period.temperature.low), limitCell(period.temperature.high), limitCell(period.humidity.low),
+              limitCell(period.humidity.high)}});
+    }
+    return table;
+}
+
+QString quantityAndBound(const AlarmEvent &event)
+{
+    QStringList parts;
+    if (event.quantity != AlarmQuantity::None)
+        parts << alarmQuantityText(event.quantity);
+    if (event.bound != AlarmBound::None)
+        parts << alarmBoundText(event.bound);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString numberCell(const std::optional<double> &number) { return number ? DataLog::numberText(*number) : QString(); }
+
+ReportTable eventsTable(const ReportPages &pages, const RangeReport &report)
+{
+    ReportTable table{
+        QStringLiteral("Alarm events"),
+        QStringLiteral("%1 [%2] and the reader link, oldest first; a detail and a comment under their event")
+            .arg(report.tagName, report.uid),
+        {QStringLiteral("Time"), QStringLiteral("Event"), QStringLiteral("Quantity, bound"), QStringLiteral("Value"),
+         QStringLiteral("Limit"), QStringLiteral("Operator")},
+        {kNoteIndentMm, 70, 108, 126, 144, 180},
+        3,
+        {}};
+    for (const AlarmEvent &event : report.events) {
+        ReportTable::Row row{{timeText(event.time.toMSecsSinceEpoch()), alarmKindText(event.kind),
+                              quantityAndBound(event), numberCell(event.value), numberCell(event.limit),
+                              visibleText(event.operatorName)}};
+        // The limits in force for every tag without limits of its own.
+        const QString detail = event.kind == AlarmKind::LimitsInForce && event.uid.isEmpty()
+                                   ? QStringLiteral("main window: ") + event.detail
+                                   : event.detail;
+        if (!detail.isEmpty())
+            row.notes = pages.wrapped(visibleText(detail), tableFont(), kNoteIndentMm);
+        if (!event.comment.isEmpty())
+            row.notes +=
+                pages.wrapped(QStringLiteral("comment: ") + visibleText(event.comment), tableFont(), kNoteIndentMm);
+        table.rows.push_back(row);
+    }
+    return table;
+}
+
+// Whoever printed the report, and lines to sign it as reviewed, together
+// on one page.
+bool paintImprint(ReportPages &pages, const RangeReport &report)
+{
+    const ReportImprint &imprint = report.imprint;
+    const QFont text = reportFont(9), field = reportFont(10);
+    const QStringList lines =
+        pages.wrapped(QStringLiteral("Printed %1 by %2, Plova Temperature %3, data log %4")
+                          .arg(imprint.printedAt.toString(kDateTimeFormat), visibleText(imprint.loginName),
+                               imprint.version, visibleText(imprint.dataLog)),
+                      text);
+    constexpr double kFieldMm = 8;
+    const QString fields[] = {QStringLiteral("Reviewed by"), QStringLiteral("Date"), QStringLiteral("Signature")};
+    const double height = pages.mm(kSectionGapMm) + pages.lineHeight(text) * double(lines.size())
+                          + double(std::size(fields)) * pages.mm(kFieldMm);
+    if (!pages.fits(height) && !pages.nextPage())
+        return false;
+    pages.y += pages.mm(kSectionGapMm);
+    for (const QString &line : lines)
+        pages.line(line, text);
+    for (const QString &name : fields) {
+        pages.y += pages.mm(kFieldMm) - pages.lineHeight(field) - pages.mm(1);
+        pages.line(name, field);
+        pages.rule(28, 120);
+    }
+    return true;
+}
+
+// Everything after the first page: the tables of periods and gaps each from
+// a page of its own, then the limits, the events and the imprint as they fit.
+bool paintFollowingPages(ReportPages &pages, const RangeReport &report, const LimitPeriods &limits)
+{
+    const RangeStatistics &s = report.statistics;
+    if (!s.periods.empty()) {
+        ReportTable table{s.daily ? QStringLiteral("Minimum, mean and maximum per day")
+                                  : QStringLiteral("Minimum, mean and maximum per hour"),
+                          QStringLiteral("%1 [%2], temperature in °C, humidity in %RH").arg(report.tagName, report.uid),
+                          periodHeader(s.daily),
+                          kPeriodColumns,
+                          1,
+                          {}};
+        for (const PeriodStatistics &period : s.periods)
+            table.rows.push_back({periodRow(period)});
+        if (!paintTable(pages, table, false))
+            return false;
+    }
+    if (!s.gaps.empty()) {
+        ReportTable table{
+            QStringLiteral("Not monitored: spans without a reading"),
+            QStringLiteral("%1 [%2], each span from the last reading before it").arg(report.tagName, report.uid),
+            {QStringLiteral("From"), QStringLiteral("Length")},
+            kGapColumns,
+            1,
+            {}};
+        for (const RangeGap &gap : s.gaps)
+            table.rows.push_back({gapRow(gap)});
+        if (!paintTable(pages, table, false))
+            return false;
+    }
+    if (limits.size() > 1 && !paintTable(pages, limitPeriodsTable(report, limits), true))
+        return false;
+    if (!report.events.isEmpty() && !paintTable(pages, eventsTable(pages, report), true))
+        return false;
+    return paintImprint(pages, report);
 }
 
 } // namespace
 
+LimitPeriods RangeReport::limitPeriods() const
+{
+    return limitPeriodsOver(recordedLimits, temperatureLimits, humidityLimits, rangeSpan(request));
+}
+
+std::optional<qint64> RangeReport::limitsRecordedFromMs() const
+{
+    if (recordedLimits.empty() || recordedLimits.front().fromMs > rangeSpan(request).endMs)
+        return std::nullopt;
+    return recordedLimits.front().fromMs;
+}
+
+QList<AlarmEvent> reportEvents(const QList<AlarmEvent> &journal, const QString &uid, const RangeSpan &span)
+{
+    QList<AlarmEvent> events;
+    for (auto event = journal.crbegin(); event != journal.crend(); ++event) {
+        const qint64 ms = event->time.toMSecsSinceEpoch();
+        if (ms >= span.startMs && ms <= span.endMs
+            && (event->uid.isEmpty() || event->uid.compare(uid, Qt::CaseInsensitive) == 0))
+            events.append(*event);
+    }
+    return events;
+}
+
 bool paintRangeReport(QPainter &painter, QPagedPaintDevice &device, const RangeReport &report)
 {
-    const RangeStatistics &s = report.statistics;
-    const QString title = s.daily ? QStringLiteral("Minimum, mean and maximum per day")
-                                  : QStringLiteral("Minimum, mean and maximum per hour");
-    const QFont text = reportFont(9), bold = reportFont(9, true), heading = reportFont(12, true);
-
-    // Rows per table page, from the same measures the pages are painted with.
-    ReportPages measure(painter, device, 1);
-    const double tableTop =
-        measure.lineHeight(heading) + measure.lineHeight(reportFont(8)) + measure.lineHeight(bold) + measure.mm(1);
-    const qsizetype perPage =
-        std::max<qsizetype>(1, qsizetype((measure.bottom() - tableTop) / measure.lineHeight(text)));
-    const qsizetype periods = qsizetype(s.periods.size()), gaps = qsizetype(s.gaps.size());
-    const int pageCount = 1 + int((periods + perPage - 1) / perPage) + int((gaps + perPage - 1) / perPage);
-
-    ReportPages pages(painter, device, pageCount);
+    const LimitPeriods limits = report.limitPeriods();
+    ReportPages pages(painter, device);
     painter.setPen(Qt::black);
-    paintFirstPage(pages, report);
-    for (qsizetype first = 0; first < periods; first += perPage) {
-        if (!pages.nextPage())
-            return false;
-        pages.line(title, heading);
-        pages.line(QStringLiteral("%1 [%2], temperature in °C, humidity in %RH").arg(report.tagName, report.uid),
-                   reportFont(8));
-        pages.row(periodHeader(s.daily), kPeriodColumns, bold);
-        pages.rule();
-        for (qsizetype i = first; i < std::min(periods, first + perPage); ++i)
-            pages.row(periodRow(s.periods[size_t(i)]), kPeriodColumns, text);
-    }
-    for (qsizetype first = 0; first < gaps; first += perPage) {
-        if (!pages.nextPage())
-            return false;
-        pages.line(QStringLiteral("Not monitored: spans without a reading"), heading);
-        pages.line(QStringLiteral("%1 [%2], each span from the last reading before it").arg(report.tagName, report.uid),
-                   reportFont(8));
-        pages.row({QStringLiteral("From"), QStringLiteral("Length")}, kGapColumns, bold);
-        pages.rule();
-        for (qsizetype i = first; i < std::min(gaps, first + perPage); ++i)
-            pages.row(gapRow(s.gaps[size_t(i)]), kGapColumns, text);
-    }
+    paintFirstPage(pages, report, limits);
+    // The page count every footer names: the same steps, painting nothing.
+    ReportPages count = pages.dryRun();
+    paintFollowingPages(count, report, limits);
+    pages.setPageCount(count.page());
+    if (!paintFollowingPages(pages, report, limits))
+        return false;
     pages.footer();
     return true;
 }

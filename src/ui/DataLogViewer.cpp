@@ -627,6 +627,8 @@ bool DataLogViewer::saveReportPdf(const QString &path) { return m_output->saveRe
 
 bool DataLogViewer::printReport(QPrinter &printer) { return m_output->printReport(printer); }
 
+bool DataLogViewer::gatherReport(RangeReport &report) { return m_output->gatherReport(report); }
+
 void DataLogViewer::moveCurrentRow(int step)
 {
     const int row = std::clamp(dgdOData->currentIndex().row() + step, 0, m_rows->rowCount() - 1);

@@ -28,6 +28,7 @@ class CentralWait;
 class ChartSpan;
 class RangeTableModel;
 class RangeOutput;
+struct RangeReport;
 class ViewerChartPage;
 class ViewerSource;
 
@@ -90,6 +91,8 @@ public slots:
     // "Verify Data Log": whether this station's data log is as written, in
     // a message.
     void btnVerifyClick();
+    // What saveReportPdf() and printReport() write of the viewed range.
+    bool gatherReport(RangeReport &report);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,16 +1,19 @@
 #include "ui/RangeOutput.h"
 
+#include "alarm/LoginName.h"
 #include "datalog/LogQueries.h"
 #include "datalog/RangeTableModel.h"
 #include "datalog/ViewerSource.h"
 #include "export/PrintChart.h"
 #include "export/RangeCsvExport.h"
 #include "export/RangeReport.h"
+#include "monitor/LimitRecord.h"
 #include "settings/AppContext.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StepProgress.h"
 #include "ui/TagLimitsInForce.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -88,19 +91,32 @@ bool RangeOutput::gatherReport(RangeReport &report)
 {
     if (m_rows.totalRows() == 0 || !m_request)
         return false;
-    report = {m_name,
-              m_request->uid,
-              *m_request,
-              limitPairInForce(m_context, m_request->uid, Quantity::Temperature),
-              limitPairInForce(m_context, m_request->uid, Quantity::Humidity),
-              {}};
+    const QString &uid = m_request->uid;
+    // The journal from its start: the limits at the range's start may have
+    // been recorded long before it.
+    const RangeSpan span = rangeSpan(*m_request);
+    const QList<AlarmEvent> journal = m_source->alarmEvents(
+        {QString(), QDateTime::fromMSecsSinceEpoch(0), QDateTime::fromMSecsSinceEpoch(span.endMs), m_request->station});
+    if (!m_source->problem().isEmpty()) {
+        m_status.showMessage(m_source->problem());
+        return false;
+    }
+    report = {
+        m_name,
+        uid,
+        *m_request,
+        limitPairInForce(m_context, uid, Quantity::Temperature),
+        limitPairInForce(m_context, uid, Quantity::Humidity),
+        {},
+        recordedLimitPeriods(journal, uid, m_context.monitor),
+        reportEvents(journal, uid, span),
+        {QDateTime::currentDateTime(), loginName(), QCoreApplication::applicationVersion(), m_source->identity()}};
     m_viewer.setCursor(Qt::WaitCursor);
     StepProgress progress(&m_viewer, QStringLiteral("Gathering the report..."));
     const qint64 total = m_rows.totalRows();
-    const StatisticsResult result =
-        m_source->computeStatistics(report.request, report.temperatureLimits, report.humidityLimits,
-                                    countingRulesInForce(m_context), report.statistics, RangeStatistics::kChartColumns,
-                                    [&](qint64 done) { return progress.report(done, std::max(done, total)); });
+    const StatisticsResult result = m_source->computeStatistics(
+        report.request, report.limitPeriods(), countingRulesInForce(m_context), report.statistics,
+        RangeStatistics::kChartColumns, [&](qint64 done) { return progress.report(done, std::max(done, total)); });
     m_viewer.unsetCursor();
     if (result == StatisticsResult::Failed)
         m_status.showMessage(m_source->problem());

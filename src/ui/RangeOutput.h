@@ -40,10 +40,12 @@ public:
     // True once saved or printed.
     bool saveReportPdf(const QString &path);
     bool printReport(QPrinter &printer);
-
-private:
+    // The viewed range's report, its figures gathered with a progress
+    // dialog that can cancel them, printed now by this user from the
+    // viewer's source; false when cancelled or it cannot be read.
     bool gatherReport(RangeReport &report);
 
+private:
     QWidget &m_viewer;
     QStatusBar &m_status;
     const AppContext &m_context;

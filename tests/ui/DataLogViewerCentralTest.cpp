@@ -13,6 +13,7 @@
 #include "datalog/DataLog.h"
 #include "datalog/RangeTableModel.h"
 #include "datalog/SqliteDb.h"
+#include "export/RangeReport.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"
 #include "settings/IniFile.h"
@@ -429,8 +430,16 @@ TEST_F(DataLogViewerCentralTest, SortChartsExportAndReportMatchTheStationsOwnLog
     EXPECT_EQ(written.count('\n'), 3 * 1440 + 1);
     EXPECT_EQ(written, localCsv.readAll());
 
-    ASSERT_TRUE(viewer->window.saveReportPdf(folder + QStringLiteral("central.pdf")));
-    ASSERT_TRUE(local.window.saveReportPdf(folder + QStringLiteral("local.pdf")));
+    // Both printed alike: where the rows came from is all their imprints
+    // tell apart.
+    RangeReport centralReport, localReport;
+    ASSERT_TRUE(viewer->window.gatherReport(centralReport));
+    ASSERT_TRUE(local.window.gatherReport(localReport));
+    EXPECT_EQ(centralReport.imprint.dataLog,
+              QStringLiteral("central database %1 on 127.0.0.1:%2, no chain").arg(database()).arg(server().port()));
+    centralReport.imprint = localReport.imprint;
+    ASSERT_TRUE(writeRangeReportPdf(centralReport, folder + QStringLiteral("central.pdf")));
+    ASSERT_TRUE(writeRangeReportPdf(localReport, folder + QStringLiteral("local.pdf")));
     const auto text = [&](const QString &name) {
         return test::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), folder + name, "-"});
     };
