@@ -30,9 +30,10 @@ std::optional<qint64> MailWorker::pass(const MailSettings &settings, const QList
 {
     keep(settings, events, now);
     m_journal.writeWaiting();
-    if (!openQueue())
+    // With mail off the data log is left as it is.
+    if (!settings.isOn() || !openQueue())
         return std::nullopt;
-    if (settings.isOn() && now.toMSecsSinceEpoch() >= m_holdOffUntilMs)
+    if (now.toMSecsSinceEpoch() >= m_holdOffUntilMs)
         sendDue(settings, now);
     std::optional<qint64> next = m_queue->nextDueMs();
     if (next)

@@ -30,7 +30,8 @@ public:
     MailWorker &operator=(const MailWorker &) = delete;
 
     // Stores the events that are mailed (settings on), then sends what is
-    // due; returns when something falls due next (ms since 1970 UTC).
+    // due; returns when something falls due next (ms since 1970 UTC). With
+    // mail off it does nothing.
     std::optional<qint64> pass(const MailSettings &settings, const QList<AlarmEvent> &events, const QDateTime &now);
     // Only stores them, at the end.
     void keep(const MailSettings &settings, const QList<AlarmEvent> &events, const QDateTime &now);
