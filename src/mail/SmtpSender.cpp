@@ -28,13 +28,22 @@ size_t readText(char *buffer, size_t size, size_t count, void *data)
     return chunk;
 }
 
+// The server's last refusal, which says more than libcurl's code (the
+// QUIT that follows it is answered too).
+int noteRefusal(CURL *, curl_infotype type, char *data, size_t size, void *lastRefusal)
+{
+    if (type == CURLINFO_HEADER_IN && size > 0 && (data[0] == '4' || data[0] == '5'))
+        *static_cast<QByteArray *>(lastRefusal) = QByteArray(data, qsizetype(size)).trimmed();
+    return 0;
+}
+
 int progress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const auto *cancel = static_cast<const std::atomic_bool *>(data);
     return cancel && cancel->load() ? 1 : 0;
 }
 
-MailFailure failureOf(CURLcode code, long reply, const QString &detail)
+MailFailure failureOf(CURLcode code, long reply, const QString &detail, const QString &serverSaid)
 {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -54,7 +63,9 @@ MailFailure failureOf(CURLcode code, long reply, const QString &detail)
     default:
         break;
     }
-    // 530: the server wants a login first; 535: it refused the one given.
+    // 530: the server wants TLS or a login first; 535: it refused the login.
+    if (reply == 530 && serverSaid.contains(QLatin1String("STARTTLS"), Qt::CaseInsensitive))
+        return MailFailure::Tls;
     if (reply == 530 || reply == 535)
         return MailFailure::Login;
     if (detail.startsWith(QLatin1String("RCPT failed")))
@@ -133,6 +144,10 @@ MailResult sendMail(const MailSettings &settings, const QStringList &recipients,
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    QByteArray lastRefusal;
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, noteRefusal);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &lastRefusal);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, cancel);
@@ -143,8 +158,12 @@ MailResult sendMail(const MailSettings &settings, const QStringList &recipients,
     long reply = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
     const QString detail = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code));
-    const MailFailure failure = failureOf(code, reply, detail);
-    return {failure, QStringLiteral("%1: %2").arg(failureWords(failure), detail)};
+    const QString serverSaid = QString::fromUtf8(lastRefusal);
+    const MailFailure failure = failureOf(code, reply, detail, serverSaid);
+    QString reason = QStringLiteral("%1: %2").arg(failureWords(failure), detail);
+    if (!serverSaid.isEmpty())
+        reason += QStringLiteral(" (the server said \"%1\")").arg(serverSaid);
+    return {failure, reason};
 }
 
 } // namespace plova
