@@ -11,6 +11,7 @@
 #include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QSysInfo>
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ protected:
         DataLog(dataLog).createIfMissing();
         ASSERT_TRUE(AlarmJournal::createTableIfMissing(dataLog));
         ASSERT_TRUE(test::makeLoopbackCertificate(folder));
-        ASSERT_TRUE(test::writeNetrc(QStringLiteral("alarm"), QStringLiteral("s3cret")));
+        ASSERT_TRUE(test::writeNetrc(QDir::homePath(), QStringLiteral("alarm"), QStringLiteral("s3cret")));
         options.certificate = folder + QStringLiteral("/server.pem");
         options.key = folder + QStringLiteral("/server.key");
         options.user = QStringLiteral("alarm");
@@ -242,7 +243,7 @@ TEST_F(MailDeliveryTest, EachFailureSaysPlainlyWhatFailed)
             << c.what << ": " << qPrintable(result.reason);
         EXPECT_EQ(result.sent(), QByteArrayView(c.reason).isEmpty()) << c.what;
     }
-    ASSERT_TRUE(test::writeNetrc(QStringLiteral("alarm"), QStringLiteral("wrong")));
+    ASSERT_TRUE(test::writeNetrc(QDir::homePath(), QStringLiteral("alarm"), QStringLiteral("wrong")));
     const MailResult wrongLogin = sendMail(settings(), {QStringLiteral("ops@example.test")}, "Subject: t\r\n\r\nt\r\n");
     EXPECT_EQ(wrongLogin.failure, MailFailure::Login);
     EXPECT_TRUE(wrongLogin.reason.startsWith(QLatin1String("Login refused: "))) << qPrintable(wrongLogin.reason);
@@ -251,7 +252,7 @@ TEST_F(MailDeliveryTest, EachFailureSaysPlainlyWhatFailed)
 TEST_F(MailDeliveryTest, WrongLoginIsJournalledWithItsReasonAndKeptForARetry)
 {
     startServer();
-    ASSERT_TRUE(test::writeNetrc(QStringLiteral("alarm"), QStringLiteral("wrong")));
+    ASSERT_TRUE(test::writeNetrc(QDir::homePath(), QStringLiteral("alarm"), QStringLiteral("wrong")));
     MailWorker worker(dataLog, QStringLiteral("cold-store"));
     AlarmEvent silent = freezerEvent(AlarmKind::NoReading, kNight);
     silent.quantity = AlarmQuantity::None;

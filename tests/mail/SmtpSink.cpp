@@ -43,9 +43,9 @@ bool makeLoopbackCertificate(const QString &folder)
     return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }
 
-bool writeNetrc(const QString &user, const QString &password)
+bool writeNetrc(const QString &home, const QString &user, const QString &password)
 {
-    QFile netrc(QDir::homePath() + QStringLiteral("/.netrc"));
+    QFile netrc(home + QStringLiteral("/.netrc"));
     if (!netrc.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     netrc.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n").arg(user, password).toUtf8());

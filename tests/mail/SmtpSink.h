@@ -40,7 +40,7 @@ private:
 // openssl fails.
 bool makeLoopbackCertificate(const QString &folder);
 
-// Writes ~/.netrc (mode 0600) with the login for 127.0.0.1.
-bool writeNetrc(const QString &user, const QString &password);
+// Writes home's .netrc (mode 0600) with the login for 127.0.0.1.
+bool writeNetrc(const QString &home, const QString &user, const QString &password);
 
 } // namespace plova::test
