@@ -69,6 +69,16 @@ void addEvent(QString &body, const AlarmEvent &event, const QString &station,
     body += QLatin1Char('\n');
 }
 
+MailContent followUp(const char *prefix, const QString &note, const AlarmEvent &raised, const QString &station,
+                     const QHash<QString, QList<RecentReading>> &recent)
+{
+    MailContent content;
+    content.subject = QString::fromLatin1(prefix) + alarmMailLine(raised) + QStringLiteral(", ") + note;
+    content.body = note + QStringLiteral(".\n\n");
+    addEvent(content.body, raised, station, recent);
+    return content;
+}
+
 } // namespace
 
 bool isMailed(AlarmKind kind)
@@ -131,6 +141,45 @@ MailContent alarmMailContent(const QList<AlarmEvent> &events, const QString &sta
         content.subject += QStringLiteral(" (and %1 more)").arg(events.size() - 1);
     for (const AlarmEvent &event : events)
         addEvent(content.body, event, station, recent);
+    return content;
+}
+
+MailContent escalationMailContent(const AlarmEvent &raised, int minutesOpen, const QString &station,
+                                  const QHash<QString, QList<RecentReading>> &recent)
+{
+    return followUp("ESCALATED ", QStringLiteral("not acknowledged for %1 min").arg(minutesOpen), raised, station,
+                    recent);
+}
+
+MailContent reminderMailContent(const AlarmEvent &raised, int minutesOpen, const QString &station,
+                                const QHash<QString, QList<RecentReading>> &recent)
+{
+    return followUp("REMINDER ", QStringLiteral("still open after %1 min").arg(minutesOpen), raised, station, recent);
+}
+
+MailContent dailyMailContent(const QDate &day, const QString &station, const QList<TagLatest> &tags,
+                             const QList<AlarmEvent> &alarmsOfTheDay, int openAlarms)
+{
+    MailContent content;
+    const QString date = day.toString(Qt::ISODate);
+    content.subject = openAlarms > 0 ? QStringLiteral("ALARMS OPEN (%1): %2 on %3").arg(openAlarms).arg(station, date)
+                                     : QStringLiteral("All clear: %1 on %2").arg(station, date);
+    QString &body = content.body;
+    body = QStringLiteral("Station %1, %2: ").arg(station, date);
+    body +=
+        openAlarms > 0 ? QStringLiteral("%1 alarms open.\n\n").arg(openAlarms) : QStringLiteral("no alarm open.\n\n");
+    body += QStringLiteral("Tags and their last readings:\n");
+    for (const TagLatest &tag : tags)
+        body += QStringLiteral("  %1 (%2)  %3 %4  %5 °C  %6 %RH\n")
+                    .arg(tag.name, tag.uid, tag.reading.date, tag.reading.time, tag.reading.temperature,
+                         tag.reading.humidity);
+    if (tags.isEmpty())
+        body += QStringLiteral("  (none logged)\n");
+    body += QStringLiteral("\nAlarms of the day:\n");
+    for (const AlarmEvent &event : alarmsOfTheDay)
+        body += QStringLiteral("  ") + alarmMailLine(event) + QLatin1Char('\n');
+    if (alarmsOfTheDay.isEmpty())
+        body += QStringLiteral("  (none)\n");
     return content;
 }
 

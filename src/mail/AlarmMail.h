@@ -17,6 +17,14 @@ struct RecentReading
     QString humidity;
 };
 
+// A tag's name and UID with its last row, for the daily all-clear.
+struct TagLatest
+{
+    QString uid;
+    QString name;
+    RecentReading reading;
+};
+
 // A message's subject and plain text, before it is put on the wire.
 struct MailContent
 {
@@ -40,5 +48,17 @@ QString alarmMailLine(const AlarmEvent &event);
 // tag's last readings when recent has them (by upper-case UID).
 MailContent alarmMailContent(const QList<AlarmEvent> &events, const QString &station,
                              const QHash<QString, QList<RecentReading>> &recent);
+
+// An alarm still open minutesOpen after it came: "ESCALATED ..." for those
+// told when nobody acknowledges it, "REMINDER ..." for the usual recipients.
+MailContent escalationMailContent(const AlarmEvent &raised, int minutesOpen, const QString &station,
+                                  const QHash<QString, QList<RecentReading>> &recent);
+MailContent reminderMailContent(const AlarmEvent &raised, int minutesOpen, const QString &station,
+                                const QHash<QString, QList<RecentReading>> &recent);
+
+// The daily all-clear: every tag with its last reading and the alarms of the
+// day; "ALARMS OPEN" in its subject while openAlarms is not 0.
+MailContent dailyMailContent(const QDate &day, const QString &station, const QList<TagLatest> &tags,
+                             const QList<AlarmEvent> &alarmsOfTheDay, int openAlarms);
 
 } // namespace plova

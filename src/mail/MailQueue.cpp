@@ -21,7 +21,8 @@ const char *const kCreateTable = "CREATE TABLE IF NOT EXISTS MailQueue ("
                                  " LastError TEXT,"
                                  " ClaimPid INTEGER,"
                                  " ClaimUntilMs INTEGER,"
-                                 " DoneMs INTEGER)";
+                                 " DoneMs INTEGER,"
+                                 " Topic TEXT UNIQUE)";
 const char *const kCreateIndex = "CREATE INDEX IF NOT EXISTS MailQueueWaiting ON MailQueue (State, DueMs)";
 
 const char *const kStateTexts[] = {"waiting", "sent", "given up"};
@@ -77,16 +78,17 @@ MailQueue::MailQueue(const QString &dataLogPath)
 MailQueue::~MailQueue() = default;
 
 qint64 MailQueue::add(const QStringList &recipients, const QString &subject, const QString &body, qint64 createdMs,
-                      qint64 dueMs)
+                      qint64 dueMs, const QString &topic)
 {
-    SqliteStatement insert(m_db, "INSERT INTO MailQueue (Recipients, Subject, Body, CreatedMs, DueMs)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5)");
+    SqliteStatement insert(m_db, "INSERT OR IGNORE INTO MailQueue (Recipients, Subject, Body, CreatedMs, DueMs, Topic)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     insert.bindText(1, recipients.join(QLatin1Char(';')));
     insert.bindText(2, subject);
     insert.bindText(3, body);
     insert.bind(4, createdMs);
     insert.bind(5, dueMs);
-    return insert.run() ? sqlite3_last_insert_rowid(m_db.handle()) : 0;
+    insert.bindText(6, topic);
+    return insert.run() && sqlite3_changes(m_db.handle()) == 1 ? sqlite3_last_insert_rowid(m_db.handle()) : 0;
 }
 
 bool MailQueue::rewrite(qint64 number, const QString &subject, const QString &body)

@@ -44,9 +44,11 @@ public:
     bool isOpen() const { return m_open; }
     const SqliteDb &db() const { return m_db; }
 
-    // A new message, sent no earlier than dueMs; its number, or 0.
+    // A new message, sent no earlier than dueMs; its number, or 0. A message
+    // with a topic is added once whoever adds it (the day's all-clear, which
+    // every program sending from this data log makes).
     qint64 add(const QStringList &recipients, const QString &subject, const QString &body, qint64 createdMs,
-               qint64 dueMs);
+               qint64 dueMs, const QString &topic = QString());
     // New text for a message that has not been tried or claimed yet; false
     // when it has (or is gone), so the text needs a message of its own.
     bool rewrite(qint64 number, const QString &subject, const QString &body);

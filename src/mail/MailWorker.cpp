@@ -33,11 +33,16 @@ std::optional<qint64> MailWorker::pass(const MailSettings &settings, const QList
     // With mail off the data log is left as it is.
     if (!settings.isOn() || !openQueue())
         return std::nullopt;
+    queueFollowUps(settings, now);
+    queueAllClear(settings, now);
     if (now.toMSecsSinceEpoch() >= m_holdOffUntilMs)
         sendDue(settings, now);
     std::optional<qint64> next = m_queue->nextDueMs();
     if (next)
         next = std::max(*next, m_holdOffUntilMs);
+    const std::optional<qint64> scheduled = m_schedule.nextMs(settings, now);
+    if (scheduled && (!next || *scheduled < *next))
+        next = scheduled;
     return next;
 }
 
@@ -45,8 +50,10 @@ void MailWorker::keep(const MailSettings &settings, const QList<AlarmEvent> &eve
 {
     if (settings.isOn())
         for (const AlarmEvent &event : events)
-            if (isMailed(event.kind))
+            if (isMailed(event.kind)) {
                 m_waiting.append(event);
+                m_schedule.note(event, now.toMSecsSinceEpoch());
+            }
     if (!m_waiting.isEmpty() && openQueue())
         store(settings, now);
 }
@@ -63,11 +70,7 @@ bool MailWorker::storeEvent(const MailSettings &settings, const AlarmEvent &even
     if (m_gathering && nowMs < m_gathering->startMs + kGatherMs)
         next = *m_gathering;
     next.events.append(event);
-    QHash<QString, QList<RecentReading>> recent;
-    for (const AlarmEvent &e : std::as_const(next.events))
-        if (!e.uid.isEmpty() && !recent.contains(e.uid.toUpper()))
-            recent.insert(e.uid.toUpper(), recentReadings(m_queue->db(), e.uid, kRecentReadings));
-    const MailContent content = alarmMailContent(next.events, m_station, recent);
+    const MailContent content = alarmMailContent(next.events, m_station, recentOf(next.events));
     if (next.number != 0 && m_queue->rewrite(next.number, content.subject, content.body)) {
         m_gathering = next;
         return true;
@@ -83,6 +86,47 @@ bool MailWorker::storeEvent(const MailSettings &settings, const AlarmEvent &even
         return false;
     m_gathering = next;
     return true;
+}
+
+QHash<QString, QList<RecentReading>> MailWorker::recentOf(const QList<AlarmEvent> &events) const
+{
+    QHash<QString, QList<RecentReading>> recent;
+    for (const AlarmEvent &e : events)
+        if (!e.uid.isEmpty() && !recent.contains(e.uid.toUpper()))
+            recent.insert(e.uid.toUpper(), recentReadings(m_queue->db(), e.uid, kRecentReadings));
+    return recent;
+}
+
+void MailWorker::queueFollowUps(const MailSettings &settings, const QDateTime &now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    for (const MailSchedule::Due &due : m_schedule.takeDue(settings, nowMs)) {
+        const int minutes = int((nowMs - due.openedMs) / 60000);
+        const bool escalation = due.reason == MailSchedule::Reason::Escalation;
+        const MailContent content = escalation
+                                        ? escalationMailContent(due.raised, minutes, m_station, recentOf({due.raised}))
+                                        : reminderMailContent(due.raised, minutes, m_station, recentOf({due.raised}));
+        m_queue->add(mailAddresses(escalation ? settings.escalateTo : settings.to), content.subject, content.body,
+                     nowMs, nowMs);
+    }
+}
+
+void MailWorker::queueAllClear(const MailSettings &settings, const QDateTime &now)
+{
+    if (!m_schedule.takeAllClear(settings, now))
+        return;
+    QDateTime dayStart = now;
+    dayStart.setTime(QTime(0, 0));
+    QList<AlarmEvent> alarms;
+    // Newest first from the journal; the message lists them as they came.
+    for (const AlarmEvent &event : queryAlarmEvents(m_dataLogPath, {QString(), dayStart, now}))
+        if (opensAlarm(event.kind))
+            alarms.prepend(event);
+    const MailContent content =
+        dailyMailContent(now.date(), m_station, latestOfEveryTag(m_queue->db()), alarms, m_schedule.openCount());
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    m_queue->add(mailAddresses(settings.to), content.subject, content.body, nowMs, nowMs,
+                 QStringLiteral("all-clear ") + now.date().toString(Qt::ISODate));
 }
 
 void MailWorker::sendDue(const MailSettings &settings, const QDateTime &now)

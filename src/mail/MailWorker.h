@@ -1,7 +1,9 @@
 #pragma once
 
 #include "datalog/AlarmJournal.h"
+#include "mail/AlarmMail.h"
 #include "mail/MailQueue.h"
+#include "mail/MailSchedule.h"
 #include "mail/MailSettings.h"
 
 #include <QDateTime>
@@ -13,8 +15,10 @@ namespace plova {
 
 // What the mail thread does, one pass at a time, on whatever thread calls
 // it: alarm events go into the data log's MailQueue (those within
-// kGatherMs of a message's first event into that message), the messages due
-// go to the server, and each one sent, failed or given up is journalled.
+// kGatherMs of a message's first event into that message), so do the
+// escalations, reminders and daily all-clear the MailSchedule finds due, the
+// messages due go to the server, and each one sent, failed or given up is
+// journalled.
 // Events that cannot be stored yet (the data log locked or away) wait in
 // memory for the next pass.
 class MailWorker
@@ -49,6 +53,9 @@ private:
     bool openQueue();
     void store(const MailSettings &settings, const QDateTime &now);
     bool storeEvent(const MailSettings &settings, const AlarmEvent &event, qint64 nowMs);
+    void queueFollowUps(const MailSettings &settings, const QDateTime &now);
+    void queueAllClear(const MailSettings &settings, const QDateTime &now);
+    QHash<QString, QList<RecentReading>> recentOf(const QList<AlarmEvent> &events) const;
     void sendDue(const MailSettings &settings, const QDateTime &now);
     void journal(AlarmKind kind, const QString &subject, const QString &detail, const QDateTime &now);
 
@@ -59,6 +66,7 @@ private:
     AlarmJournal m_journal;
     QList<AlarmEvent> m_waiting;
     std::optional<Gathering> m_gathering;
+    MailSchedule m_schedule;
     // After the server could not be reached or refused the login, nothing
     // is tried before this.
     qint64 m_holdOffUntilMs = 0;

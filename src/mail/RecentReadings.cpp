@@ -2,6 +2,12 @@
 
 namespace plova {
 
+namespace {
+
+QString textOf(const SqliteStatement &rows, int column) { return QString::fromUtf8(rows.valueText(column)); }
+
+} // namespace
+
 QList<RecentReading> recentReadings(const SqliteDb &db, const QString &uid, int count)
 {
     // The (RFIDUid, IODate, IOTime) index gives them without a sort.
@@ -12,13 +18,24 @@ QList<RecentReading> recentReadings(const SqliteDb &db, const QString &uid, int 
         return readings;
     rows.bindText(1, uid);
     rows.bind(2, qint64(count));
-    const auto text = [&rows](int column) {
-        const QByteArray value = rows.valueText(column);
-        return QString::fromUtf8(value);
-    };
     while (rows.step() == SQLITE_ROW)
-        readings.append({text(0).left(10), text(1), text(2), text(3)});
+        readings.append({textOf(rows, 0).left(10), textOf(rows, 1), textOf(rows, 2), textOf(rows, 3)});
     return readings;
+}
+
+QList<TagLatest> latestOfEveryTag(const SqliteDb &db)
+{
+    // Once a day on the mail thread: a pass over the UID index is fine.
+    SqliteStatement rows(db, "SELECT RFIDUid, RFIDName, IODate, IOTime, No1, No2 FROM RFIDIOData WHERE DataNo IN"
+                             " (SELECT max(DataNo) FROM RFIDIOData GROUP BY RFIDUid) ORDER BY RFIDUid");
+    QList<TagLatest> tags;
+    if (!rows.isValid())
+        return tags;
+    while (rows.step() == SQLITE_ROW)
+        tags.append({textOf(rows, 0),
+                     textOf(rows, 1),
+                     {textOf(rows, 2).left(10), textOf(rows, 3), textOf(rows, 4), textOf(rows, 5)}});
+    return tags;
 }
 
 } // namespace plova

@@ -9,4 +9,7 @@ namespace plova {
 // when there are none or the table cannot be read.
 QList<RecentReading> recentReadings(const SqliteDb &db, const QString &uid, int count);
 
+// Every tag in RFIDIOData with its last row, by UID.
+QList<TagLatest> latestOfEveryTag(const SqliteDb &db);
+
 } // namespace plova

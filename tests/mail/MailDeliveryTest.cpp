@@ -268,5 +268,64 @@ TEST_F(MailDeliveryTest, WrongLoginIsJournalledWithItsReasonAndKeptForARetry)
     EXPECT_EQ(sink.waitForMail(300), std::nullopt);
 }
 
+TEST_F(MailDeliveryTest, EscalationGoesToItsRecipientsAndTheDailyAllClearSaysWhatIsOpen)
+{
+    startServer();
+    ASSERT_TRUE(SqliteDb(dataLog, SqliteDb::Mode::ReadWrite)
+                    .exec("INSERT INTO RFIDIOData (RFIDName, RFIDUid, IODate, IOTime, No1, No2, No3, No4, IOStatus)"
+                          " VALUES ('Freezer 1', 'E0040150000000AA', '2026-12-14', '03:11:50', '-8.1', '0', '', '', 1),"
+                          " ('Hall', 'E0040150000000BB', '2026-12-14', '03:11:55', '21.5', '40', '', '', 2)"));
+    MailSettings s = settings();
+    s.escalateAfterMinutes = 15;
+    s.escalateTo = QStringLiteral("boss@example.test");
+    s.allClearAt = QTime(7, 30);
+    const AlarmEvent raised = freezerEvent(AlarmKind::Raised, kNight);
+    AlarmJournal journal(dataLog);
+    ASSERT_TRUE(journal.record(raised));
+    MailWorker worker(dataLog, QStringLiteral("cold-store"));
+
+    EXPECT_EQ(worker.pass(s, {raised}, kNight), kNight.addSecs(60).toMSecsSinceEpoch());
+    EXPECT_EQ(worker.pass(s, {}, kNight.addSecs(60)), kNight.addSecs(15 * 60).toMSecsSinceEpoch());
+    ASSERT_TRUE(sink.waitForMail());
+    worker.pass(s, {}, kNight.addSecs(15 * 60));
+    const std::optional<QJsonObject> escalated = sink.waitForMail();
+    ASSERT_TRUE(escalated);
+    EXPECT_EQ((*escalated)["subject"].toString(),
+              QStringLiteral("ESCALATED ALARM Freezer 1: -8.0 °C above -10 °C at 03:12, not acknowledged for 15 min"));
+    EXPECT_EQ(texts((*escalated)["to"]), QStringList{"boss@example.test"});
+    EXPECT_EQ(field((*escalated)["body"].toString(), "UID"), kUid);
+
+    const QDateTime allClearTime(kNight.date(), QTime(7, 30));
+    EXPECT_EQ(worker.pass(s, {}, kNight.addSecs(16 * 60)), allClearTime.toMSecsSinceEpoch());
+    worker.pass(s, {}, allClearTime);
+    const std::optional<QJsonObject> daily = sink.waitForMail();
+    ASSERT_TRUE(daily);
+    EXPECT_EQ((*daily)["subject"].toString(), QStringLiteral("ALARMS OPEN (1): cold-store on 2026-12-14"));
+    EXPECT_EQ(texts((*daily)["to"]), (QStringList{"ops@example.test", "night@example.test"}));
+    const QString body = (*daily)["body"].toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Tags and their last readings:\n"
+                                             "  Freezer 1 (E0040150000000AA)  2026-12-14 03:11:50  -8.1 °C  0 %RH\n"
+                                             "  Hall (E0040150000000BB)  2026-12-14 03:11:55  21.5 °C  40 %RH\n")))
+        << qPrintable(body);
+    EXPECT_TRUE(body.contains(QStringLiteral("Alarms of the day:\n  ALARM Freezer 1: -8.0 °C above -10 °C at 03:12\n")))
+        << qPrintable(body);
+
+    // Acknowledged: the next day is all clear, and a second program sending
+    // from this data log adds no second all-clear for it.
+    worker.pass(s, {freezerEvent(AlarmKind::Acknowledged, allClearTime.addSecs(60))}, allClearTime.addSecs(60));
+    MailWorker other(dataLog, QStringLiteral("cold-store"));
+    const QDateTime nextDay = allClearTime.addDays(1);
+    worker.pass(s, {}, nextDay);
+    other.pass(s, {}, nextDay);
+    const std::optional<QJsonObject> acknowledged = sink.waitForMail();
+    ASSERT_TRUE(acknowledged);
+    EXPECT_TRUE((*acknowledged)["subject"].toString().startsWith(QStringLiteral("ACKNOWLEDGED Freezer 1:")));
+    const std::optional<QJsonObject> clear = sink.waitForMail();
+    ASSERT_TRUE(clear);
+    EXPECT_EQ((*clear)["subject"].toString(), QStringLiteral("All clear: cold-store on 2026-12-15"));
+    EXPECT_TRUE((*clear)["body"].toString().contains(QStringLiteral("Alarms of the day:\n  (none)\n")));
+    EXPECT_EQ(sink.waitForMail(500), std::nullopt);
+}
+
 } // namespace
 } // namespace plova
