@@ -97,6 +97,7 @@ int main(int argc, char **argv)
     auto monitor = std::make_unique<plova::MainWindowMonitor>(mainWindow);
     monitor->loop().relayAlarms(&mail);
     mainWindow.setMonitor(std::move(monitor));
+    mainWindow.setMailOutbox(&mail);
     mainWindow.show();
     return app.exec();
 }

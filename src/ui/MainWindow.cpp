@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "export/PrintChart.h"
+#include "mail/MailSettings.h"
 #include "registry/ClearTagsAndReadings.h"
 #include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
@@ -16,6 +17,7 @@
 #include "ui/LabelledInput.h"
 #include "ui/LegendList.h"
 #include "ui/LiveChartPage.h"
+#include "ui/MailSettingsDialog.h"
 #include "ui/MainStatusBar.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ReaderListWindow.h"
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -271,6 +274,9 @@ void MainWindow::buildAlarmMenu(QMenuBar *bar)
     QAction *tagLimits = alarm->addAction(QStringLiteral("Tag Limits"));
     tagLimits->setObjectName(QStringLiteral("mnuTagLimits"));
     connect(tagLimits, &QAction::triggered, this, &MainWindow::openTagLimits);
+    QAction *mail = alarm->addAction(QStringLiteral("Mail"));
+    mail->setObjectName(QStringLiteral("mnuMail"));
+    connect(mail, &QAction::triggered, this, &MainWindow::openMailSettings);
     QAction *log = alarm->addAction(QStringLiteral("Alarm Log"));
     log->setObjectName(QStringLiteral("mnuAlarmLog"));
     connect(log, &QAction::triggered, this, &MainWindow::openAlarmLog);
@@ -331,6 +337,15 @@ void MainWindow::openAlarmSettings()
 {
     AlarmSettingsDialog dialog(m_context.alarm, m_context.paths.settingsFile, this);
     dialog.exec();
+    bringToFront(this);
+}
+
+void MainWindow::openMailSettings()
+{
+    MailSettingsDialog dialog(loadMailSettings(IniFile(m_context.paths.settingsFile)), m_context.paths.settingsFile,
+                              QSysInfo::machineHostName(), this);
+    if (dialog.exec() == QDialog::Accepted && m_mail)
+        m_mail->setSettings(dialog.settings());
     bringToFront(this);
 }
 
