@@ -153,6 +153,13 @@ bool MailQueue::finish(qint64 number, const char *state, qint64 nowMs, const QSt
     return update.run();
 }
 
+bool MailQueue::release(qint64 number)
+{
+    SqliteStatement update(m_db, "UPDATE MailQueue SET ClaimPid = NULL, ClaimUntilMs = NULL WHERE MailNo = ?1");
+    update.bind(1, number);
+    return update.run();
+}
+
 bool MailQueue::markFailed(qint64 number, qint64 dueMs, const QString &error)
 {
     SqliteStatement update(m_db, "UPDATE MailQueue SET DueMs = ?2, LastError = ?3, Attempts = Attempts + 1,"

@@ -56,6 +56,8 @@ public:
     // holds, claimed for this process.
     std::optional<QueuedMail> claimNext(qint64 nowMs);
     bool markSent(qint64 number, qint64 nowMs);
+    // Gives a claimed message back untried, for this or another program.
+    bool release(qint64 number);
     // A failed attempt: tried again from dueMs.
     bool markFailed(qint64 number, qint64 dueMs, const QString &error);
     bool markGivenUp(qint64 number, qint64 nowMs, const QString &error);

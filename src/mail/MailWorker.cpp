@@ -147,6 +147,11 @@ void MailWorker::sendDue(const MailSettings &settings, const QDateTime &now)
             journal(AlarmKind::MailSent, mail->subject, mail->recipients.join(QLatin1Char(';')), now);
             continue;
         }
+        if (m_cancel && m_cancel->load()) {
+            // Stopped, not failed: it goes at the next start.
+            m_queue->release(mail->number);
+            return;
+        }
         if (MailRetry::givesUp(mail->createdMs, nowMs)) {
             m_queue->markGivenUp(mail->number, nowMs, result.reason);
             journal(AlarmKind::MailGivenUp, mail->subject, result.reason, now);

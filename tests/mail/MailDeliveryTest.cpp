@@ -4,6 +4,7 @@
 #include "SmtpSink.h"
 #include "datalog/AlarmJournal.h"
 #include "datalog/DataLog.h"
+#include "mail/MailOutbox.h"
 #include "mail/MailQueue.h"
 #include "mail/MailRetry.h"
 #include "mail/MailWorker.h"
@@ -12,8 +13,10 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSysInfo>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace plova {
@@ -325,6 +328,30 @@ TEST_F(MailDeliveryTest, EscalationGoesToItsRecipientsAndTheDailyAllClearSaysWha
     EXPECT_EQ((*clear)["subject"].toString(), QStringLiteral("All clear: cold-store on 2026-12-15"));
     EXPECT_TRUE((*clear)["body"].toString().contains(QStringLiteral("Alarms of the day:\n  (none)\n")));
     EXPECT_EQ(sink.waitForMail(500), std::nullopt);
+}
+
+// The thread: events handed over from the loop's side go out once their
+// minute is over, and a stop does not wait for a server that stalls.
+TEST_F(MailDeliveryTest, OutboxThreadSendsWhatItIsHandedAndStopsWithoutWaitingForTheServer)
+{
+    options.delaySeconds = 60;
+    startServer();
+    std::atomic<qint64> nowMs = kNight.toMSecsSinceEpoch();
+    MailOutbox outbox(dataLog, settings(), QStringLiteral("cold-store"),
+                      [&nowMs] { return QDateTime::fromMSecsSinceEpoch(nowMs); });
+    outbox.start();
+    outbox.publish(freezerEvent(AlarmKind::Raised, kNight));
+    // Stored by the thread at the virtual time it was handed over, then due.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return queueRows() == QList<QStringList>{{"waiting", "0"}}; }, 10000));
+    nowMs += 61 * 1000;
+    outbox.wake();
+    ASSERT_TRUE(sink.waitForLine(QStringLiteral("rcpt 1"))) << qPrintable(sink.errorOutput());
+    QElapsedTimer stopping;
+    stopping.start();
+    outbox.stop();
+    EXPECT_LT(stopping.elapsed(), 10000);
+    EXPECT_EQ(queueRows(), (QList<QStringList>{{"waiting", "0"}})) << "kept for the next start, untried";
+    EXPECT_EQ(journalled(AlarmKind::MailFailed), QStringList());
 }
 
 } // namespace
