@@ -48,6 +48,8 @@ void AlarmDispatcher::closeJournal()
 void AlarmDispatcher::publish(AlarmEvent event)
 {
     record(event);
+    if (m_relay)
+        m_relay->publish(event);
     if (!isNotified(event.kind))
         return;
     m_notifier.notify(event);

@@ -46,6 +46,8 @@ public:
     // the journal's connection; the next event opens it again.
     void closeJournal();
     int journalWaiting() const { return m_journal.waiting(); }
+    // Every event, once journalled, also goes to relay (none: nowhere).
+    void setRelay(AlarmSink *relay) { m_relay = relay; }
 
     static bool isNotified(AlarmKind kind);
 
@@ -63,6 +65,7 @@ private:
     std::optional<qint64> m_busySince;
     DesktopNotifier m_notifier;
     AlarmCommand m_command;
+    AlarmSink *m_relay = nullptr;
 };
 
 // One event written to the data log's journal at once, with the operator's

@@ -7,7 +7,8 @@ namespace plova {
 namespace {
 
 const char *const kKindTexts[] = {"raised",    "acknowledged",  "cleared",        "no reading",      "reading",
-                                  "link lost", "link restored", "command failed", "limits in force", "limits changed"};
+                                  "link lost", "link restored", "command failed", "limits in force", "limits changed",
+                                  "mail sent", "mail failed",   "mail given up"};
 const char *const kQuantityTexts[] = {"none", "temperature", "humidity"};
 const char *const kBoundTexts[] = {"none", "low", "high"};
 

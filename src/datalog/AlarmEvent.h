@@ -20,6 +20,11 @@ enum class AlarmKind {
     LimitsInForce,
     // The operator changed a tag's own limits.
     LimitsChanged,
+    // An alarm e-mail the server took, one that failed and waits for a
+    // retry, one given up; the detail names the recipients or the reason.
+    MailSent,
+    MailFailed,
+    MailGivenUp,
 };
 enum class AlarmQuantity { None, Temperature, Humidity };
 enum class AlarmBound { None, Low, High };
@@ -37,7 +42,8 @@ struct AlarmEvent
     std::optional<double> value;
     std::optional<double> limit;
     QString operatorName;
-    // Why an alarm command failed, the limits of a limits event, or
+    // Why an alarm command failed, the limits of a limits event, an alarm
+    // e-mail's recipients or why it failed, or
     // kMainWindowDetail for an acknowledgement given in the main window;
     // empty otherwise.
     QString detail;

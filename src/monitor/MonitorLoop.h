@@ -74,6 +74,8 @@ public:
     // Alarm events (journal, desktop, command) on or off from the next start;
     // on unless switched off.
     void setAlarmEvents(bool on) { m_alarmEventsOn = on; }
+    // Alarm events also go to sink, once journalled (e-mail).
+    void relayAlarms(AlarmSink *sink) { m_alarmDispatcher.setRelay(sink); }
 
     // A confirm button of the main window: the journal records it.
     void acknowledgeLimit(Quantity quantity, LimitSide side, const QString &comment)

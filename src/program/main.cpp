@@ -1,5 +1,7 @@
 // plova-temperature: watches temperature and humidity RFID tags through one
 // tag reader and logs every reading.
+#include "mail/MailOutbox.h"
+#include "mail/MailSettings.h"
 #include "platform/AudioTone.h"
 #include "program/Startup.h"
 #include "settings/AppContext.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QSysInfo>
 
 #include <cstdio>
 
@@ -84,8 +87,17 @@ int main(int argc, char **argv)
     plova::AudioTone tone;
     context.tone = &tone;
 
+    // Before the window, so it outlives the loop that relays to it.
+    plova::MailOutbox mail(context.paths.dataLogFile,
+                           plova::loadMailSettings(plova::IniFile(context.paths.settingsFile)),
+                           QSysInfo::machineHostName());
+    mail.start();
+
     plova::MainWindow mainWindow(context);
-    mainWindow.setMonitor(std::make_unique<plova::MainWindowMonitor>(mainWindow));
+    auto monitor = std::make_unique<plova::MainWindowMonitor>(mainWindow);
+    monitor->loop().relayAlarms(&mail);
+    mainWindow.setMonitor(std::move(monitor));
+    mainWindow.setMailOutbox(&mail);
     mainWindow.show();
     return app.exec();
 }

@@ -3,6 +3,8 @@
 #include "monitor/AppliedLimits.h"
 #include "settings/TagLimitStore.h"
 
+#include <QSysInfo>
+
 namespace plova {
 
 MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, EventSink events, LinkPorts ports,
@@ -10,6 +12,7 @@ MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, E
     : m_context{paths, plan.reader, plan.monitor, plan.alarm, plan.central, nullptr, QStringLiteral("plova-monitor")},
       m_events(std::move(events)),
       m_view(plan.tags, m_events),
+      m_mail(paths.dataLogFile, loadMailSettings(IniFile(paths.settingsFile)), QSysInfo::machineHostName()),
       m_loop(m_context, m_view, pump ? *pump : m_qtPump, std::move(ports)),
       m_forwarder(paths.dataFolder, paths.dataLogFile, plan.central, [this](const ForwarderState &state) {
           // From the forwarder's thread to the loop's, whose waits deliver it.
@@ -17,6 +20,7 @@ MonitorService::MonitorService(const AppPaths &paths, const ServicePlan &plan, E
               this, [this, state] { noteForwarderState(state); }, Qt::QueuedConnection);
       })
 {
+    m_loop.relayAlarms(&m_mail);
     // A stop asked for before the loop ran takes effect once it runs, as a
     // second click would during its start commands.
     m_view.setOnRunning([this] {
@@ -37,8 +41,10 @@ ExitStatus MonitorService::run()
     tellTagLimits();
     if (m_context.central.isOn())
         m_forwarder.start();
+    m_mail.start();
     m_loop.startOrStop();
     m_forwarder.stop();
+    m_mail.stop();
     const bool portFailed = !m_view.hasRun() && m_stopReason.isEmpty();
     m_events(QStringLiteral("stop: %1, %2 readings logged")
                  .arg(portFailed ? QStringLiteral("the reader's port cannot be opened") : m_stopReason)

@@ -2,6 +2,8 @@
 
 #include "central/CentralForwarder.h"
 #include "link/QtPump.h"
+#include "mail/MailOutbox.h"
+#include "mail/MailSettings.h"
 #include "monitor/MonitorLoop.h"
 #include "service/ExitStatus.h"
 #include "service/ServicePlan.h"
@@ -37,6 +39,8 @@ private:
     EventSink m_events;
     ServiceView m_view;
     QtPump m_qtPump;
+    // Before the loop, which relays its alarm events to it.
+    MailOutbox m_mail;
     MonitorLoop m_loop;
     CentralForwarder m_forwarder;
     ForwarderState m_forwarderState; // as last told

@@ -2,6 +2,7 @@
 
 #include "alarm/AuditRecord.h"
 #include "export/PrintChart.h"
+#include "mail/MailSettings.h"
 #include "registry/ClearTagsAndReadings.h"
 #include "registry/TagRegistry.h"
 #include "settings/AppContext.h"
@@ -18,6 +19,7 @@
 #include "ui/LabelledInput.h"
 #include "ui/LegendList.h"
 #include "ui/LiveChartPage.h"
+#include "ui/MailSettingsDialog.h"
 #include "ui/MainStatusBar.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ReaderListWindow.h"
@@ -45,6 +47,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -278,6 +281,9 @@ void MainWindow::buildAlarmMenu(QMenuBar *bar)
     QAction *tagLimits = alarm->addAction(QStringLiteral("Tag Limits"));
     tagLimits->setObjectName(QStringLiteral("mnuTagLimits"));
     connect(tagLimits, &QAction::triggered, this, &MainWindow::openTagLimits);
+    QAction *mail = alarm->addAction(QStringLiteral("Mail"));
+    mail->setObjectName(QStringLiteral("mnuMail"));
+    connect(mail, &QAction::triggered, this, &MainWindow::openMailSettings);
     QAction *log = alarm->addAction(QStringLiteral("Alarm Log"));
     log->setObjectName(QStringLiteral("mnuAlarmLog"));
     connect(log, &QAction::triggered, this, &MainWindow::openAlarmLog);
@@ -345,6 +351,15 @@ void MainWindow::openAlarmSettings()
     if (dialog.exec() == QDialog::Accepted)
         auditNow(m_context, {QStringLiteral("alarm settings"), QString(), alarmSettingsText(before),
                              alarmSettingsText(m_context.alarm)});
+    bringToFront(this);
+}
+
+void MainWindow::openMailSettings()
+{
+    MailSettingsDialog dialog(loadMailSettings(IniFile(m_context.paths.settingsFile)), m_context.paths.settingsFile,
+                              QSysInfo::machineHostName(), this);
+    if (dialog.exec() == QDialog::Accepted && m_mail)
+        m_mail->setSettings(dialog.settings());
     bringToFront(this);
 }
 

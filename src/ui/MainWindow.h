@@ -2,6 +2,7 @@
 
 #include "export/CsvCommands.h"
 #include "export/TagReportCommand.h"
+#include "mail/MailOutbox.h"
 #include "monitor/TagListModel.h"
 #include "ui/ChartBinder.h"
 #include "ui/LimitBars.h"
@@ -40,6 +41,9 @@ public:
     ~MainWindow() override;
 
     void setMonitor(std::unique_ptr<TagMonitor> monitor);
+    // The mail thread that "Mail" hands its settings to; it outlives the
+    // window.
+    void setMailOutbox(MailOutbox *outbox) { m_mail = outbox; }
     AppContext &context() { return m_context; }
     // The registered tags with their marks and last readings, as the grid
     // shows them.
@@ -109,6 +113,9 @@ public slots:
     void openAlarmLog();
     // "Central Database": where this station forwards its readings.
     void openCentralSettings();
+    // "Mail" in the "Alarm" menu: alarm e-mail, its settings handed to the
+    // mail thread when OK keeps them.
+    void openMailSettings();
     // "Tag Limits" for the grid's current row, from the "Alarm" menu, and
     // for the row under the pointer, from the grid's context menu.
     void openTagLimits();
@@ -142,6 +149,7 @@ private:
     AppContext &m_context;
     TagListModel m_tags;
     std::unique_ptr<TagMonitor> m_monitor;
+    MailOutbox *m_mail = nullptr;
     QPointer<QWidget> m_dataBase;
     bool m_shown = false;
     bool m_closeRequested = false;

@@ -2,6 +2,7 @@
 // session bus of the test's own (a real dbus-daemon with a notification
 // service registered by the test), and the operator's alarm command.
 #include "alarm/AlarmDispatcher.h"
+#include "alarm/LoginName.h"
 #include "datalog/DataLog.h"
 #include "datalog/SqliteDb.h"
 #include "support/TestEnv.h"
@@ -257,6 +258,34 @@ TEST_F(AlarmDispatcherTest, TheCommandGetsTheEventWithoutAShellAndItsFailuresAre
             EXPECT_EQ(e.uid, "E004000000000001");
         }
     }
+}
+
+// The relay (alarm e-mail) hears every event, in order, once the journal has
+// it and with the operator's name on it.
+TEST_F(AlarmDispatcherTest, EveryEventGoesOnToTheRelayOnceJournalled)
+{
+    struct Relay : AlarmSink
+    {
+        std::function<int()> journalled;
+        QStringList heard;
+        void publish(AlarmEvent e) override
+        {
+            heard << QStringLiteral("%1 by %2 after %3 journalled")
+                         .arg(alarmKindText(e.kind), e.operatorName)
+                         .arg(journalled());
+        }
+    } relay;
+    relay.journalled = [this] { return int(journal().size()); };
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray());
+    AlarmDispatcher dispatcher(settings, {});
+    dispatcher.useJournal(logPath);
+    dispatcher.setRelay(&relay);
+    for (AlarmKind kind : {AlarmKind::Raised, AlarmKind::Acknowledged, AlarmKind::Cleared})
+        dispatcher.publish(event(kind));
+    const QString who = loginName();
+    EXPECT_EQ(relay.heard,
+              (QStringList{"raised by " + who + " after 1 journalled", "acknowledged by " + who + " after 2 journalled",
+                           "cleared by " + who + " after 3 journalled"}));
 }
 
 } // namespace
