@@ -765,12 +765,22 @@ std::optional<qint64> RangeReport::limitsRecordedFromMs() const
     return recordedLimits.front().fromMs;
 }
 
+namespace {
+
+// The journal's record of alarm e-mail: about delivery, and of every tag.
+bool isMailRecord(AlarmKind kind)
+{
+    return kind == AlarmKind::MailSent || kind == AlarmKind::MailFailed || kind == AlarmKind::MailGivenUp;
+}
+
+} // namespace
+
 QList<AlarmEvent> reportEvents(const QList<AlarmEvent> &journal, const QString &uid, const RangeSpan &span)
 {
     QList<AlarmEvent> events;
     for (auto event = journal.crbegin(); event != journal.crend(); ++event) {
         const qint64 ms = event->time.toMSecsSinceEpoch();
-        if (ms >= span.startMs && ms <= span.endMs
+        if (ms >= span.startMs && ms <= span.endMs && !isMailRecord(event->kind)
             && (event->uid.isEmpty() || event->uid.compare(uid, Qt::CaseInsensitive) == 0))
             events.append(*event);
     }

@@ -648,189 +648,191 @@ TEST_F(DataLogViewerTest, VerifyDataLogSaysWhetherTheLogIsAsWritten)
     ASSERT_TRUE(seen->seen);
     EXPECT_EQ(seen->text, "not intact: RFIDIOData DataNo 2 changed");
     EXPECT_TRUE(child<QPushButton>("btnVerify")->isEnabled());
-    // A freezer without a humidity sensor, read every minute from 10:00, the
-    // program restarted after 10:04 and reading again from 10:16; its own
-    // limits set now (0 to 50) are not those it was judged against.
-    class RangeReportJournalTest : public DataLogViewerTest
+}
+
+// A freezer without a humidity sensor, read every minute from 10:00, the
+// program restarted after 10:04 and reading again from 10:16; its own
+// limits set now (0 to 50) are not those it was judged against.
+class RangeReportJournalTest : public DataLogViewerTest
+{
+protected:
+    RangeReportJournalTest()
     {
-    protected:
-        RangeReportJournalTest()
+        EXPECT_TRUE(TagLimitStore(IniFile(context.paths.settingsFile)).set(kUid, *TagLimits::parse("0,50,,,0")));
         {
-            EXPECT_TRUE(TagLimitStore(IniFile(context.paths.settingsFile)).set(kUid, *TagLimits::parse("0,50,,,0")));
-            {
-                test::LogRowWriter writer(context.paths.dataLogFile);
-                const std::pair<const char *, double> readings[] = {
-                    {"10:00:00", 21}, {"10:01:00", 18}, {"10:02:00", 19}, {"10:03:00", 32}, {"10:04:00", 29},
-                    {"10:16:00", 17}, {"10:17:00", 21}, {"10:18:00", 29}, {"10:19:00", 25}};
-                for (const auto &[time, temperature] : readings)
-                    EXPECT_TRUE(writer.add({QStringLiteral("Freezer"), kUid, kDay1, QString::fromLatin1(time),
-                                            DataLog::numberText(temperature), QStringLiteral("0")}));
-            }
-            EXPECT_TRUE(AlarmJournal::createTableIfMissing(context.paths.dataLogFile));
+            test::LogRowWriter writer(context.paths.dataLogFile);
+            const std::pair<const char *, double> readings[] = {{"10:00:00", 21}, {"10:01:00", 18}, {"10:02:00", 19},
+                                                                {"10:03:00", 32}, {"10:04:00", 29}, {"10:16:00", 17},
+                                                                {"10:17:00", 21}, {"10:18:00", 29}, {"10:19:00", 25}};
+            for (const auto &[time, temperature] : readings)
+                EXPECT_TRUE(writer.add({QStringLiteral("Freezer"), kUid, kDay1, QString::fromLatin1(time),
+                                        DataLog::numberText(temperature), QStringLiteral("0")}));
         }
+        EXPECT_TRUE(AlarmJournal::createTableIfMissing(context.paths.dataLogFile));
+    }
 
-        static QDateTime at(const char *time) { return QDateTime(kDay1, QTime::fromString(QLatin1String(time))); }
+    static QDateTime at(const char *time) { return QDateTime(kDay1, QTime::fromString(QLatin1String(time))); }
 
-        void record(const AlarmEvent &event) { EXPECT_TRUE(journal.record(event)); }
+    void record(const AlarmEvent &event) { EXPECT_TRUE(journal.record(event)); }
 
-        void record(AlarmKind kind, const char *time, const QString &uid, AlarmBound bound = AlarmBound::None,
-                    std::optional<double> value = {}, std::optional<double> limit = {}, const QString &who = {},
-                    const QString &detail = {}, const QString &comment = {})
-        {
-            AlarmEvent e;
-            e.time = at(time);
-            e.kind = kind;
-            e.uid = uid;
-            e.name = uid.isEmpty() ? QStringLiteral("Bench") : QStringLiteral("Freezer");
-            e.quantity = bound == AlarmBound::None ? AlarmQuantity::None : AlarmQuantity::Temperature;
-            e.bound = bound;
-            e.value = value;
-            e.limit = limit;
-            e.operatorName = who;
-            e.detail = detail;
-            e.comment = comment;
-            record(e);
-        }
+    void record(AlarmKind kind, const char *time, const QString &uid, AlarmBound bound = AlarmBound::None,
+                std::optional<double> value = {}, std::optional<double> limit = {}, const QString &who = {},
+                const QString &detail = {}, const QString &comment = {})
+    {
+        AlarmEvent e;
+        e.time = at(time);
+        e.kind = kind;
+        e.uid = uid;
+        e.name = uid.isEmpty() ? QStringLiteral("Bench") : QStringLiteral("Freezer");
+        e.quantity = bound == AlarmBound::None ? AlarmQuantity::None : AlarmQuantity::Temperature;
+        e.bound = bound;
+        e.value = value;
+        e.limit = limit;
+        e.operatorName = who;
+        e.detail = detail;
+        e.comment = comment;
+        record(e);
+    }
 
-        // The report of 10:00 to 10:19, as laid out and as running text.
-        std::pair<QString, QString> reportText()
-        {
-            window.show();
-            setRange(kDay1, kDay1);
-            child<QLineEdit>("edTimeStart")->setText(QStringLiteral("10:00"));
-            child<QLineEdit>("edTimeEnd")->setText(QStringLiteral("10:19"));
-            clickTag(0);
-            const QString path = context.paths.dataFolder + QStringLiteral("report.pdf");
-            EXPECT_TRUE(window.saveReportPdf(path));
-            return {test::programOutput(QStringLiteral("pdftotext"),
-                                        {QStringLiteral("-layout"), path, QStringLiteral("-")}),
-                    test::programOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).simplified()};
-        }
+    // The report of 10:00 to 10:19, as laid out and as running text.
+    std::pair<QString, QString> reportText()
+    {
+        window.show();
+        setRange(kDay1, kDay1);
+        child<QLineEdit>("edTimeStart")->setText(QStringLiteral("10:00"));
+        child<QLineEdit>("edTimeEnd")->setText(QStringLiteral("10:19"));
+        clickTag(0);
+        const QString path = context.paths.dataFolder + QStringLiteral("report.pdf");
+        EXPECT_TRUE(window.saveReportPdf(path));
+        return {
+            test::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}),
+            test::programOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).simplified()};
+    }
 
-        AlarmJournal journal{context.paths.dataLogFile};
+    AlarmJournal journal{context.paths.dataLogFile};
+};
+
+// The first whole line of `text` from `from` on that `pattern` matches.
+QRegularExpressionMatch lineMatch(const QString &text, const QString &pattern, qsizetype from = 0)
+{
+    return QRegularExpression(QStringLiteral("^\\s*") + pattern + QStringLiteral("\\s*$"),
+                              QRegularExpression::MultilineOption)
+        .match(text, from);
+}
+
+bool hasLine(const QString &text, const QString &pattern) { return lineMatch(text, pattern).hasMatch(); }
+
+// The limits changed at 10:10, while the program ran; each reading is judged
+// against the limits journalled for its time.
+TEST_F(RangeReportJournalTest, EachReadingIsJudgedByTheLimitsJournalledForItsTime)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+    MonitorSettings bars; // the limit bars at 20 to 30 and 40 to 60
+    record(barsInForceEvent(at("09:59:30"), bars));
+    record(AlarmKind::Raised, "10:03:00", kUid, AlarmBound::High, 32, 30);
+    record(AlarmKind::Cleared, "10:04:00", kUid, AlarmBound::High, 29, 30);
+    record(AlarmKind::LinkLost, "10:05:00", QString());
+    record(AlarmKind::MailSent, "10:05:10", QString()); // delivery, not the tag's event
+    record(AlarmKind::Raised, "10:06:00", kOther, AlarmBound::Low, 1, 2);
+    const TagLimits own = *TagLimits::parse("22,28,,,0");
+    record(tagLimitsChangedEvent(at("10:10:00"), kUid, QStringLiteral("Freezer"), std::nullopt, own));
+    record(barsInForceEvent(at("10:15:50"), bars));
+    record(tagLimitsInForceEvent(at("10:15:50"), kUid, QStringLiteral("Freezer"), own));
+    record(AlarmKind::LinkRestored, "10:16:05", QString());
+    record(AlarmKind::Raised, "10:18:30", kUid, AlarmBound::High, 29, 28);
+    record(AlarmKind::Acknowledged, "10:19:10", kUid, AlarmBound::High, 29, 28, QStringLiteral("anna"),
+           QString::fromLatin1(kMainWindowDetail), QStringLiteral("door shut, stock checked"));
+    record(AlarmKind::Cleared, "10:25:00", kUid, AlarmBound::High, 25, 28);
+    const auto [text, words] = reportText();
+
+    // By hand: 20 to 30 until 10:10, then 22 to 28 and humidity not watched.
+    // Below: 10:01 (18), 10:02 (19), then 10:16 (17) and 10:17 (21), a
+    // minute each; above: 10:03 (32) and 10:18 (29). 10:04 to 10:16 is a
+    // span not monitored; 10:00 (21) and 10:04 (29) lay within 20 to 30.
+    EXPECT_TRUE(text.contains(QStringLiteral("Readings: 9"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Not monitored: 0:12:00 in 1 span")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Limits: changed within the range, 2 periods")));
+    EXPECT_FALSE(text.contains(QStringLiteral("set now")));
+    for (const char *line :
+         {"Minimum\\s+17.00\\s+-", "Maximum\\s+32.00\\s+-", "Mean\\s+23.44\\s+-",
+          "Time above high limit\\s+0:02:00\\s+0:00:00", "Time below low limit\\s+0:04:00\\s+0:00:00"})
+        EXPECT_TRUE(hasLine(text, QLatin1String(line))) << line;
+
+    EXPECT_TRUE(hasLine(text, QStringLiteral("2024/03/05 10:00:00\\s+2024/03/05 10:10:00\\s+20\\s+30\\s+40\\s+60")));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("2024/03/05 10:10:00\\s+2024/03/05 10:19:59\\s+22\\s+28\\s+-\\s+-")));
+
+    // The tag's events and the reader link's within the range, oldest
+    // first, each detail under its event; not the other tag's, nor those
+    // before or after the range.
+    EXPECT_TRUE(text.contains(QStringLiteral("Alarm events: 9 (listed further on)")));
+    const QString events[] = {
+        QStringLiteral("2024/03/05 10:03:00\\s+raised\\s+temperature high\\s+32\\s+30"),
+        QStringLiteral("2024/03/05 10:04:00\\s+cleared\\s+temperature high\\s+29\\s+30"),
+        QStringLiteral("2024/03/05 10:05:00\\s+link lost"),
+        QStringLiteral("2024/03/05 10:10:00\\s+limits changed"),
+        QStringLiteral("none -> 22,28,,,0"),
+        QStringLiteral("2024/03/05 10:15:50\\s+limits in force"),
+        QStringLiteral("main window: 20,30,40,60,0"),
+        QStringLiteral("2024/03/05 10:15:50\\s+limits in force"),
+        QStringLiteral("22,28,,,0"),
+        QStringLiteral("2024/03/05 10:16:05\\s+link restored"),
+        QStringLiteral("2024/03/05 10:18:30\\s+raised\\s+temperature high\\s+29\\s+28"),
+        QStringLiteral("2024/03/05 10:19:10\\s+acknowledged\\s+temperature high\\s+29\\s+28\\s+anna"),
+        QStringLiteral("main window"),
+        QStringLiteral("comment: door shut, stock checked"),
     };
-
-    // The first whole line of `text` from `from` on that `pattern` matches.
-    QRegularExpressionMatch lineMatch(const QString &text, const QString &pattern, qsizetype from = 0)
-    {
-        return QRegularExpression(QStringLiteral("^\\s*") + pattern + QStringLiteral("\\s*$"),
-                                  QRegularExpression::MultilineOption)
-            .match(text, from);
+    qsizetype from = lineMatch(text, QStringLiteral("Alarm events")).capturedEnd();
+    ASSERT_GT(from, 0);
+    for (const QString &event : events) {
+        const QRegularExpressionMatch m = lineMatch(text, event, from);
+        ASSERT_TRUE(m.hasMatch()) << qPrintable(event);
+        from = m.capturedEnd();
     }
+    EXPECT_FALSE(text.contains(QStringLiteral("10:06:00")));
+    EXPECT_FALSE(text.contains(QStringLiteral("09:59:30")));
+    EXPECT_FALSE(text.contains(QStringLiteral("10:25:00")));
 
-    bool hasLine(const QString &text, const QString &pattern) { return lineMatch(text, pattern).hasMatch(); }
+    // Printed now by this user with this program, from this data log as its
+    // chain's latest link stands; then the lines to sign.
+    SqliteDb db(context.paths.dataLogFile, SqliteDb::Mode::ReadOnly);
+    SqliteStatement link(db, "SELECT Link FROM LogChain ORDER BY Seq DESC LIMIT 1");
+    ASSERT_EQ(link.step(), SQLITE_ROW);
+    const QRegularExpressionMatch printed =
+        QRegularExpression(QStringLiteral("Printed (\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d) by (.*), Plova "
+                                          "Temperature 9.8.7, data log (.*), chain ([0-9a-f]{16}) Reviewed by Date "
+                                          "Signature Page"))
+            .match(words);
+    ASSERT_TRUE(printed.hasMatch()) << qPrintable(words);
+    const QDateTime printedAt = QDateTime::fromString(printed.captured(1), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    EXPECT_LE(qAbs(printedAt.secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_EQ(printed.captured(2), loginName());
+    EXPECT_EQ(printed.captured(3), QFileInfo(context.paths.dataLogFile).absoluteFilePath());
+    EXPECT_EQ(printed.captured(4), QString::fromLatin1(link.text(0).first(16)));
+}
 
-    // The limits changed at 10:10, while the program ran; each reading is judged
-    // against the limits journalled for its time.
-    TEST_F(RangeReportJournalTest, EachReadingIsJudgedByTheLimitsJournalledForItsTime)
-    {
-        QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
-        MonitorSettings bars; // the limit bars at 20 to 30 and 40 to 60
-        record(barsInForceEvent(at("09:59:30"), bars));
-        record(AlarmKind::Raised, "10:03:00", kUid, AlarmBound::High, 32, 30);
-        record(AlarmKind::Cleared, "10:04:00", kUid, AlarmBound::High, 29, 30);
-        record(AlarmKind::LinkLost, "10:05:00", QString());
-        record(AlarmKind::Raised, "10:06:00", kOther, AlarmBound::Low, 1, 2);
-        const TagLimits own = *TagLimits::parse("22,28,,,0");
-        record(tagLimitsChangedEvent(at("10:10:00"), kUid, QStringLiteral("Freezer"), std::nullopt, own));
-        record(barsInForceEvent(at("10:15:50"), bars));
-        record(tagLimitsInForceEvent(at("10:15:50"), kUid, QStringLiteral("Freezer"), own));
-        record(AlarmKind::LinkRestored, "10:16:05", QString());
-        record(AlarmKind::Raised, "10:18:30", kUid, AlarmBound::High, 29, 28);
-        record(AlarmKind::Acknowledged, "10:19:10", kUid, AlarmBound::High, 29, 28, QStringLiteral("anna"),
-               QString::fromLatin1(kMainWindowDetail), QStringLiteral("door shut, stock checked"));
-        record(AlarmKind::Cleared, "10:25:00", kUid, AlarmBound::High, 25, 28);
-        const auto [text, words] = reportText();
+// Without the journal's record the limits set now apply, and the report
+// says so: over the whole range, or until the journal's first record.
+TEST_F(RangeReportJournalTest, LimitsTheJournalDoesNotRecordAreThoseSetNow)
+{
+    auto [text, words] = reportText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Limits: temperature 0 to 50 °C, humidity not watched")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Limits are those set now: no record of them in the journal.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Alarm events: none in this range")));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Time above high limit\\s+0:00:00\\s+0:00:00")));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Time below low limit\\s+0:00:00\\s+0:00:00")));
 
-        // By hand: 20 to 30 until 10:10, then 22 to 28 and humidity not watched.
-        // Below: 10:01 (18), 10:02 (19), then 10:16 (17) and 10:17 (21), a
-        // minute each; above: 10:03 (32) and 10:18 (29). 10:04 to 10:16 is a
-        // span not monitored; 10:00 (21) and 10:04 (29) lay within 20 to 30.
-        EXPECT_TRUE(text.contains(QStringLiteral("Readings: 9"))) << qPrintable(text);
-        EXPECT_TRUE(text.contains(QStringLiteral("Not monitored: 0:12:00 in 1 span")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Limits: changed within the range, 2 periods")));
-        EXPECT_FALSE(text.contains(QStringLiteral("set now")));
-        for (const char *line :
-             {"Minimum\\s+17.00\\s+-", "Maximum\\s+32.00\\s+-", "Mean\\s+23.44\\s+-",
-              "Time above high limit\\s+0:02:00\\s+0:00:00", "Time below low limit\\s+0:04:00\\s+0:00:00"})
-            EXPECT_TRUE(hasLine(text, QLatin1String(line))) << line;
-
-        EXPECT_TRUE(
-            hasLine(text, QStringLiteral("2024/03/05 10:00:00\\s+2024/03/05 10:10:00\\s+20\\s+30\\s+40\\s+60")));
-        EXPECT_TRUE(hasLine(text, QStringLiteral("2024/03/05 10:10:00\\s+2024/03/05 10:19:59\\s+22\\s+28\\s+-\\s+-")));
-
-        // The tag's events and the reader link's within the range, oldest
-        // first, each detail under its event; not the other tag's, nor those
-        // before or after the range.
-        EXPECT_TRUE(text.contains(QStringLiteral("Alarm events: 9 (listed further on)")));
-        const QString events[] = {
-            QStringLiteral("2024/03/05 10:03:00\\s+raised\\s+temperature high\\s+32\\s+30"),
-            QStringLiteral("2024/03/05 10:04:00\\s+cleared\\s+temperature high\\s+29\\s+30"),
-            QStringLiteral("2024/03/05 10:05:00\\s+link lost"),
-            QStringLiteral("2024/03/05 10:10:00\\s+limits changed"),
-            QStringLiteral("none -> 22,28,,,0"),
-            QStringLiteral("2024/03/05 10:15:50\\s+limits in force"),
-            QStringLiteral("main window: 20,30,40,60,0"),
-            QStringLiteral("2024/03/05 10:15:50\\s+limits in force"),
-            QStringLiteral("22,28,,,0"),
-            QStringLiteral("2024/03/05 10:16:05\\s+link restored"),
-            QStringLiteral("2024/03/05 10:18:30\\s+raised\\s+temperature high\\s+29\\s+28"),
-            QStringLiteral("2024/03/05 10:19:10\\s+acknowledged\\s+temperature high\\s+29\\s+28\\s+anna"),
-            QStringLiteral("main window"),
-            QStringLiteral("comment: door shut, stock checked"),
-        };
-        qsizetype from = lineMatch(text, QStringLiteral("Alarm events")).capturedEnd();
-        ASSERT_GT(from, 0);
-        for (const QString &event : events) {
-            const QRegularExpressionMatch m = lineMatch(text, event, from);
-            ASSERT_TRUE(m.hasMatch()) << qPrintable(event);
-            from = m.capturedEnd();
-        }
-        EXPECT_FALSE(text.contains(QStringLiteral("10:06:00")));
-        EXPECT_FALSE(text.contains(QStringLiteral("09:59:30")));
-        EXPECT_FALSE(text.contains(QStringLiteral("10:25:00")));
-
-        // Printed now by this user with this program, from this data log as its
-        // chain's latest link stands; then the lines to sign.
-        SqliteDb db(context.paths.dataLogFile, SqliteDb::Mode::ReadOnly);
-        SqliteStatement link(db, "SELECT Link FROM LogChain ORDER BY Seq DESC LIMIT 1");
-        ASSERT_EQ(link.step(), SQLITE_ROW);
-        const QRegularExpressionMatch printed =
-            QRegularExpression(QStringLiteral("Printed (\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d) by (.*), Plova "
-                                              "Temperature 9.8.7, data log (.*), chain ([0-9a-f]{16}) Reviewed by Date "
-                                              "Signature Page"))
-                .match(words);
-        ASSERT_TRUE(printed.hasMatch()) << qPrintable(words);
-        const QDateTime printedAt = QDateTime::fromString(printed.captured(1), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-        EXPECT_LE(qAbs(printedAt.secsTo(QDateTime::currentDateTime())), 60);
-        EXPECT_EQ(printed.captured(2), loginName());
-        EXPECT_EQ(printed.captured(3), QFileInfo(context.paths.dataLogFile).absoluteFilePath());
-        EXPECT_EQ(printed.captured(4), QString::fromLatin1(link.text(0).first(16)));
-    }
-
-    // Without the journal's record the limits set now apply, and the report
-    // says so: over the whole range, or until the journal's first record.
-    TEST_F(RangeReportJournalTest, LimitsTheJournalDoesNotRecordAreThoseSetNow)
-    {
-        auto [text, words] = reportText();
-        EXPECT_TRUE(text.contains(QStringLiteral("Limits: temperature 0 to 50 °C, humidity not watched")))
-            << qPrintable(text);
-        EXPECT_TRUE(text.contains(QStringLiteral("Limits are those set now: no record of them in the journal.")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Alarm events: none in this range")));
-        EXPECT_TRUE(hasLine(text, QStringLiteral("Time above high limit\\s+0:00:00\\s+0:00:00")));
-        EXPECT_TRUE(hasLine(text, QStringLiteral("Time below low limit\\s+0:00:00\\s+0:00:00")));
-
-        // A start at 10:10 with the bars only: the tag had no limits of its own
-        // then, and 10:16 (17) lay below 20.
-        record(barsInForceEvent(at("10:10:00"), MonitorSettings()));
-        std::tie(text, words) = reportText();
-        EXPECT_TRUE(text.contains(
-            QStringLiteral("Limits before 2024/03/05 10:10:00 are those set now: no record of them in the journal.")))
-            << qPrintable(text);
-        EXPECT_TRUE(hasLine(text, QStringLiteral("2024/03/05 10:00:00\\s+2024/03/05 10:10:00\\s+0\\s+50\\s+-\\s+-")));
-        EXPECT_TRUE(hasLine(text, QStringLiteral("Time above high limit\\s+0:00:00\\s+0:00:00")));
-        EXPECT_TRUE(hasLine(text, QStringLiteral("Time below low limit\\s+0:01:00\\s+0:00:00")));
-    }
+    // A start at 10:10 with the bars only: the tag had no limits of its own
+    // then, and 10:16 (17) lay below 20.
+    record(barsInForceEvent(at("10:10:00"), MonitorSettings()));
+    std::tie(text, words) = reportText();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Limits before 2024/03/05 10:10:00 are those set now: no record of them in the journal.")))
+        << qPrintable(text);
+    EXPECT_TRUE(hasLine(text, QStringLiteral("2024/03/05 10:00:00\\s+2024/03/05 10:10:00\\s+0\\s+50\\s+-\\s+-")));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Time above high limit\\s+0:00:00\\s+0:00:00")));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Time below low limit\\s+0:01:00\\s+0:00:00")));
+}
 
 } // namespace
 } // namespace plova
