@@ -1,7 +1,6 @@
 #include "ui/AlarmLogPage.h"
 
-#include "platform/VisibleText.h"
-#include "ui/ColumnFit.h"
+#include "ui/ListedRows.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -9,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +36,8 @@ QStringList eventFields(const AlarmEvent &e)
             e.comment};
 }
 
+// Commas, quotes and line ends quoted; nothing else changed, so the file
+// reads back as the journal holds it.
 QString csvField(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -46,13 +46,6 @@ QString csvField(const QString &text)
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString csvLine(QStringList fields)
-{
-    for (QString &field : fields)
-        field = csvField(field);
-    return fields.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -65,21 +58,11 @@ AlarmLogPage::AlarmLogPage(QWidget *parent)
     chkAllTags->setObjectName(QStringLiteral("chkAllTags"));
     btnExport = new QPushButton(QStringLiteral("Export CSV"));
     btnExport->setObjectName(QStringLiteral("btnExportAlarms"));
-    const QStringList headers = QString::fromLatin1(kCsvHeader).split(QLatin1Char(','))
-                                << QString::fromLatin1(kStationHeader);
-    grdAlarms = new QTableWidget(0, int(headers.size()));
-    grdAlarms->setObjectName(QStringLiteral("grdAlarms"));
-    grdAlarms->setHorizontalHeaderLabels(headers);
-    grdAlarms->verticalHeader()->hide();
-    grdAlarms->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdAlarms->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdAlarms->setWordWrap(false);
+    grdAlarms = listGrid(QStringLiteral("grdAlarms"), QString::fromLatin1(kCsvHeader).split(QLatin1Char(','))
+                                                          << QString::fromLatin1(kStationHeader));
     grdAlarms->setColumnHidden(kStationColumn, true);
     // Shown beside the time rather than off to the right; the CSV keeps it last.
     grdAlarms->horizontalHeader()->moveSection(kStationColumn, 2);
-    // Every column in sight, the operator's too; cut texts show in full in
-    // their tool tips.
-    (new ColumnFit(grdAlarms, std::vector<int>{}))->keepAllInView();
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(chkAllTags);
@@ -115,6 +98,14 @@ QStringList AlarmLogPage::fieldsOf(const AlarmEvent &event) const
     return fields;
 }
 
+QList<QStringList> AlarmLogPage::listedRows() const
+{
+    QList<QStringList> rows;
+    for (const AlarmEvent &event : m_events)
+        rows << fieldsOf(event);
+    return rows;
+}
+
 void AlarmLogPage::setAllTags(bool all) { chkAllTags->setChecked(all); }
 
 bool AlarmLogPage::allTags() const { return chkAllTags->isChecked(); }
@@ -126,31 +117,15 @@ void AlarmLogPage::refresh()
     if (m_source && m_from.isValid() && m_to.isValid() && (allTags() || !m_uid.isEmpty()))
         m_events = allTags() ? m_source->alarmEvents({QString(), m_from, m_to})
                              : m_source->alarmEvents({m_uid, m_from, m_to, m_station});
-    grdAlarms->setRowCount(int(m_events.size()));
-    for (int row = 0; row < m_events.size(); ++row) {
-        // Another program may have journalled names with control characters;
-        // the export keeps them as stored.
-        const QStringList fields = fieldsOf(m_events[row]);
-        for (int column = 0; column < fields.size(); ++column) {
-            auto *item = new QTableWidgetItem(visibleText(fields[column]));
-            item->setToolTip(item->text());
-            grdAlarms->setItem(row, column, item);
-        }
-    }
+    showRows(*grdAlarms, listedRows());
     btnExport->setEnabled(!m_events.isEmpty());
 }
 
 bool AlarmLogPage::exportTo(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray text =
-        QByteArray(kCsvHeader) + (m_withStation ? QByteArray(",") + kStationHeader : QByteArray()) + "\r\n";
-    for (const AlarmEvent &event : m_events)
-        text += csvLine(fieldsOf(event)).toUtf8() + "\r\n";
-    file.write(text);
-    if (!file.commit())
+    const QByteArray header =
+        QByteArray(kCsvHeader) + (m_withStation ? QByteArray(",") + kStationHeader : QByteArray());
+    if (!writeCsvRows(path, header, listedRows(), csvField))
         return false;
     emit exported(path);
     return true;

@@ -52,6 +52,7 @@ public slots:
 
 private:
     QStringList fieldsOf(const AlarmEvent &event) const;
+    QList<QStringList> listedRows() const;
 
     ViewerSource *m_source = nullptr;
     QString m_exportFolder;

@@ -2,17 +2,14 @@
 
 #include "datalog/AlarmEvent.h"
 #include "export/RangeCsvExport.h"
-#include "platform/VisibleText.h"
-#include "ui/ColumnFit.h"
+#include "ui/ListedRows.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -46,15 +43,7 @@ AuditTrailPage::AuditTrailPage(QString dataLogPath, QWidget *parent)
     lblLocalOnly->hide();
     btnExport = new QPushButton(QStringLiteral("Export CSV"));
     btnExport->setObjectName(QStringLiteral("btnExportAudit"));
-    const QStringList headers = QString::fromLatin1(kCsvHeader).split(QLatin1Char(','));
-    grdAudit = new QTableWidget(0, int(headers.size()));
-    grdAudit->setObjectName(QStringLiteral("grdAudit"));
-    grdAudit->setHorizontalHeaderLabels(headers);
-    grdAudit->verticalHeader()->hide();
-    grdAudit->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdAudit->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdAudit->setWordWrap(false);
-    (new ColumnFit(grdAudit, std::vector<int>{}))->keepAllInView();
+    grdAudit = listGrid(QStringLiteral("grdAudit"), QString::fromLatin1(kCsvHeader).split(QLatin1Char(',')));
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(chkTagOnly);
@@ -86,36 +75,24 @@ void AuditTrailPage::refresh()
     const bool tagOnly = chkTagOnly->isChecked();
     if (m_from.isValid() && m_to.isValid() && (!tagOnly || !m_uid.isEmpty()))
         m_entries = queryAuditTrail(m_path, m_from, m_to, tagOnly ? m_uid : QString());
-    grdAudit->setRowCount(int(m_entries.size()));
-    for (int row = 0; row < m_entries.size(); ++row) {
-        // Names as typed may hold control characters; the export keeps them.
-        const QStringList fields = entryFields(m_entries[row]);
-        for (int column = 0; column < fields.size(); ++column) {
-            auto *item = new QTableWidgetItem(visibleText(fields[column]));
-            item->setToolTip(item->text());
-            grdAudit->setItem(row, column, item);
-        }
-    }
+    showRows(*grdAudit, listedRows());
     btnExport->setEnabled(!m_entries.isEmpty());
 }
 
 bool AuditTrailPage::exportTo(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray text = QByteArray(kCsvHeader) + "\r\n";
-    for (const AuditEntry &entry : m_entries) {
-        QStringList fields = entryFields(entry);
-        for (QString &field : fields)
-            field = csvTextField(field);
-        text += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    }
-    file.write(text);
-    if (!file.commit())
+    if (!writeCsvRows(path, kCsvHeader, listedRows(), csvTextField))
         return false;
     emit exported(path);
     return true;
+}
+
+QList<QStringList> AuditTrailPage::listedRows() const
+{
+    QList<QStringList> rows;
+    for (const AuditEntry &entry : m_entries)
+        rows << entryFields(entry);
+    return rows;
 }
 
 QString AuditTrailPage::proposedPath() const

@@ -44,6 +44,8 @@ public slots:
     void btnExportClick();
 
 private:
+    QList<QStringList> listedRows() const;
+
     QString m_path;
     QString m_exportFolder;
     QString m_uid;
