@@ -1,5 +1,7 @@
 #include "mail/AlarmMail.h"
 
+#include "datalog/ReadingRule.h"
+
 namespace plova {
 
 namespace {
@@ -30,6 +32,18 @@ QString whatCrossed(const AlarmEvent &event)
 QString seconds(const AlarmEvent &event)
 {
     return event.limit ? QStringLiteral(" for %1 s").arg(*event.limit, 0, 'f', 0) : QString();
+}
+
+// A stored row's temperature, and its humidity when the tag has the sensor
+// (a humidity of 0 marks a tag without one).
+QString readingText(const RecentReading &reading)
+{
+    QString text = reading.temperature + QStringLiteral(" °C");
+    bool isNumber = false;
+    const double humidity = reading.humidity.toDouble(&isNumber);
+    if (isNumber && countsAsHumidity(humidity))
+        text += QStringLiteral("  ") + reading.humidity + QStringLiteral(" %RH");
+    return text;
 }
 
 void addField(QString &body, const char *label, const QString &value)
@@ -64,17 +78,17 @@ void addEvent(QString &body, const AlarmEvent &event, const QString &station,
     if (!readings.isEmpty()) {
         body += QStringLiteral("Last readings:\n");
         for (const RecentReading &r : readings)
-            body += QStringLiteral("  %1 %2  %3 °C  %4 %RH\n").arg(r.date, r.time, r.temperature, r.humidity);
+            body += QStringLiteral("  %1 %2  %3\n").arg(r.date, r.time, readingText(r));
     }
     body += QLatin1Char('\n');
 }
 
-MailContent followUp(const char *prefix, const QString &note, const AlarmEvent &raised, const QString &station,
-                     const QHash<QString, QList<RecentReading>> &recent)
+MailContent followUp(const char *prefix, const QString &note, const QString &sentence, const AlarmEvent &raised,
+                     const QString &station, const QHash<QString, QList<RecentReading>> &recent)
 {
     MailContent content;
     content.subject = QString::fromLatin1(prefix) + alarmMailLine(raised) + QStringLiteral(", ") + note;
-    content.body = note + QStringLiteral(".\n\n");
+    content.body = sentence + QStringLiteral("\n\n");
     addEvent(content.body, raised, station, recent);
     return content;
 }
@@ -147,14 +161,16 @@ MailContent alarmMailContent(const QList<AlarmEvent> &events, const QString &sta
 MailContent escalationMailContent(const AlarmEvent &raised, int minutesOpen, const QString &station,
                                   const QHash<QString, QList<RecentReading>> &recent)
 {
-    return followUp("ESCALATED ", QStringLiteral("not acknowledged for %1 min").arg(minutesOpen), raised, station,
-                    recent);
+    return followUp("ESCALATED ", QStringLiteral("not acknowledged for %1 min").arg(minutesOpen),
+                    QStringLiteral("This alarm has not been acknowledged for %1 min.").arg(minutesOpen), raised,
+                    station, recent);
 }
 
 MailContent reminderMailContent(const AlarmEvent &raised, int minutesOpen, const QString &station,
                                 const QHash<QString, QList<RecentReading>> &recent)
 {
-    return followUp("REMINDER ", QStringLiteral("still open after %1 min").arg(minutesOpen), raised, station, recent);
+    return followUp("REMINDER ", QStringLiteral("still open after %1 min").arg(minutesOpen),
+                    QStringLiteral("This alarm is still open after %1 min.").arg(minutesOpen), raised, station, recent);
 }
 
 MailContent dailyMailContent(const QDate &day, const QString &station, const QList<TagLatest> &tags,
@@ -166,13 +182,15 @@ MailContent dailyMailContent(const QDate &day, const QString &station, const QLi
                                      : QStringLiteral("All clear: %1 on %2").arg(station, date);
     QString &body = content.body;
     body = QStringLiteral("Station %1, %2: ").arg(station, date);
-    body +=
-        openAlarms > 0 ? QStringLiteral("%1 alarms open.\n\n").arg(openAlarms) : QStringLiteral("no alarm open.\n\n");
+    if (openAlarms == 0)
+        body += QStringLiteral("no alarm open.\n\n");
+    else
+        body += (openAlarms == 1 ? QStringLiteral("1 alarm open.\n\n")
+                                 : QStringLiteral("%1 alarms open.\n\n").arg(openAlarms));
     body += QStringLiteral("Tags and their last readings:\n");
     for (const TagLatest &tag : tags)
-        body += QStringLiteral("  %1 (%2)  %3 %4  %5 °C  %6 %RH\n")
-                    .arg(tag.name, tag.uid, tag.reading.date, tag.reading.time, tag.reading.temperature,
-                         tag.reading.humidity);
+        body += QStringLiteral("  %1 (%2)  %3 %4  %5\n")
+                    .arg(tag.name, tag.uid, tag.reading.date, tag.reading.time, readingText(tag.reading));
     if (tags.isEmpty())
         body += QStringLiteral("  (none logged)\n");
     body += QStringLiteral("\nAlarms of the day:\n");

@@ -1,5 +1,7 @@
 #include "mail/MailSchedule.h"
 
+#include <algorithm>
+
 namespace plova {
 
 namespace {
@@ -46,13 +48,70 @@ bool sameAlarm(const AlarmEvent &a, const AlarmEvent &b)
            && (topic == Topic::Silence || (a.quantity == b.quantity && a.bound == b.bound));
 }
 
+QString alarmKey(const AlarmEvent &event)
+{
+    switch (topicOf(event.kind)) {
+    case Topic::Limit:
+        return QStringLiteral("limit %1 %2 %3")
+            .arg(event.uid.toUpper(), alarmQuantityText(event.quantity), alarmBoundText(event.bound));
+    case Topic::Silence:
+        return QStringLiteral("silence ") + event.uid.toUpper();
+    case Topic::Link:
+        return QStringLiteral("link");
+    case Topic::None:
+        break;
+    }
+    return QString();
+}
+
 void MailSchedule::note(const AlarmEvent &event, qint64 nowMs)
 {
     if (topicOf(event.kind) == Topic::None)
         return;
-    m_open.removeIf([&](const Open &alarm) { return sameAlarm(alarm.raised, event); });
-    if (opens(event.kind))
-        m_open.append({event, nowMs});
+    const auto same =
+        std::find_if(m_open.begin(), m_open.end(), [&](const Open &alarm) { return sameAlarm(alarm.raised, event); });
+    if (same != m_open.end() && same->carriedUntilMs && opens(event.kind)) {
+        same->carriedUntilMs.reset();
+        ++m_revision;
+        return;
+    }
+    const bool closed = m_open.removeIf([&](const Open &alarm) { return sameAlarm(alarm.raised, event); }) > 0;
+    if (opens(event.kind)) {
+        Open alarm;
+        alarm.raised = event;
+        alarm.openedMs = nowMs;
+        m_open.append(alarm);
+    }
+    if (closed || opens(event.kind))
+        ++m_revision;
+}
+
+QList<MailSchedule::OpenAlarm> MailSchedule::openAlarms() const
+{
+    return QList<OpenAlarm>(m_open.cbegin(), m_open.cend());
+}
+
+void MailSchedule::carryOver(const QList<OpenAlarm> &alarms, qint64 nowMs)
+{
+    for (const OpenAlarm &alarm : alarms) {
+        const auto same = std::find_if(m_open.begin(), m_open.end(),
+                                       [&](const Open &open) { return sameAlarm(open.raised, alarm.raised); });
+        if (same != m_open.end()) {
+            // Raised again before this was read: it goes on as it was.
+            static_cast<OpenAlarm &>(*same) = alarm;
+        } else {
+            Open open;
+            static_cast<OpenAlarm &>(open) = alarm;
+            open.carriedUntilMs = nowMs + kCarriedOverMs;
+            m_open.append(open);
+        }
+        ++m_revision;
+    }
+}
+
+int MailSchedule::openCount() const
+{
+    return int(std::count_if(m_open.cbegin(), m_open.cend(), [](const Open &alarm) { return !alarm.carriedUntilMs; }));
 }
 
 std::optional<qint64> MailSchedule::escalationMs(const Open &alarm, const MailSettings &settings) const
@@ -71,12 +130,17 @@ std::optional<qint64> MailSchedule::reminderMs(const Open &alarm, const MailSett
 
 QList<MailSchedule::Due> MailSchedule::takeDue(const MailSettings &settings, qint64 nowMs)
 {
+    if (m_open.removeIf([nowMs](const Open &alarm) { return alarm.carriedUntilMs && *alarm.carriedUntilMs <= nowMs; })
+        > 0)
+        ++m_revision;
     QList<Due> due;
     for (Open &alarm : m_open) {
+        if (alarm.carriedUntilMs)
+            continue;
         const std::optional<qint64> escalation = escalationMs(alarm, settings);
         if (escalation && *escalation <= nowMs) {
             alarm.escalated = true;
-            due.append({Reason::Escalation, alarm.raised, alarm.openedMs});
+            due.append({Reason::Escalation, alarm.raised, alarm.openedMs, 0});
         }
         std::optional<qint64> reminder = reminderMs(alarm, settings);
         if (reminder && *reminder <= nowMs) {
@@ -85,9 +149,11 @@ QList<MailSchedule::Due> MailSchedule::takeDue(const MailSettings &settings, qin
                 ++alarm.reminders;
                 reminder = reminderMs(alarm, settings);
             }
-            due.append({Reason::Reminder, alarm.raised, alarm.openedMs});
+            due.append({Reason::Reminder, alarm.raised, alarm.openedMs, alarm.reminders});
         }
     }
+    if (!due.isEmpty())
+        ++m_revision;
     return due;
 }
 
@@ -120,6 +186,8 @@ std::optional<qint64> MailSchedule::nextMs(const MailSettings &settings, const Q
             next = at;
     };
     for (const Open &alarm : m_open) {
+        if (alarm.carriedUntilMs)
+            continue;
         earlier(escalationMs(alarm, settings));
         earlier(reminderMs(alarm, settings));
     }

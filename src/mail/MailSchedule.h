@@ -18,13 +18,27 @@ namespace plova {
 class MailSchedule
 {
 public:
+    // How long after a start an alarm open when the program stopped waits
+    // for the loop to raise it again.
+    static constexpr qint64 kCarriedOverMs = 60 * 60 * 1000;
+
     enum class Reason { Escalation, Reminder };
-    // An open alarm whose escalation or reminder is due.
+    // An open alarm whose escalation or reminder is due; a reminder's number
+    // counts from 1 for each alarm.
     struct Due
     {
         Reason reason;
         AlarmEvent raised;
         qint64 openedMs;
+        int number;
+    };
+    // An open alarm and how far it has been followed up.
+    struct OpenAlarm
+    {
+        AlarmEvent raised;
+        qint64 openedMs = 0;
+        bool escalated = false;
+        int reminders = 0;
     };
 
     // Opens, acknowledges or closes the alarm the event speaks of.
@@ -37,15 +51,24 @@ public:
     // When the next escalation, reminder or all-clear falls due.
     std::optional<qint64> nextMs(const MailSettings &settings, const QDateTime &now) const;
 
-    int openCount() const { return int(m_open.size()); }
+    // The alarms open, held over ones too, to keep across a restart.
+    QList<OpenAlarm> openAlarms() const;
+    // The alarms open when the program last stopped. The loop raises again
+    // what still holds: such an alarm goes on as it was, from when it first
+    // opened, so nothing is escalated twice or late. One not raised again
+    // within kCarriedOverMs went while the program was away and is dropped;
+    // until then it is neither followed up nor counted.
+    void carryOver(const QList<OpenAlarm> &alarms, qint64 nowMs);
+    // Changes whenever the open alarms or their follow-ups change.
+    quint64 revision() const { return m_revision; }
+
+    int openCount() const;
 
 private:
-    struct Open
+    struct Open : OpenAlarm
     {
-        AlarmEvent raised;
-        qint64 openedMs = 0;
-        bool escalated = false;
-        int reminders = 0;
+        // Set while a carried over alarm waits to be raised again.
+        std::optional<qint64> carriedUntilMs;
     };
 
     std::optional<qint64> escalationMs(const Open &alarm, const MailSettings &settings) const;
@@ -54,10 +77,14 @@ private:
 
     QList<Open> m_open;
     QDate m_allClearSent;
+    quint64 m_revision = 0;
 };
 
 // Whether two events speak of the same alarm: one tag's limit, one tag's
 // silence, or the link.
 bool sameAlarm(const AlarmEvent &a, const AlarmEvent &b);
+// A text naming the alarm an event speaks of, equal for events of the same
+// alarm: "limit E00401... temperature high".
+QString alarmKey(const AlarmEvent &event);
 
 } // namespace plova

@@ -3,6 +3,7 @@
 #include "mail/AlarmMail.h"
 #include "mail/MailRetry.h"
 #include "mail/MailText.h"
+#include "mail/OpenAlarmTable.h"
 #include "mail/RecentReadings.h"
 #include "mail/SmtpSender.h"
 
@@ -18,11 +19,24 @@ MailWorker::MailWorker(QString dataLogPath, QString station, const std::atomic_b
 
 MailWorker::~MailWorker() = default;
 
-bool MailWorker::openQueue()
+bool MailWorker::openQueue(qint64 nowMs)
 {
     if (!m_queue || !m_queue->isOpen())
         m_queue = std::make_unique<MailQueue>(m_dataLogPath);
-    return m_queue->isOpen();
+    if (!m_queue->isOpen())
+        return false;
+    if (!m_carriedOver) {
+        m_schedule.carryOver(keptOpenAlarms(m_queue->db()), nowMs);
+        m_carriedOver = true;
+    }
+    return true;
+}
+
+void MailWorker::keepSchedule()
+{
+    if (m_schedule.revision() != m_keptRevision && m_queue && m_queue->isOpen()
+        && keepOpenAlarms(m_queue->db(), m_schedule.openAlarms()))
+        m_keptRevision = m_schedule.revision();
 }
 
 std::optional<qint64> MailWorker::pass(const MailSettings &settings, const QList<AlarmEvent> &events,
@@ -31,9 +45,10 @@ std::optional<qint64> MailWorker::pass(const MailSettings &settings, const QList
     keep(settings, events, now);
     m_journal.writeWaiting();
     // With mail off the data log is left as it is.
-    if (!settings.isOn() || !openQueue())
+    if (!settings.isOn() || !openQueue(now.toMSecsSinceEpoch()))
         return std::nullopt;
     queueFollowUps(settings, now);
+    keepSchedule();
     queueAllClear(settings, now);
     if (now.toMSecsSinceEpoch() >= m_holdOffUntilMs)
         sendDue(settings, now);
@@ -48,14 +63,20 @@ std::optional<qint64> MailWorker::pass(const MailSettings &settings, const QList
 
 void MailWorker::keep(const MailSettings &settings, const QList<AlarmEvent> &events, const QDateTime &now)
 {
-    if (settings.isOn())
-        for (const AlarmEvent &event : events)
-            if (isMailed(event.kind)) {
-                m_waiting.append(event);
-                m_schedule.note(event, now.toMSecsSinceEpoch());
-            }
-    if (!m_waiting.isEmpty() && openQueue())
+    if (!settings.isOn())
+        return;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    // Alarms carried over first, so that one raised again goes on as it was.
+    const bool open = openQueue(nowMs);
+    for (const AlarmEvent &event : events)
+        if (isMailed(event.kind)) {
+            m_waiting.append(event);
+            m_schedule.note(event, nowMs);
+        }
+    if (open) {
         store(settings, now);
+        keepSchedule();
+    }
 }
 
 void MailWorker::store(const MailSettings &settings, const QDateTime &now)
@@ -106,8 +127,15 @@ void MailWorker::queueFollowUps(const MailSettings &settings, const QDateTime &n
         const MailContent content = escalation
                                         ? escalationMailContent(due.raised, minutes, m_station, recentOf({due.raised}))
                                         : reminderMailContent(due.raised, minutes, m_station, recentOf({due.raised}));
+        // Named, so that one queued just before a kill is not queued again
+        // when the alarm is carried over.
+        const QString topic = QStringLiteral("%1 %2 %3 %4")
+                                  .arg(escalation ? QStringLiteral("escalation") : QStringLiteral("reminder"))
+                                  .arg(due.number)
+                                  .arg(due.openedMs)
+                                  .arg(alarmKey(due.raised));
         m_queue->add(mailAddresses(escalation ? settings.escalateTo : settings.to), content.subject, content.body,
-                     nowMs, nowMs);
+                     nowMs, nowMs, topic);
     }
 }
 

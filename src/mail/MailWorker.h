@@ -20,7 +20,8 @@ namespace plova {
 // messages due go to the server, and each one sent, failed or given up is
 // journalled.
 // Events that cannot be stored yet (the data log locked or away) wait in
-// memory for the next pass.
+// memory for the next pass. The alarms open are kept in the data log too, so
+// a restart goes on with their escalation and reminders.
 class MailWorker
 {
 public:
@@ -50,7 +51,8 @@ private:
         QList<AlarmEvent> events;
     };
 
-    bool openQueue();
+    bool openQueue(qint64 nowMs);
+    void keepSchedule();
     void store(const MailSettings &settings, const QDateTime &now);
     bool storeEvent(const MailSettings &settings, const AlarmEvent &event, qint64 nowMs);
     void queueFollowUps(const MailSettings &settings, const QDateTime &now);
@@ -67,6 +69,10 @@ private:
     QList<AlarmEvent> m_waiting;
     std::optional<Gathering> m_gathering;
     MailSchedule m_schedule;
+    // What MailOpenAlarm holds: the open alarms carried over from the last
+    // run once, then the schedule as of this revision.
+    bool m_carriedOver = false;
+    quint64 m_keptRevision = 0;
     // After the server could not be reached or refused the login, nothing
     // is tried before this.
     qint64 m_holdOffUntilMs = 0;

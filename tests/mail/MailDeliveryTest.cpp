@@ -147,8 +147,8 @@ TEST_F(MailDeliveryTest, RaisedAlarmArrivesWithItsFactsAndTheEventsOfItsMinute)
     EXPECT_EQ(field(body, "Value"), QStringLiteral("-8.0 °C"));
     EXPECT_EQ(field(body, "Limit"), QStringLiteral("-10 °C (high temperature)"));
     EXPECT_EQ(field(body, "Time"), isoTimeWithOffset(kNight));
-    EXPECT_TRUE(body.contains(QStringLiteral("Last readings:\n  2026-12-14 03:11:50  -8.1 °C  0 %RH\n")))
-        << qPrintable(body);
+    // No humidity sensor: its 0 is no reading.
+    EXPECT_TRUE(body.contains(QStringLiteral("Last readings:\n  2026-12-14 03:11:50  -8.1 °C\n"))) << qPrintable(body);
     EXPECT_TRUE(body.contains(QStringLiteral("ACKNOWLEDGED Freezer 1: temperature high by anna at 03:12")))
         << qPrintable(body);
     EXPECT_EQ(field(body, "By"), QStringLiteral("anna"));
@@ -296,6 +296,9 @@ TEST_F(MailDeliveryTest, EscalationGoesToItsRecipientsAndTheDailyAllClearSaysWha
     EXPECT_EQ((*escalated)["subject"].toString(),
               QStringLiteral("ESCALATED ALARM Freezer 1: -8.0 °C above -10 °C at 03:12, not acknowledged for 15 min"));
     EXPECT_EQ(texts((*escalated)["to"]), QStringList{"boss@example.test"});
+    EXPECT_TRUE((*escalated)["body"].toString().startsWith(
+        QStringLiteral("This alarm has not been acknowledged for 15 min.\n\nALARM Freezer 1:")))
+        << qPrintable((*escalated)["body"].toString());
     EXPECT_EQ(field((*escalated)["body"].toString(), "UID"), kUid);
 
     const QDateTime allClearTime(kNight.date(), QTime(7, 30));
@@ -306,8 +309,10 @@ TEST_F(MailDeliveryTest, EscalationGoesToItsRecipientsAndTheDailyAllClearSaysWha
     EXPECT_EQ((*daily)["subject"].toString(), QStringLiteral("ALARMS OPEN (1): cold-store on 2026-12-14"));
     EXPECT_EQ(texts((*daily)["to"]), (QStringList{"ops@example.test", "night@example.test"}));
     const QString body = (*daily)["body"].toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("cold-store, 2026-12-14: 1 alarm open.\n"))) << qPrintable(body);
+    // The freezer has no humidity sensor: its 0 is no reading.
     EXPECT_TRUE(body.contains(QStringLiteral("Tags and their last readings:\n"
-                                             "  Freezer 1 (E0040150000000AA)  2026-12-14 03:11:50  -8.1 °C  0 %RH\n"
+                                             "  Freezer 1 (E0040150000000AA)  2026-12-14 03:11:50  -8.1 °C\n"
                                              "  Hall (E0040150000000BB)  2026-12-14 03:11:55  21.5 °C  40 %RH\n")))
         << qPrintable(body);
     EXPECT_TRUE(body.contains(QStringLiteral("Alarms of the day:\n  ALARM Freezer 1: -8.0 °C above -10 °C at 03:12\n")))
@@ -327,6 +332,51 @@ TEST_F(MailDeliveryTest, EscalationGoesToItsRecipientsAndTheDailyAllClearSaysWha
     ASSERT_TRUE(clear);
     EXPECT_EQ((*clear)["subject"].toString(), QStringLiteral("All clear: cold-store on 2026-12-15"));
     EXPECT_TRUE((*clear)["body"].toString().contains(QStringLiteral("Alarms of the day:\n  (none)\n")));
+    EXPECT_EQ(sink.waitForMail(500), std::nullopt);
+}
+
+// A restart while an alarm is open: the loop raises it again, and its
+// escalation and reminders go on from its first raise, none sent twice.
+TEST_F(MailDeliveryTest, AnAlarmOpenAcrossRestartsIsFollowedUpAsIfNothingHadStopped)
+{
+    startServer();
+    MailSettings s = settings();
+    s.escalateAfterMinutes = 15;
+    s.escalateTo = QStringLiteral("boss@example.test");
+    s.repeatMinutes = 10;
+    const auto minute = [](int m) { return kNight.addSecs(m * 60); };
+    const auto subjectArriving = [this]() {
+        const std::optional<QJsonObject> mail = sink.waitForMail();
+        return mail ? (*mail)["subject"].toString() : QStringLiteral("<none>");
+    };
+    const QString alarm = QStringLiteral("ALARM Freezer 1: -8.0 °C above -10 °C at 03:12");
+    {
+        MailWorker first(dataLog, QStringLiteral("cold-store"));
+        first.pass(s, {freezerEvent(AlarmKind::Raised, minute(0))}, minute(0));
+        first.pass(s, {}, minute(1));
+        EXPECT_EQ(subjectArriving(), alarm);
+        first.pass(s, {}, minute(10));
+        const std::optional<QJsonObject> reminder = sink.waitForMail();
+        ASSERT_TRUE(reminder);
+        EXPECT_EQ((*reminder)["subject"].toString(), QStringLiteral("REMINDER ") + alarm + ", still open after 10 min");
+        EXPECT_TRUE(
+            (*reminder)["body"].toString().startsWith(QStringLiteral("This alarm is still open after 10 min.")));
+    }
+    {
+        MailWorker second(dataLog, QStringLiteral("cold-store"));
+        second.pass(s, {freezerEvent(AlarmKind::Raised, minute(12))}, minute(12));
+        second.pass(s, {}, minute(13));
+        EXPECT_EQ(subjectArriving(), QStringLiteral("ALARM Freezer 1: -8.0 °C above -10 °C at 03:24"));
+        second.pass(s, {}, minute(15));
+        EXPECT_EQ(subjectArriving(), QStringLiteral("ESCALATED ") + alarm + ", not acknowledged for 15 min");
+        second.pass(s, {}, minute(20));
+        EXPECT_EQ(subjectArriving(), QStringLiteral("REMINDER ") + alarm + ", still open after 20 min");
+    }
+    MailWorker third(dataLog, QStringLiteral("cold-store"));
+    third.pass(s, {freezerEvent(AlarmKind::Raised, minute(21))}, minute(21));
+    EXPECT_EQ(third.pass(s, {}, minute(22)), minute(30).toMSecsSinceEpoch());
+    EXPECT_EQ(subjectArriving(), QStringLiteral("ALARM Freezer 1: -8.0 °C above -10 °C at 03:33"));
+    third.pass(s, {}, minute(25));
     EXPECT_EQ(sink.waitForMail(500), std::nullopt);
 }
 

@@ -72,6 +72,39 @@ TEST(MailScheduleTest, UnacknowledgedAlarmsEscalateOnceAndRemindUntilAcknowledge
     EXPECT_EQ(schedule.nextMs(s, kStart), std::nullopt);
 }
 
+TEST(MailScheduleTest, AlarmsCarriedOverGoOnOnlyOnceRaisedAgain)
+{
+    const MailSettings s = followUps(15, 10);
+    MailSchedule before;
+    before.note(event(AlarmKind::Raised, "A"), t0);
+    before.note(event(AlarmKind::Raised, "B"), t0);
+    EXPECT_EQ(dueAt(before, s, 16), (QStringList{"escalation A", "reminder A", "escalation B", "reminder B"}));
+
+    // Restarted at minute 20: held over, neither counted nor followed up.
+    MailSchedule after;
+    const quint64 empty = after.revision();
+    after.carryOver(before.openAlarms(), t0 + 20 * kMinute);
+    EXPECT_NE(after.revision(), empty) << "a change to keep";
+    EXPECT_EQ(after.openAlarms().size(), 2);
+    EXPECT_EQ(after.openCount(), 0);
+    EXPECT_EQ(dueAt(after, s, 21), QStringList());
+    EXPECT_EQ(after.nextMs(s, kStart), std::nullopt);
+
+    // A is raised again: it goes on from minute 0, escalated already; B never is.
+    after.note(event(AlarmKind::Raised, "a"), t0 + 22 * kMinute);
+    EXPECT_EQ(after.openCount(), 1);
+    EXPECT_EQ(after.nextMs(s, kStart), t0 + 20 * kMinute) << "a reminder overdue since minute 20";
+    const QList<MailSchedule::Due> due = after.takeDue(s, t0 + 30 * kMinute);
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].reason, MailSchedule::Reason::Reminder);
+    EXPECT_EQ(due[0].openedMs, t0);
+    EXPECT_EQ(due[0].number, 3);
+    EXPECT_EQ(dueAt(after, s, 20 + 60), QStringList{"reminder A"}) << "B dropped an hour after the restart";
+    EXPECT_EQ(after.openAlarms().size(), 1);
+    after.note(event(AlarmKind::Raised, "B"), t0 + 81 * kMinute);
+    EXPECT_EQ(after.openAlarms().last().openedMs, t0 + 81 * kMinute) << "a new alarm";
+}
+
 TEST(MailScheduleTest, WithoutTheirSettingsNothingFollowsUp)
 {
     MailSchedule schedule;
