@@ -160,6 +160,14 @@ bool MailQueue::release(qint64 number)
     return update.run();
 }
 
+bool MailQueue::keepRecipients(qint64 number, const QStringList &recipients)
+{
+    SqliteStatement update(m_db, "UPDATE MailQueue SET Recipients = ?2 WHERE MailNo = ?1");
+    update.bind(1, number);
+    update.bindText(2, recipients.join(QLatin1Char(';')));
+    return update.run();
+}
+
 bool MailQueue::markFailed(qint64 number, qint64 dueMs, const QString &error)
 {
     SqliteStatement update(m_db, "UPDATE MailQueue SET DueMs = ?2, LastError = ?3, Attempts = Attempts + 1,"

@@ -58,6 +58,8 @@ public:
     bool markSent(qint64 number, qint64 nowMs);
     // Gives a claimed message back untried, for this or another program.
     bool release(qint64 number);
+    // Narrows a message to the recipients who have not had it yet.
+    bool keepRecipients(qint64 number, const QStringList &recipients);
     // A failed attempt: tried again from dueMs.
     bool markFailed(qint64 number, qint64 dueMs, const QString &error);
     bool markGivenUp(qint64 number, qint64 nowMs, const QString &error);

@@ -167,13 +167,21 @@ void MailWorker::sendDue(const MailSettings &settings, const QDateTime &now)
         const QByteArray text =
             mailText(settings.from, mail->recipients, mail->subject, mail->body,
                      QDateTime::fromMSecsSinceEpoch(mail->createdMs).toLocalTime(), mailMessageId(*mail, m_station));
-        const MailResult result = sendMail(settings, mail->recipients, text, m_cancel);
+        QStringList delivered;
+        const MailResult result = deliver(settings, mail->recipients, text, delivered);
         if (result.sent()) {
             // Marked before anything else, so a program killed now does not
             // send it again.
             m_queue->markSent(mail->number, nowMs);
             journal(AlarmKind::MailSent, mail->subject, mail->recipients.join(QLatin1Char(';')), now);
             continue;
+        }
+        if (!delivered.isEmpty()) {
+            // Only those who have not had it get it again.
+            QStringList rest = mail->recipients;
+            rest.removeIf([&delivered](const QString &to) { return delivered.contains(to); });
+            m_queue->keepRecipients(mail->number, rest);
+            journal(AlarmKind::MailSent, mail->subject, delivered.join(QLatin1Char(';')), now);
         }
         if (m_cancel && m_cancel->load()) {
             // Stopped, not failed: it goes at the next start.
@@ -194,6 +202,25 @@ void MailWorker::sendDue(const MailSettings &settings, const QDateTime &now)
             return;
         }
     }
+}
+
+MailResult MailWorker::deliver(const MailSettings &settings, const QStringList &recipients, const QByteArray &text,
+                               QStringList &delivered) const
+{
+    const MailResult all = sendMail(settings, recipients, text, m_cancel);
+    if (all.failure != MailFailure::Recipient || recipients.size() < 2)
+        return all;
+    // One address refused must not keep the message from the others: each
+    // is tried alone, and the result is the last failure.
+    MailResult result;
+    for (const QString &to : recipients) {
+        const MailResult one = sendMail(settings, {to}, text, m_cancel);
+        if (one.sent())
+            delivered << to;
+        else
+            result = one;
+    }
+    return result;
 }
 
 void MailWorker::journal(AlarmKind kind, const QString &subject, const QString &detail, const QDateTime &now)

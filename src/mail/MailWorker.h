@@ -5,6 +5,7 @@
 #include "mail/MailQueue.h"
 #include "mail/MailSchedule.h"
 #include "mail/MailSettings.h"
+#include "mail/SmtpSender.h"
 
 #include <QDateTime>
 #include <atomic>
@@ -59,6 +60,10 @@ private:
     void queueAllClear(const MailSettings &settings, const QDateTime &now);
     QHash<QString, QList<RecentReading>> recentOf(const QList<AlarmEvent> &events) const;
     void sendDue(const MailSettings &settings, const QDateTime &now);
+    // Sends text to recipients, each alone when the server refuses one of
+    // them; delivered gets those the server took when not all were.
+    MailResult deliver(const MailSettings &settings, const QStringList &recipients, const QByteArray &text,
+                       QStringList &delivered) const;
     void journal(AlarmKind kind, const QString &subject, const QString &detail, const QDateTime &now);
 
     QString m_dataLogPath;

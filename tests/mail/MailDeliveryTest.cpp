@@ -195,6 +195,30 @@ TEST_F(MailDeliveryTest, ServerDownThenUpLosesNothingAndSendsNothingTwice)
     EXPECT_EQ(journalled(AlarmKind::MailSent).size(), 1);
 }
 
+TEST_F(MailDeliveryTest, ARefusedRecipientKeepsTheMessageFromNoOtherAndOnlyItIsTriedAgain)
+{
+    startServer();
+    MailSettings s = settings();
+    s.to = QStringLiteral("ops@example.test; nobody@example.test; night@example.test");
+    MailWorker worker(dataLog, QStringLiteral("cold-store"));
+    worker.pass(s, {freezerEvent(AlarmKind::Raised, kNight)}, kNight);
+    worker.pass(s, {}, kNight.addSecs(60));
+    QStringList reached;
+    while (const std::optional<QJsonObject> mail = sink.waitForMail(1000))
+        reached << texts((*mail)["to"]);
+    EXPECT_EQ(reached, (QStringList{"ops@example.test", "night@example.test"}));
+    const QString subject = QStringLiteral("ALARM Freezer 1: -8.0 °C above -10 °C at 03:12");
+    EXPECT_EQ(journalled(AlarmKind::MailSent), QStringList{subject + " | ops@example.test;night@example.test"});
+    ASSERT_EQ(journalled(AlarmKind::MailFailed).size(), 1);
+    EXPECT_TRUE(journalled(AlarmKind::MailFailed)[0].startsWith(subject + " | Recipient refused: "));
+    EXPECT_EQ(test::sqlRows(dataLog, QStringLiteral("SELECT State, Recipients FROM MailQueue")),
+              (QList<QStringList>{{"waiting", "nobody@example.test"}}));
+
+    worker.pass(s, {}, kNight.addSecs(60 + 30));
+    EXPECT_EQ(sink.waitForMail(500), std::nullopt) << "the others had it already";
+    EXPECT_EQ(journalled(AlarmKind::MailFailed).size(), 2);
+}
+
 TEST_F(MailDeliveryTest, MessageFailingForADayIsGivenUpAndJournalled)
 {
     MailSettings s = settings();
