@@ -2,6 +2,7 @@
 // how its time limit ends it, and how many run at once.
 #include "alarm/AlarmCommand.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,16 +32,6 @@ class AlarmCommandTest : public ::testing::Test
 protected:
     void SetUp() override { folder = test::freshFolder(QStringLiteral("command")); }
 
-    QString writeScript(const QString &name, const QByteArray &body) const
-    {
-        const QString path = folder + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + body);
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
     QString quoted(const QString &text) const { return QLatin1Char('"') + text + QLatin1Char('"'); }
     QStringList linesOf(const QString &path) const
     {
@@ -62,7 +53,8 @@ TEST_F(AlarmCommandTest, TheCommandSeesTheEventAndNoneOfTheProgramsSecrets)
     qputenv("PGPASSWORD", "hunter2");
     qputenv("PLOVA_TEST_SECRET", "also not");
     const QString out = folder + QStringLiteral("/env");
-    const QString dump = writeScript("dump.sh", "env | cut -d= -f1 | sort > \"$1.new\"; mv \"$1.new\" \"$1\"\n");
+    const QString dump =
+        test::writeScript(folder, "dump.sh", "env | cut -d= -f1 | sort > \"$1.new\"; mv \"$1.new\" \"$1\"\n");
     AlarmCommand command(report);
     command.run(quoted(dump) + u' ' + quoted(out), raised());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
@@ -85,7 +77,7 @@ TEST_F(AlarmCommandTest, TheCommandSeesTheEventAndNoneOfTheProgramsSecrets)
 TEST_F(AlarmCommandTest, TheTimeLimitEndsTheCommandWithEverythingItStarted)
 {
     const QString childPid = folder + QStringLiteral("/child");
-    const QString forking = writeScript("forking.sh", "sleep 60 &\necho $! > \"$1\"\nwait\n");
+    const QString forking = test::writeScript(folder, "forking.sh", "sleep 60 &\necho $! > \"$1\"\nwait\n");
     AlarmCommand command(report, 500);
     command.run(quoted(forking) + u' ' + quoted(childPid), raised());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 10000));
@@ -102,7 +94,8 @@ TEST_F(AlarmCommandTest, TheTimeLimitEndsTheCommandWithEverythingItStarted)
 TEST_F(AlarmCommandTest, AtMostFourRunAtOnceAndTheRestWaitInOrder)
 {
     const QString log = folder + QStringLiteral("/runs");
-    const QString slow = writeScript("slow.sh", "echo \"start $2\" >> \"$1\"\nsleep 0.2\necho \"end $2\" >> \"$1\"\n");
+    const QString slow =
+        test::writeScript(folder, "slow.sh", "echo \"start $2\" >> \"$1\"\nsleep 0.2\necho \"end $2\" >> \"$1\"\n");
     AlarmCommand command(report);
     for (int i = 1; i <= 50; ++i)
         command.run(quoted(slow) + u' ' + quoted(log) + QStringLiteral(" %1").arg(i), raised(i));
@@ -126,7 +119,7 @@ TEST_F(AlarmCommandTest, AtMostFourRunAtOnceAndTheRestWaitInOrder)
         EXPECT_LE(std::abs(started[i] - (i + 1)), AlarmCommand::kMaxRunning - 1) << i;
     EXPECT_TRUE(failures.isEmpty()) << qPrintable(failures.join(u'\n'));
 
-    const QString hanging = writeScript("hang.sh", "exec sleep 60\n");
+    const QString hanging = test::writeScript(folder, "hang.sh", "exec sleep 60\n");
     for (int i = 0; i < AlarmCommand::kMaxRunning + AlarmCommand::kMaxWaiting + 1; ++i)
         command.run(quoted(hanging), raised());
     EXPECT_EQ(failures, QStringList{QStringLiteral("raised: %1 not run: %2 commands were waiting")

@@ -6,6 +6,7 @@
 #include "datalog/DataLog.h"
 #include "datalog/SqliteDb.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -102,16 +103,6 @@ protected:
             if (e.kind == AlarmKind::CommandFailed)
                 details.prepend(e.detail);
         return details;
-    }
-    QString writeScript(const QString &name, const QByteArray &body) const
-    {
-        const QString path = folder + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + body);
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
     }
 
     QString folder;
@@ -219,8 +210,8 @@ TEST_F(AlarmDispatcherTest, TheCommandGetsTheEventWithoutAShellAndItsFailuresAre
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray());
     const QString out = folder + QStringLiteral("/seen env");
-    const QString record = writeScript(
-        QStringLiteral("record event.sh"),
+    const QString record = test::writeScript(
+        folder, QStringLiteral("record event.sh"),
         "{ env | grep -E '^PLOVA_(EVENT|UID|NAME|VALUE|LIMIT|TIME)=' | sort; echo \"arg=$2\"; } > \"$1.new\"\n"
         "mv \"$1.new\" \"$1\"\n");
     const QString pwned = folder + QStringLiteral("/pwned");
@@ -239,8 +230,8 @@ TEST_F(AlarmDispatcherTest, TheCommandGetsTheEventWithoutAShellAndItsFailuresAre
             .arg(pwned));
     EXPECT_FALSE(QFile::exists(pwned)) << "no shell saw the arguments";
 
-    const QString failing = writeScript(QStringLiteral("fail.sh"), "exit 3\n");
-    const QString hanging = writeScript(QStringLiteral("hang.sh"), "exec sleep 60\n");
+    const QString failing = test::writeScript(folder, QStringLiteral("fail.sh"), "exit 3\n");
+    const QString hanging = test::writeScript(folder, QStringLiteral("hang.sh"), "exec sleep 60\n");
     const QString missing = folder + QStringLiteral("/none/such");
     for (const QString &program : {failing, hanging, missing}) {
         settings.command = QLatin1Char('"') + program + QLatin1Char('"');

@@ -2,6 +2,7 @@
 #include "datalog/SqliteDb.h"
 #include "support/AsUnprivilegedUser.h"
 #include "support/FakePump.h"
+#include "support/ForkedTogether.h"
 #include "support/SqliteRows.h"
 #include "support/TestEnv.h"
 
@@ -174,35 +175,16 @@ TEST_F(DataLogTest, ProgramsCreatingTheLogTogetherKeepEveryRow)
         // leave the -wal behind; the next round's log must not start from it.
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(path + QLatin1String(suffix));
-        int start[2];
-        ASSERT_EQ(pipe(start), 0);
-        std::vector<pid_t> children;
-        for (int i = 0; i < kPrograms; ++i) {
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::close(start[1]);
-                char go;
-                if (::read(start[0], &go, 1) != 0)
-                    _exit(2);
-                DataLog log(path);
-                log.createIfMissing();
-                if (!log.openAppend())
-                    _exit(3);
-                log.append(record(QStringLiteral("10:00:0%1").arg(i), i));
-                log.closeAppend();
-                _exit(log.backlog().dropped == 0 ? 0 : 4);
-            }
-            children.push_back(child);
-        }
-        ::close(start[0]);
-        ::close(start[1]); // all children start at once
-        for (const pid_t child : children) {
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
-        }
+        const std::vector<int> statuses = test::forkedTogether(kPrograms, [this](int i) {
+            DataLog log(path);
+            log.createIfMissing();
+            if (!log.openAppend())
+                return 3;
+            log.append(record(QStringLiteral("10:00:0%1").arg(i), i));
+            log.closeAppend();
+            return log.backlog().dropped == 0 ? 0 : 4;
+        });
+        EXPECT_EQ(statuses, std::vector<int>(kPrograms, 0)) << "round " << round;
         ASSERT_EQ(rowsOf(path).size(), kPrograms) << "round " << round;
     }
 }

@@ -2,11 +2,11 @@
 #include "datalog/AlarmJournal.h"
 #include "datalog/AuditTrail.h"
 #include "datalog/DataLog.h"
+#include "support/ForkedTogether.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace plova {
@@ -171,41 +171,22 @@ TEST_F(LogChainTest, TwoWritersAtOnceLeaveItIntact)
 {
     DataLog(path).createIfMissing();
     ASSERT_TRUE(AlarmJournal::createTableIfMissing(path));
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    std::vector<pid_t> children;
-    for (int writer = 0; writer < 2; ++writer) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(start[1]);
-            char go;
-            if (::read(start[0], &go, 1) != 0)
-                _exit(2);
-            DataLog log(path);
-            log.setWait([](int ms) { usleep(useconds_t(ms) * 1000); });
-            AlarmJournal journal(path);
-            if (!log.openAppend())
-                _exit(3);
-            for (int i = 0; i < 300; ++i) {
-                log.append(reading(i % 60, writer * 100 + i));
-                if (i % 50 == 0)
-                    journal.record(alarm(i));
-            }
-            log.closeAppend();
-            journal.close(AlarmJournal::kCreateWaitMs);
-            _exit(log.backlog().dropped == 0 && journal.waiting() == 0 ? 0 : 4);
+    const std::vector<int> statuses = test::forkedTogether(2, [this](int writer) {
+        DataLog log(path);
+        log.setWait([](int ms) { usleep(useconds_t(ms) * 1000); });
+        AlarmJournal journal(path);
+        if (!log.openAppend())
+            return 3;
+        for (int i = 0; i < 300; ++i) {
+            log.append(reading(i % 60, writer * 100 + i));
+            if (i % 50 == 0)
+                journal.record(alarm(i));
         }
-        children.push_back(child);
-    }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+        log.closeAppend();
+        journal.close(AlarmJournal::kCreateWaitMs);
+        return log.backlog().dropped == 0 && journal.waiting() == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
     const ChainVerdict verdict = verifyChain(path);
     EXPECT_EQ(verdict.outcome, Outcome::Intact) << qPrintable(verdict.text());
     EXPECT_EQ(verdict.covered, (QList<qint64>{600, 12, 0}));

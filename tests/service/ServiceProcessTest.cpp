@@ -103,6 +103,16 @@ protected:
             30000);
     }
 
+    // A simulator for each reader and a service reading it, both services
+    // writing to one data log.
+    void startTwoServices(SimReader &first, SimReader &second, MonitorProcess &one, MonitorProcess &two)
+    {
+        startReader(first);
+        startReader(second);
+        ASSERT_TRUE(one.start(home, {QStringLiteral("--reader"), QString::fromLatin1(first.key)}));
+        ASSERT_TRUE(two.start(home, {QStringLiteral("--reader"), QString::fromLatin1(second.key)}));
+    }
+
     // Stops the simulator and compares what it delivered with the data log.
     void expectLogMatchesDeliveries(SimReader &reader)
     {
@@ -167,13 +177,9 @@ TEST_F(ServiceProcessTest, TwoServicesAppendToOneDataLogWithoutLosingARow)
                     {{"E004015000000001", "Hall", "kind=1 t=22"}, {"E004015000000002", "Dock", "kind=2 t=18 h=45"}}};
     SimReader second{"NAME002",
                      {{"E004015000000011", "Cold", "kind=1 t=4"}, {"E004015000000012", "Store", "kind=3 t=12"}}};
-    startReader(first);
-    startReader(second);
-
     MonitorProcess one;
     MonitorProcess two;
-    ASSERT_TRUE(one.start(home, {"--reader", "NAME001"}));
-    ASSERT_TRUE(two.start(home, {"--reader", "NAME002"}));
+    ASSERT_NO_FATAL_FAILURE(startTwoServices(first, second, one, two));
     ASSERT_TRUE(waitForRows(first, 150)) << qPrintable(one.errorOutput());
     ASSERT_TRUE(waitForRows(second, 150)) << qPrintable(two.errorOutput());
 
@@ -198,8 +204,6 @@ TEST_F(ServiceProcessTest, TwoServicesJournalEveryAlarmTheirReadingsCallFor)
 {
     SimReader first{"NAME001", {{"E004015000000021", "HotA", "kind=1 t=sine:30:3:2"}}};
     SimReader second{"NAME002", {{"E004015000000022", "HotB", "kind=1 t=sine:30:3:2"}}};
-    startReader(first);
-    startReader(second);
     const QStringList uids{"E004015000000021", "E004015000000022"};
     const auto journaled = [this](const QString &uid) {
         QStringList kinds; // oldest first
@@ -212,8 +216,7 @@ TEST_F(ServiceProcessTest, TwoServicesJournalEveryAlarmTheirReadingsCallFor)
 
     MonitorProcess one;
     MonitorProcess two;
-    ASSERT_TRUE(one.start(home, {"--reader", "NAME001"}));
-    ASSERT_TRUE(two.start(home, {"--reader", "NAME002"}));
+    ASSERT_NO_FATAL_FAILURE(startTwoServices(first, second, one, two));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return journaled(uids[0]).count("raised") >= 6 && journaled(uids[1]).count("raised") >= 6; }, 60000))
         << qPrintable(one.errorOutput() + two.errorOutput());
@@ -463,12 +466,9 @@ TEST_F(ServiceProcessTest, VerifyFindsTwoServicesLogIntactAndNamesAnEditedRow)
 {
     SimReader first{"NAME001", {{"E004015000000031", "HotC", "kind=1 t=sine:30:3:2"}}};
     SimReader second{"NAME002", {{"E004015000000032", "HotD", "kind=1 t=sine:30:3:2"}}};
-    startReader(first);
-    startReader(second);
     MonitorProcess one;
     MonitorProcess two;
-    ASSERT_TRUE(one.start(home, {"--reader", "NAME001"}));
-    ASSERT_TRUE(two.start(home, {"--reader", "NAME002"}));
+    ASSERT_NO_FATAL_FAILURE(startTwoServices(first, second, one, two));
     ASSERT_TRUE(waitForRows(first, 100)) << qPrintable(one.errorOutput());
     ASSERT_TRUE(waitForRows(second, 100)) << qPrintable(two.errorOutput());
     stopService(one);

@@ -13,4 +13,7 @@ QByteArray fileBytes(const QString &path);
 // fails the test.
 void writeBytes(const QString &path, const QByteArray &bytes);
 
+// A shell script folder/name running body, executable by its owner; its path.
+QString writeScript(const QString &folder, const QString &name, const QByteArray &body);
+
 } // namespace plova::test
