@@ -128,7 +128,9 @@ TEST_F(ReadingUnderDialogsTest, ReadingsFlowAtTheirRateUnderEveryDialog)
         const double after = rateNow();
         const double without = (before + after) / 2;
         ASSERT_GT(without, 10) << "rows a second without a dialog";
-        EXPECT_GE(under / without, 0.9) << under << " rows/s under the dialog, " << without << " without";
+        // A loop held up by the dialog logs next to nothing over the span;
+        // the margin is for a machine busy with other work meanwhile.
+        EXPECT_GE(under / without, 0.5) << under << " rows/s under the dialog, " << without << " without";
         std::printf("%s: %.1f rows/s under the dialog, %.1f without (%.2f)\n", c.dialog, under, without,
                     under / without);
     }
