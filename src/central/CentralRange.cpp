@@ -71,8 +71,7 @@ std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<CentralSession>
 std::optional<qint64> CentralRange::countRows(PgConnection &server, const RangeTexts &texts)
 {
     const CentralRangeQuery query(m_station, texts);
-    const auto count = server.query(
-        QStringLiteral("SELECT count(*) FROM rfidiodata WHERE ") + CentralRangeQuery::condition(), query.params());
+    const auto count = server.query(CentralRangeQuery::countStatement(), query.params());
     if (!count || count->isEmpty())
         return std::nullopt;
     return count->first().value(0).toLongLong();
@@ -103,19 +102,7 @@ std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const Ra
     // One bucket per day, hour or minute of IOTime, as the data log's
     // summaries keep them: its first, lowest, highest and last reading.
     const SummaryLevel level = summaryLevelOf(detail);
-    // Each reading is made a number once, in the innermost query. A bucket's
-    // first and last reading come with the lowest and highest key of its
-    // rows, their order as texts followed by both readings: two plain
-    // aggregates, where ordered ones would sort every bucket four times.
-    const auto buckets = server.query(
-        QStringLiteral("SELECT iodate, slot, min(k), max(k), min(t), max(t), min(h), max(h) FROM ("
-                       "SELECT iodate, left(iotime, %1) AS slot, t, h, (coalesce(iotime, '') || ' ' || logid || ' '"
-                       " || lpad(datano::text, 20, '0') || ' ' || t || ' ' || h) COLLATE \"C\" AS k FROM ("
-                       "SELECT iodate, iotime, logid, datano, %2 AS t, %3 AS h FROM rfidiodata WHERE %4 OFFSET 0) r) k"
-                       " GROUP BY iodate, slot ORDER BY iodate COLLATE \"C\", slot COLLATE \"C\"")
-            .arg(slotLength(level))
-            .arg(CentralRangeQuery::reading("no1"), CentralRangeQuery::reading("no2"), CentralRangeQuery::condition()),
-        query.params());
+    const auto buckets = server.query(CentralRangeQuery::bucketsStatement(level), query.params());
     if (!buckets)
         return std::nullopt;
     for (const QStringList &row : *buckets) {
