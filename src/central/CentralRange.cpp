@@ -1,9 +1,11 @@
 #include "central/CentralRange.h"
 
+#include "central/CentralSchema.h"
 #include "central/CentralSession.h"
 #include "central/PgConnection.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -48,33 +50,74 @@ std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<CentralSession>
     std::unique_ptr<CentralRange> range(new CentralRange(std::move(session), request));
     // The extremes come with the chart's points: from every row, or from
     // the buckets, which hold every row between them.
-    const std::optional<qint64> rows = range->countRows(server, range->m_texts);
+    std::optional<std::vector<Day>> days = range->readDays(server, range->m_texts);
+    const qint64 rows = days && !days->empty() ? days->back().firstRow + days->back().rows : 0;
     std::optional<RangeChart> chart;
-    std::optional<Cursor> cursor;
-    if (rows && *rows > 0)
-        chart = range->readChart(server, range->m_texts, *rows, range->m_spanMs, chartColumns, &range->m_extremes);
-    if (chart)
-        cursor = range->declareCursor(server, CentralRangeQuery::timeOrder());
-    if (!rows || (*rows > 0 && !cursor)) {
+    std::optional<std::vector<RangeRow>> firstRows;
+    if (rows > 0) {
+        range->m_days = std::move(*days);
+        chart = range->readChart(server, range->m_texts, rows, range->m_spanMs, chartColumns, &range->m_extremes);
+        if (chart)
+            firstRows = range->timeOrderedRows(server, 0, kFirstRows);
+    }
+    if (!days || (rows > 0 && !firstRows)) {
         if (problem)
             *problem = QStringLiteral("Could not read the central database: ") + server.lastError();
         return nullptr;
     }
-    range->m_rowCount = *rows;
+    range->m_rowCount = rows;
     if (chart)
         range->m_chart = std::move(*chart);
-    if (cursor)
-        range->m_cursor = std::move(*cursor);
+    if (firstRows)
+        range->m_firstRows = std::move(*firstRows);
     return range;
+}
+
+std::optional<std::vector<CentralRange::Day>> CentralRange::readDays(PgConnection &server, const RangeTexts &texts)
+{
+    const CentralRangeQuery query(m_station, texts);
+    const auto found = server.query(CentralRangeQuery::daysStatement(), query.params());
+    if (!found)
+        return std::nullopt;
+    std::vector<Day> days;
+    qint64 before = 0;
+    for (const QStringList &row : *found) {
+        days.push_back({row[0], before, row[1].toLongLong()});
+        before += days.back().rows;
+    }
+    return days;
 }
 
 std::optional<qint64> CentralRange::countRows(PgConnection &server, const RangeTexts &texts)
 {
-    const CentralRangeQuery query(m_station, texts);
-    const auto count = server.query(CentralRangeQuery::countStatement(), query.params());
-    if (!count || count->isEmpty())
+    const std::optional<std::vector<Day>> days = readDays(server, texts);
+    if (!days)
         return std::nullopt;
-    return count->first().value(0).toLongLong();
+    return days->empty() ? 0 : days->back().firstRow + days->back().rows;
+}
+
+std::optional<std::vector<RangeRow>> CentralRange::timeOrderedRows(PgConnection &server, qint64 first, int count) const
+{
+    const QStringList params = CentralRangeQuery(m_station, m_texts).params();
+    auto day = std::upper_bound(m_days.begin(), m_days.end(), first,
+                                [](qint64 row, const Day &d) { return row < d.firstRow; });
+    if (day != m_days.begin())
+        --day;
+    std::vector<RangeRow> rows;
+    for (; day != m_days.end() && qint64(rows.size()) < count; ++day) {
+        const qint64 from = std::max<qint64>(first + qint64(rows.size()) - day->firstRow, 0);
+        if (from >= day->rows)
+            continue;
+        const auto fetched =
+            server.query(CentralRangeQuery::dayRowsStatement(),
+                         params
+                             + QStringList{day->date, CentralSchema::partitionDay(day->date).toString(Qt::ISODate),
+                                           QString::number(from), QString::number(count - qint64(rows.size()))});
+        if (!fetched)
+            return std::nullopt;
+        appendRows(rows, *fetched);
+    }
+    return rows;
 }
 
 std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const RangeTexts &texts, qint64 rows,
@@ -170,23 +213,31 @@ std::optional<std::vector<RangeRow>> CentralRange::fetchRows(PgConnection &serve
     if (!fetched)
         return std::nullopt;
     std::vector<RangeRow> rows;
-    rows.reserve(size_t(fetched->size()));
-    for (const QStringList &row : *fetched)
+    appendRows(rows, *fetched);
+    return rows;
+}
+
+void CentralRange::appendRows(std::vector<RangeRow> &rows, const QList<QStringList> &fetched)
+{
+    rows.reserve(rows.size() + size_t(fetched.size()));
+    for (const QStringList &row : fetched)
         rows.push_back({LogRange::storedDate(row[0].toUtf8()), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(),
                         row[0].toUtf8()});
-    return rows;
 }
 
 std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
 {
-    if (m_cursor.name.isEmpty() || count <= 0 || first < 0 || first >= m_rowCount)
+    if (count <= 0 || first < 0 || first >= m_rowCount)
         return {};
-    const std::vector<RangeRow> &kept = m_cursor.firstRows;
+    const bool timeOrder = m_cursor.name.isEmpty();
+    const std::vector<RangeRow> &kept = timeOrder ? m_firstRows : m_cursor.firstRows;
     const qint64 last = std::min(first + count, m_rowCount);
     if (last <= qint64(kept.size()))
         return {kept.begin() + first, kept.begin() + last};
     std::optional<std::vector<RangeRow>> fetched;
-    m_session->run([&](PgConnection &server) { fetched = fetchRows(server, m_cursor.name, first, count); });
+    m_session->run([&](PgConnection &server) {
+        fetched = timeOrder ? timeOrderedRows(server, first, count) : fetchRows(server, m_cursor.name, first, count);
+    });
     return fetched.value_or(std::vector<RangeRow>());
 }
 
@@ -198,7 +249,8 @@ bool CentralRange::sortBy(int column, bool descending, const Progress &)
         m_session->run([&](PgConnection &server) { cursor = declareCursor(server, order); });
     if (!cursor)
         return false;
-    m_session->closeLater(m_cursor.name);
+    if (!m_cursor.name.isEmpty())
+        m_session->closeLater(m_cursor.name);
     m_cursor = std::move(*cursor);
     return true;
 }

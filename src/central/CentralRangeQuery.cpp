@@ -82,16 +82,26 @@ QString summaryBuckets(const char *table, const QString &slot, const QString &wh
 
 } // namespace
 
-const QString &CentralRangeQuery::countStatement()
+const QString &CentralRangeQuery::daysStatement()
 {
     static const QString statement =
-        QStringLiteral("SELECT (SELECT coalesce(sum(readings), 0) FROM rfidioday WHERE %1 AND %2)"
-                       " + (SELECT coalesce(sum(readings), 0) FROM rfidiohour WHERE %1 AND %3)"
-                       " + (SELECT count(*) FROM rfidiodata WHERE %4)")
+        QStringLiteral("SELECT iodate, sum(n) FROM ("
+                       "SELECT iodate, readings AS n FROM rfidioday WHERE %1 AND %2"
+                       " UNION ALL SELECT iodate, readings FROM rfidiohour WHERE %1 AND %3"
+                       " UNION ALL SELECT iodate COLLATE \"C\", count(*) FROM rfidiodata WHERE %4 GROUP BY iodate) d"
+                       " GROUP BY iodate ORDER BY iodate")
             .arg(kSummaryOfTag, wholeDay(QStringLiteral("iodate")),
                  wholeHourOfFirstOrLastDay(QStringLiteral("iodate"), QStringLiteral("timed"), QStringLiteral("slot")),
                  rowsOutsideSummaries());
     return statement;
+}
+
+QString CentralRangeQuery::dayRowsStatement()
+{
+    return QStringLiteral("SELECT iodate, iotime, no1, no2 FROM rfidiodata WHERE ") + condition()
+           + QStringLiteral(" AND iodate COLLATE \"C\" = $9::text AND ioday IN ($10::date, '%1'::date)"
+                            " ORDER BY %2 OFFSET $11::bigint LIMIT $12::bigint")
+                 .arg(CentralSchema::kUndated.toString(Qt::ISODate), timeOrder());
 }
 
 QString CentralRangeQuery::bucketsStatement(SummaryLevel level)

@@ -24,9 +24,13 @@ public:
     // A reading column (no1, no2) as the number the viewer shows: the text
     // with a point, 0 when it is not a number.
     static QString reading(const char *column);
-    // The count of the range's rows: the whole days and hours from the
-    // summaries, the rest from the rows.
-    static const QString &countStatement();
+    // SELECT iodate, count of the range's rows of each IODate, in the order
+    // of the texts: whole days and hours from the summaries, the rest from
+    // the rows.
+    static const QString &daysStatement();
+    // SELECT iodate, iotime, no1, no2 of the range's rows of one IODate ($9,
+    // its partition day $10) in time order, from row $11 of it on, $12 of them.
+    static QString dayRowsStatement();
     // SELECT iodate, slot, first key, last key, lowest and highest of No1
     // and of No2 of the range's buckets of `level` (the rows of one IODate
     // and one start of IOTime), in order of the texts: whole days and hours

@@ -6,6 +6,7 @@
 // rows and buckets that reading every row gives.
 #include "central/CentralBatch.h"
 #include "central/CentralForwarder.h"
+#include "central/CentralLogSource.h"
 #include "central/CentralRangeQuery.h"
 #include "central/CentralSchema.h"
 #include "central/LocalOutbox.h"
@@ -318,6 +319,17 @@ QString bucketsFromEveryRow(SummaryLevel level)
         .arg(number.arg(QLatin1String("no1")), number.arg(QLatin1String("no2")), CentralRangeQuery::condition());
 }
 
+// The range condition with the request's texts written in, for psql.
+QString everyRowCondition(const RangeRequest &request)
+{
+    const RangeTexts texts = rangeTexts(request);
+    return QStringLiteral("iodate COLLATE \"C\" >= '%1' AND iodate COLLATE \"C\" <= '%2'"
+                          " AND (iodate COLLATE \"C\" > '%1' OR iotime COLLATE \"C\" >= '%3')"
+                          " AND (iodate COLLATE \"C\" < '%2' OR iotime COLLATE \"C\" <= '%4')")
+        .arg(QString::fromUtf8(texts.startDate), QString::fromUtf8(texts.endDate), QString::fromUtf8(texts.startTime),
+             QString::fromUtf8(texts.endTime));
+}
+
 // Buckets as lines, their keys' readings and their figures as numbers.
 QString bucketLines(const std::optional<QList<QStringList>> &rows)
 {
@@ -346,6 +358,8 @@ TEST_F(CentralSummaryTest, ARangeReadThroughTheSummariesEqualsOneReadFromEveryRo
 {
     insertDays();
     ASSERT_EQ(forward(), QString());
+    CentralLogSource source(settings);
+    ASSERT_TRUE(source.connect()) << qPrintable(source.problem());
     const QDate day2 = kDay1.addDays(1), day3 = kDay1.addDays(2);
     const struct
     {
@@ -367,16 +381,43 @@ TEST_F(CentralSummaryTest, ARangeReadThroughTheSummariesEqualsOneReadFromEveryRo
                                .arg(QLatin1String(uid), range.from.toString(Qt::ISODate), QLatin1String(range.fromTime),
                                     range.to.toString(Qt::ISODate), QLatin1String(range.toTime))));
             const QStringList params = CentralRangeQuery(kStation, rangeTexts(request)).params();
-            const auto count = connection->query(CentralRangeQuery::countStatement(), params);
+            const auto days = connection->query(CentralRangeQuery::daysStatement(), params);
             const auto everyRow = connection->query(
-                QStringLiteral("SELECT count(*) FROM rfidiodata WHERE ") + CentralRangeQuery::condition(), params);
-            ASSERT_TRUE(count && everyRow) << qPrintable(connection->lastError());
-            EXPECT_EQ(count->value(0).value(0), everyRow->value(0).value(0));
+                QStringLiteral("SELECT string_agg(iodate || ' ' || n, ',' ORDER BY iodate COLLATE \"C\") FROM"
+                               " (SELECT iodate, count(*) AS n FROM rfidiodata WHERE %1 GROUP BY iodate) d")
+                    .arg(CentralRangeQuery::condition()),
+                params);
+            ASSERT_TRUE(days && everyRow) << qPrintable(connection->lastError());
+            QStringList dayCounts;
+            for (const QStringList &day : *days)
+                dayCounts << day.join(u' ');
+            EXPECT_EQ(dayCounts.join(u','), everyRow->value(0).value(0));
             for (const SummaryLevel level : {SummaryLevel::Day, SummaryLevel::Hour, SummaryLevel::Minute}) {
                 SCOPED_TRACE(slotLength(level));
                 const QString expected = bucketLines(connection->query(bucketsFromEveryRow(level), params));
                 EXPECT_NE(expected, QStringLiteral("failed")) << qPrintable(connection->lastError());
                 EXPECT_EQ(bucketLines(connection->query(CentralRangeQuery::bucketsStatement(level), params)), expected);
+            }
+            // Pages of rows in time order, across the days' borders.
+            const std::unique_ptr<RangeRows> rows = source.openRange(request, 800);
+            ASSERT_NE(rows, nullptr) << qPrintable(source.problem());
+            for (const qint64 first : {qint64(0), qint64(1), rows->rowCount() / 3, rows->rowCount() - 5}) {
+                QStringList shown;
+                for (const RangeRow &row : rows->rows(first, 300))
+                    shown << QStringList{QString::fromUtf8(row.storedDate), QString::fromUtf8(row.time),
+                                         QString::fromUtf8(row.no1), QString::fromUtf8(row.no2)}
+                                 .join(u'|');
+                EXPECT_EQ(shown.join(u'\n').toStdString(),
+                          psql(QStringLiteral(
+                                   "SELECT string_agg(concat_ws('|', iodate, coalesce(iotime, ''), no1, no2), E'\\n'"
+                                   " ORDER BY n) FROM (SELECT *, row_number() OVER (ORDER BY %1) - 1 AS n"
+                                   " FROM rfidiodata WHERE station = '%2' AND rfiduid = '%3' AND %4) r"
+                                   " WHERE n >= %5 AND n < %5 + 300")
+                                   .arg(CentralRangeQuery::timeOrder(), kStation, QLatin1String(uid),
+                                        everyRowCondition(request))
+                                   .arg(first))
+                              .toStdString())
+                    << first;
             }
         }
 }
