@@ -41,27 +41,32 @@ namespace {
 
 // Which summaries hold only rows of the range. A day strictly between the
 // range's first and last date has all its rows in it, whatever their time.
-// On those two dates an hour slot of two characters that is past the start
-// time's hour (on the first) and before the end time's hour (on the last)
-// has too: its IOTimes all compare past the one and before the other.
+// On those two dates an hour slot (the first two characters of IOTime, or
+// all of a shorter one) that compares past the start time's two (on the
+// first) and before the end time's two (on the last) has too: its IOTimes
+// all compare past the one and before the other.
 QString wholeDay(const QString &date) { return QStringLiteral("(%1 > $3::text AND %1 < $4::text)").arg(date); }
 
 QString wholeHourOfFirstOrLastDay(const QString &date, const QString &timed, const QString &slot)
 {
     return QStringLiteral(
-               "(%1 IN ($3::text, $4::text) AND %2 AND length(%3) = 2"
+               "(%1 IN ($3::text, $4::text) AND %2"
                " AND (%1 > $3::text OR %3 > left($5::text, 2)) AND (%1 < $4::text OR %3 < left($6::text, 2)))")
         .arg(date, timed, slot);
 }
 
-// The range's rows that no whole day or hour holds.
+// The range's rows that no whole day or hour holds. They lie in the start
+// time's hour on the first date and in the end time's hour on the last (the
+// viewer's time texts are digits), which bounds the index's range to them.
 const QString &rowsOutsideSummaries()
 {
     static const QString rows =
         CentralRangeQuery::condition()
-        + QStringLiteral(
-              " AND ioday IN ($7::date, $8::date, '%1'::date) AND iodate COLLATE \"C\" IN ($3::text, $4::text)"
-              " AND %2 IS NOT TRUE")
+        + QStringLiteral(" AND ioday IN ($7::date, $8::date, '%1'::date)"
+                         " AND ((iodate COLLATE \"C\" = $3::text AND iotime COLLATE \"C\" <"
+                         " left($5::text, 1) || chr(ascii(substr($5::text, 2, 1)) + 1))"
+                         " OR (iodate COLLATE \"C\" = $4::text AND iotime COLLATE \"C\" >= left($6::text, 2)))"
+                         " AND %2 IS NOT TRUE")
               .arg(CentralSchema::kUndated.toString(Qt::ISODate),
                    wholeHourOfFirstOrLastDay(QStringLiteral("iodate COLLATE \"C\""),
                                              QStringLiteral("iotime IS NOT NULL"),
