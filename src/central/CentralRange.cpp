@@ -109,10 +109,10 @@ std::optional<std::vector<RangeRow>> CentralRange::timeOrderedRows(PgConnection 
         if (from >= day->rows)
             continue;
         const auto fetched =
-            server.query(CentralRangeQuery::dayRowsStatement(),
-                         params
-                             + QStringList{day->date, CentralSchema::partitionDay(day->date).toString(Qt::ISODate),
-                                           QString::number(from), QString::number(count - qint64(rows.size()))});
+            server.queryBytes(CentralRangeQuery::dayRowsStatement(),
+                              params
+                                  + QStringList{day->date, CentralSchema::partitionDay(day->date).toString(Qt::ISODate),
+                                                QString::number(from), QString::number(count - qint64(rows.size()))});
         if (!fetched)
             return std::nullopt;
         appendRows(rows, *fetched);
@@ -129,13 +129,13 @@ std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const Ra
     chart.detail = detail;
     if (detail == ChartDetail::Rows) {
         const auto found =
-            server.query(CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()), query.params());
+            server.queryBytes(CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()), query.params());
         if (!found)
             return std::nullopt;
         LogRange range;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        for (const QStringList &row : *found)
-            range.append(row[0].toUtf8(), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(), now);
+        for (const QByteArrayList &row : *found)
+            range.append(row[0], row[1], row[2], row[3], now);
         chart = chartOf(range);
         chart.detail = detail;
         if (extremes)
@@ -145,11 +145,11 @@ std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const Ra
     // One bucket per day, hour or minute of IOTime, as the data log's
     // summaries keep them: its first, lowest, highest and last reading.
     const SummaryLevel level = summaryLevelOf(detail);
-    const auto buckets = server.query(CentralRangeQuery::bucketsStatement(level), query.params());
+    const auto buckets = server.queryBytes(CentralRangeQuery::bucketsStatement(level), query.params());
     if (!buckets)
         return std::nullopt;
-    for (const QStringList &row : *buckets) {
-        const QStringList first = row[2].split(u' '), last = row[3].split(u' ');
+    for (const QByteArrayList &row : *buckets) {
+        const QByteArrayList first = row[2].split(' '), last = row[3].split(' ');
         const QuantitySummary temperature{row[4].toDouble(), row[5].toDouble(),
                                           first.value(first.size() - 2).toDouble(),
                                           last.value(last.size() - 2).toDouble()};
@@ -159,7 +159,7 @@ std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const Ra
             extremes->add(temperature.minimum, humidity.minimum);
             extremes->add(temperature.maximum, humidity.maximum);
         }
-        chart.addBucket(m_clock, row[0].toUtf8(), row[1].toUtf8(), level, temperature, humidity);
+        chart.addBucket(m_clock, row[0], row[1], level, temperature, humidity);
     }
     chart.sortByTime();
     return chart;
@@ -209,7 +209,7 @@ std::optional<std::vector<RangeRow>> CentralRange::fetchRows(PgConnection &serve
     // from row n on, counted from 0.
     if (!server.exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(first).arg(cursor)))
         return std::nullopt;
-    const auto fetched = server.query(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(cursor));
+    const auto fetched = server.queryBytes(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(cursor));
     if (!fetched)
         return std::nullopt;
     std::vector<RangeRow> rows;
@@ -217,12 +217,11 @@ std::optional<std::vector<RangeRow>> CentralRange::fetchRows(PgConnection &serve
     return rows;
 }
 
-void CentralRange::appendRows(std::vector<RangeRow> &rows, const QList<QStringList> &fetched)
+void CentralRange::appendRows(std::vector<RangeRow> &rows, const QList<QByteArrayList> &fetched)
 {
     rows.reserve(rows.size() + size_t(fetched.size()));
-    for (const QStringList &row : fetched)
-        rows.push_back({LogRange::storedDate(row[0].toUtf8()), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(),
-                        row[0].toUtf8()});
+    for (const QByteArrayList &row : fetched)
+        rows.push_back({LogRange::storedDate(row[0]), row[1], row[2], row[3], row[0]});
 }
 
 std::vector<RangeRow> CentralRange::rows(qint64 first, int count)

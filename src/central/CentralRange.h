@@ -63,7 +63,7 @@ private:
     std::optional<Cursor> declareCursor(PgConnection &server, const QString &order);
     static std::optional<std::vector<RangeRow>> fetchRows(PgConnection &server, const QString &cursor, qint64 first,
                                                           int count);
-    static void appendRows(std::vector<RangeRow> &rows, const QList<QStringList> &fetched);
+    static void appendRows(std::vector<RangeRow> &rows, const QList<QByteArrayList> &fetched);
 
     std::shared_ptr<CentralSession> m_session;
     QString m_station;
