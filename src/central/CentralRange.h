@@ -10,10 +10,11 @@ namespace plova {
 class CentralSession;
 class PgConnection;
 
-// One station's tag over a range in the central database: the count by the
-// server, charts (with the extremes) from rows or from buckets the server
-// aggregates as the span needs, and the rows through a cursor the
-// server keeps in the shown order, read a page at a time.
+// One station's tag over a range in the central database: the count of each
+// day by the server, charts (with the extremes) from rows or from buckets
+// the server makes from the summaries and the partial ends' rows as the span
+// needs, and the rows read a page at a time: in time order from the day that
+// holds the page, in another order through a cursor the server keeps.
 class CentralRange : public RangeRows
 {
 public:
