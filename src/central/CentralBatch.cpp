@@ -1,11 +1,15 @@
 #include "central/CentralBatch.h"
 
 #include "central/CentralSchema.h"
+#include "central/CentralSummary.h"
 #include "central/PgConnection.h"
+#include "central/StationContact.h"
+#include "datalog/LogRange.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <algorithm>
+#include <charconv>
 
 namespace plova {
 
@@ -18,7 +22,8 @@ struct CentralTable
 };
 
 const CentralTable kTables[LocalOutbox::kTables] = {
-    {"rfidiodata", "station, logid, datano, rfidname, rfiduid, iodate, iotime, no1, no2, no3, no4, iostatus, ioday"},
+    {"rfidiodata", "station, logid, datano, rfidname, rfiduid, iodate, iotime, no1, no2, no3, no4, iostatus, ioday,"
+                   " iotimestamp, no1value, no2value"},
     {"alarmevent", "station, logid, eventno, eventtime, eventms, rfiduid, rfidname, kind, quantity, bound, value,"
                    " limitvalue, operator, detail, comment, eventday"},
     {"audittrail", "station, logid, entryno, entrytime, entryms, login, program, what, subject, oldvalue, newvalue,"
@@ -49,6 +54,30 @@ QByteArray numberOrNull(const QByteArray &text)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok && qIsFinite(value) ? QByteArray::number(value, 'g', 17) : QByteArray();
+}
+
+// A reading's text as the typed column holds it: the number the viewer
+// reads from it (shortest form that reads back the same), or null.
+QByteArray readingOrNull(const QByteArray &text)
+{
+    const std::optional<double> value = LogRange::readingNumber(text);
+    if (!value)
+        return QByteArray();
+    char digits[32];
+    // Plus zero: the viewer shows -0 as 0.
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), *value + 0.0);
+    return error == std::errc() ? QByteArray(digits, end - digits) : QByteArray();
+}
+
+// The time of a reading as the viewer places it, in UTC; null when its date
+// or time cannot be read.
+QByteArray timestampOrNull(LocalClock &clock, const QByteArray &date, const QByteArray &time)
+{
+    const QDate day = LogRange::storedDate(date);
+    const int seconds = LogRange::secondsOfDay(time);
+    if (!day.isValid() || seconds < 0)
+        return QByteArray();
+    return QDateTime::fromMSecsSinceEpoch(clock.msecsAt(day, seconds), Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
 }
 
 QDate eventDay(const QByteArray &time, const QByteArray &ms)
@@ -125,6 +154,8 @@ void appendCopyField(QByteArray &line, const QByteArray &text)
 CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
                            const QList<QByteArrayList> &rows)
     : m_table(table),
+      m_station(station),
+      m_logId(logId),
       m_rowCount(int(rows.size()))
 {
     const QByteArray stationText = station.toUtf8();
@@ -135,7 +166,10 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
     QByteArray dateText;
     QDate day;
     QByteArray dayText;
-    m_copyText.reserve(rows.size() * 120);
+    LocalClock clock;
+    m_copyText.reserve(rows.size() * 160);
+    if (!rows.isEmpty())
+        m_firstRowNumber = rows.first()[0].toLongLong();
     for (const QByteArrayList &row : rows) {
         CopyLine line(m_copyText);
         line << stationText << logIdText << row[0];
@@ -167,6 +201,8 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
             dayText = day.toString(Qt::ISODate).toLatin1();
         }
         line << dayText;
+        if (table == LocalOutbox::Table::Readings)
+            line << timestampOrNull(clock, row[3], row[4]) << readingOrNull(row[5]) << readingOrNull(row[6]);
         m_days.insert(day);
         m_lastRowNumber = std::max(m_lastRowNumber, row[0].toLongLong());
     }
@@ -207,10 +243,25 @@ bool CentralBatch::insert(PgConnection &server, Existing existing) const
     return server.exec(QStringLiteral("BEGIN")) && (!skip || createStaging(server, staging, name))
            && server.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(skip ? staging : name, columns(m_table)),
                             m_copyText)
-           && (!skip
-               || server.exec(
-                   QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ON CONFLICT DO NOTHING").arg(name, staging)))
-           && (m_tagCopyText.isEmpty() || noteTags(server)) && server.exec(QStringLiteral("COMMIT"));
+           && store(server,
+                    skip ? QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ON CONFLICT DO NOTHING").arg(name, staging)
+                         : QString())
+           && (m_tagCopyText.isEmpty() || noteTags(server))
+           && (!m_contactLag || noteStationContact(server, m_station, *m_contactLag))
+           && server.exec(QStringLiteral("COMMIT"));
+}
+
+bool CentralBatch::store(PgConnection &server, const QString &fromStaging) const
+{
+    if (m_table != LocalOutbox::Table::Readings)
+        return fromStaging.isEmpty() || server.exec(fromStaging);
+    // The readings' summaries take the rows that went in, in the same
+    // transaction, so that they never disagree with the rows.
+    if (!fromStaging.isEmpty())
+        return server.exec(CentralSummary::addStatement(fromStaging + QStringLiteral(" RETURNING *")));
+    return server.exec(CentralSummary::addStatement(QStringLiteral("SELECT * FROM rfidiodata WHERE station = $1"
+                                                                   " AND logid = $2 AND datano BETWEEN $3 AND $4")),
+                       {m_station, m_logId, QString::number(m_firstRowNumber), QString::number(m_lastRowNumber)});
 }
 
 bool CentralBatch::createStaging(PgConnection &server, const QString &staging, const QString &table)

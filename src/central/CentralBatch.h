@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 #include <QDate>
 #include <QSet>
+#include <optional>
 
 namespace plova {
 
@@ -15,13 +16,17 @@ class PgConnection;
 // One batch of a station's rows as the central tables take them: COPY text
 // with the station, the data log's identity and each row's day, sent in one
 // transaction that ignores rows the server has already, together with the
-// latest name and day of each tag in it.
+// latest name and day of each tag in it and, for readings, their summaries
+// and typed columns.
 class CentralBatch
 {
 public:
     CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
                  const QList<QByteArrayList> &rows);
 
+    // Also notes the station's contact, trailing by `lagSeconds`, in the
+    // batch's transaction.
+    void noteContact(double lagSeconds) { m_contactLag = lagSeconds; }
     bool send(PgConnection &server, CentralSchema &schema, QString *reason) const;
     // The central table's columns that the COPY text fills, in its order.
     static QLatin1String columns(LocalOutbox::Table table);
@@ -32,14 +37,21 @@ public:
 private:
     enum class Existing { Refused, Skipped };
     bool insert(PgConnection &server, Existing existing) const;
+    // Moves the rows from staging into the table when `fromStaging` says
+    // how, and adds the readings that went in to the summaries.
+    bool store(PgConnection &server, const QString &fromStaging) const;
     bool noteTags(PgConnection &server) const;
     static bool createStaging(PgConnection &server, const QString &staging, const QString &table);
 
     LocalOutbox::Table m_table;
+    QString m_station;
+    QString m_logId;
     QByteArray m_copyText;
     QByteArray m_tagCopyText;
     QSet<QDate> m_days;
+    qint64 m_firstRowNumber = 0;
     qint64 m_lastRowNumber = 0;
+    std::optional<double> m_contactLag;
     int m_rowCount = 0;
 };
 

@@ -4,8 +4,11 @@
 #include "central/CentralSchema.h"
 #include "central/LocalOutbox.h"
 #include "central/PgConnection.h"
+#include "central/StationContact.h"
+#include "datalog/LogRange.h"
 #include "platform/ReaderLock.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <future>
@@ -94,6 +97,8 @@ struct CentralForwarder::Run
             if (full)
                 next = std::async(std::launch::async,
                                   [this, table, last = batch->lastRowNumber()] { return readBatch(table, last); });
+            if (table == LocalOutbox::Table::Readings)
+                batch->noteContact(lagAfter(batch->lastRowNumber()));
             const bool delivered = batch->send(*server, *schema, reason);
             std::optional<CentralBatch> following = full ? next.get() : std::nullopt;
             if (!delivered)
@@ -122,14 +127,37 @@ struct CentralForwarder::Run
                          : ForwarderState{ForwarderState::Kind::UpToDate, 0, QString()});
     }
 
-    // Every waiting row of each table; false on a failure (with *reason).
+    // How far the central readings trail the station once the rows up to
+    // rowNumber are there: the age of the oldest reading after it on the
+    // station's clock, 0 when none waits (or its time cannot be read).
+    double lagAfter(qint64 rowNumber)
+    {
+        const auto waiting = outbox.readingTimeAfter(rowNumber);
+        if (!waiting)
+            return 0;
+        const QDate day = LogRange::storedDate(waiting->first);
+        const int seconds = LogRange::secondsOfDay(waiting->second);
+        if (!day.isValid() || seconds < 0)
+            return 0;
+        LocalClock clock;
+        return std::max(0.0, double(QDateTime::currentMSecsSinceEpoch() - clock.msecsAt(day, seconds)) / 1000);
+    }
+
+    // Every waiting row of each table, and the station's contact (with the
+    // readings, or on its own when none went); false on a failure (with
+    // *reason).
     bool pass(QString *reason)
     {
-        for (LocalOutbox::Table table :
-             {LocalOutbox::Table::Readings, LocalOutbox::Table::Events, LocalOutbox::Table::Audit})
-            if (!forward(table, reason))
-                return false;
-        return true;
+        const std::optional<int> readings = forward(LocalOutbox::Table::Readings, reason);
+        if (!readings)
+            return false;
+        if (*readings == 0
+            && !noteStationContact(*server, owner.m_settings.station,
+                                   lagAfter(outbox.position(LocalOutbox::Table::Readings)))) {
+            *reason = QStringLiteral("The central database refused the station's contact: %1").arg(server->lastError());
+            return false;
+        }
+        return forward(LocalOutbox::Table::Events, reason) && forward(LocalOutbox::Table::Audit, reason);
     }
 
     // Sleeps as long as the next step needs; false when stopping.

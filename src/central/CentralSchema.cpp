@@ -1,6 +1,11 @@
 #include "central/CentralSchema.h"
 
+#include "central/CentralSummary.h"
 #include "central/PgConnection.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
 
 namespace plova {
 
@@ -51,12 +56,82 @@ const char *const kMigrateToVersion2[] = {
     "INSERT INTO plova_schema (version) VALUES (2)",
 };
 
+// A reading's text as the number the viewer reads from it, null when it is
+// none: blanks around it and one leading plus sign allowed, and only what a
+// double holds (the viewer takes a number beyond it for no number).
+QString numberOf(const char *column)
+{
+    return QStringLiteral(
+               "CASE WHEN btrim(%1, E' \\t\\r\\n') ~ '^\\+?-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?0*[0-9]{1,3})?$'"
+               " THEN (SELECT CASE WHEN n = 0 OR abs(n) BETWEEN 2.4703282292062328e-324 AND 1.7976931348623157e308"
+               " THEN n::double precision END"
+               " FROM (SELECT regexp_replace(btrim(%1, E' \\t\\r\\n'), '^\\+', '')::numeric AS n) v) END")
+        .arg(QLatin1String(column));
+}
+
+// The time of a reading whose IODate starts with a date and whose IOTime is
+// "hh:mm" or "hh:mm:ss", in the zone $1; null for any other texts.
+const QString kTimestampOfTexts = QStringLiteral(
+    "CASE WHEN iodate ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}([ T]|$)'"
+    " AND iotime ~ '^([01][0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?$' THEN"
+    " (SELECT CASE WHEN y >= 1 AND m BETWEEN 1 AND 12 AND d BETWEEN 1 AND CASE WHEN m = 2 THEN"
+    " CASE WHEN (y % 4 = 0 AND y % 100 <> 0) OR y % 400 = 0 THEN 29 ELSE 28 END"
+    " WHEN m IN (4, 6, 9, 11) THEN 30 ELSE 31 END"
+    " THEN (left(iodate, 10) || ' ' || iotime)::timestamp AT TIME ZONE $1::text END"
+    " FROM (SELECT substr(iodate, 1, 4)::int AS y, substr(iodate, 6, 2)::int AS m, substr(iodate, 9, 2)::int AS d) p)"
+    " END");
+
+// Version 3: typed columns beside the readings' texts, an index that reads a
+// tag's range in the order its texts compare, summaries per hour and day,
+// and each station's last contact. The texts stay and still decide.
+// The typed columns, filled for the readings there already: their times in
+// the zone $1.
+const QString kAddTypedColumns =
+    QStringLiteral("ALTER TABLE rfidiodata ADD COLUMN iotimestamp timestamptz,"
+                   " ADD COLUMN no1value double precision, ADD COLUMN no2value double precision");
+QString fillTypedColumns()
+{
+    return QStringLiteral("UPDATE rfidiodata SET iotimestamp = %1, no1value = %2, no2value = %3")
+        .arg(kTimestampOfTexts, numberOf("no1"), numberOf("no2"));
+}
+
+// The columns both summaries have after their key.
+const QString kSummaryColumns = QStringLiteral(
+    " readings bigint NOT NULL, firstrow text COLLATE \"C\" NOT NULL, lastrow text COLLATE \"C\" NOT NULL,"
+    " no1min double precision NOT NULL, no1max double precision NOT NULL, no1sum double precision NOT NULL,"
+    " no2min double precision NOT NULL, no2max double precision NOT NULL, no2sum double precision NOT NULL,");
+
+// Then an index that reads a tag's range in the order its texts compare,
+// the summaries per hour and day made from the readings there, and each
+// station's last contact.
+QStringList migrateToVersion3()
+{
+    return {
+        QStringLiteral("DROP INDEX rfidiodata_uid_time"),
+        QStringLiteral("CREATE INDEX rfidiodata_range ON rfidiodata (station, rfiduid, iodate COLLATE \"C\","
+                       " iotime COLLATE \"C\")"),
+        QStringLiteral("CREATE TABLE rfidiohour (station text NOT NULL, rfiduid text NOT NULL,"
+                       " iodate text COLLATE \"C\" NOT NULL, timed boolean NOT NULL, slot text COLLATE \"C\" NOT NULL,")
+            + kSummaryColumns + QStringLiteral(" PRIMARY KEY (station, rfiduid, iodate, timed, slot))"),
+        QStringLiteral("CREATE TABLE rfidioday (station text NOT NULL, rfiduid text NOT NULL,"
+                       " iodate text COLLATE \"C\" NOT NULL, timed boolean NOT NULL,")
+            + kSummaryColumns + QStringLiteral(" PRIMARY KEY (station, rfiduid, iodate, timed))"),
+        CentralSummary::addStatement(QStringLiteral("SELECT * FROM rfidiodata")),
+        QStringLiteral("CREATE TABLE centralstation (station text PRIMARY KEY, lastcontact timestamptz NOT NULL,"
+                       " lagseconds double precision NOT NULL)"),
+        QStringLiteral("INSERT INTO plova_schema (version) VALUES (3)"),
+    };
+}
+
 // Each table a station uses, with every right it needs on it.
 const QString kNeededRights =
     QStringLiteral("(VALUES (1, 'plova_schema', 'SELECT'), (2, 'rfidiodata', 'SELECT'), (3, 'rfidiodata', 'INSERT'),"
                    " (4, 'alarmevent', 'SELECT'), (5, 'alarmevent', 'INSERT'), (6, 'centraltag', 'SELECT'),"
                    " (7, 'centraltag', 'INSERT'), (8, 'centraltag', 'UPDATE'), (9, 'audittrail', 'SELECT'),"
-                   " (10, 'audittrail', 'INSERT')) AS needed (n, tablename, privilege)");
+                   " (10, 'audittrail', 'INSERT'), (11, 'rfidiohour', 'SELECT'), (12, 'rfidiohour', 'INSERT'),"
+                   " (13, 'rfidiohour', 'UPDATE'), (14, 'rfidioday', 'SELECT'), (15, 'rfidioday', 'INSERT'),"
+                   " (16, 'rfidioday', 'UPDATE'), (17, 'centralstation', 'SELECT'), (18, 'centralstation', 'INSERT'),"
+                   " (19, 'centralstation', 'UPDATE')) AS needed (n, tablename, privilege)");
 
 } // namespace
 
@@ -99,9 +174,28 @@ QString CentralSchema::ensure()
         for (const char *statement : kMigrateToVersion2)
             if (!m_connection.exec(QString::fromLatin1(statement)))
                 return failed(QStringLiteral("bring the central tables to version 2"));
+    if (version < 3 && !migrateToVersion3InPlace())
+        return failed(QStringLiteral("bring the central tables to version 3"));
     if (!m_connection.exec(QStringLiteral("COMMIT")))
         return failed(QStringLiteral("create the central tables"));
     return QString();
+}
+
+bool CentralSchema::migrateToVersion3InPlace()
+{
+    // Old readings' times are taken in this station's zone, the one its
+    // forwarder gives new readings; the server's own stands in for a zone it
+    // does not know.
+    const auto zone = m_connection.query(
+        QStringLiteral("SELECT coalesce((SELECT name FROM pg_timezone_names WHERE name = $1 LIMIT 1),"
+                       " current_setting('TimeZone'))"),
+        {QString::fromUtf8(QTimeZone::systemTimeZoneId())});
+    if (!zone || zone->isEmpty() || !m_connection.exec(kAddTypedColumns)
+        || !m_connection.exec(fillTypedColumns(), zone->first()))
+        return false;
+    const QStringList statements = migrateToVersion3();
+    return std::all_of(statements.begin(), statements.end(),
+                       [this](const QString &statement) { return m_connection.exec(statement); });
 }
 
 QString CentralSchema::readiness(const QString &user)

@@ -9,12 +9,13 @@ namespace plova {
 
 class PgConnection;
 
-// The central database's tables: readings and alarm events of every station,
-// each partitioned by month, and the version of their layout.
+// The central database's tables: readings, alarm events and audit entries of
+// every station, each partitioned by month, the readings' summaries per hour
+// and day, each station's last contact, and the version of their layout.
 class CentralSchema
 {
 public:
-    static constexpr int kVersion = 2;
+    static constexpr int kVersion = 3;
 
     explicit CentralSchema(PgConnection &connection);
 
@@ -36,6 +37,9 @@ public:
     static const QDate kUndated;
 
 private:
+    // Typed columns, the range index, the summaries and the stations' table,
+    // within the transaction of ensure().
+    bool migrateToVersion3InPlace();
     bool ensureMonth(const QString &table, const QDate &month);
     // Whether the table is there; nothing when the server cannot say.
     std::optional<bool> exists(const QString &table);

@@ -150,6 +150,17 @@ qint64 LocalOutbox::waiting(Table table)
                                                        : 0;
 }
 
+std::optional<std::pair<QByteArray, QByteArray>> LocalOutbox::readingTimeAfter(qint64 rowNumber)
+{
+    if (!hasTable(kQueries[int(Table::Readings)].name))
+        return std::nullopt;
+    SqliteStatement first(*m_db, "SELECT IODate, IOTime FROM RFIDIOData WHERE DataNo > ? ORDER BY DataNo LIMIT 1");
+    first.bind(1, rowNumber);
+    if (!first.isValid() || first.step() != SQLITE_ROW)
+        return std::nullopt;
+    return std::pair(first.valueText(0), first.valueText(1));
+}
+
 bool LocalOutbox::advance(Table table, qint64 lastRowNumber)
 {
     SqliteStatement update(*m_db, QStringLiteral("UPDATE CentralForward SET %1 = ? WHERE LogId = ?")

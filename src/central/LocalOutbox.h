@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace plova {
 
@@ -42,6 +43,9 @@ public:
     // Rows after the position. Counted from the row numbers, which the data
     // log never reuses and from which it removes only every row at once.
     qint64 waiting(Table table);
+    // The IODate and IOTime of the first reading after rowNumber; nothing
+    // when there is none (or it cannot be read).
+    std::optional<std::pair<QByteArray, QByteArray>> readingTimeAfter(qint64 rowNumber);
     // Moves the position past the rows just forwarded.
     bool advance(Table table, qint64 lastRowNumber);
 

@@ -57,7 +57,9 @@ RangeExtremes RangeExtremes::withStartValues() const
             std::min(humidityMin, kMinimumStart), std::max(humidityMax, kMaximumStart), seen};
 }
 
-double LogRange::readingValue(QByteArrayView text)
+double LogRange::readingValue(QByteArrayView text) { return readingNumber(text).value_or(0); }
+
+std::optional<double> LogRange::readingNumber(QByteArrayView text)
 {
     const char *begin = text.data(), *end = text.data() + text.size();
     while (begin < end && isBlank(*begin))
@@ -68,7 +70,9 @@ double LogRange::readingValue(QByteArrayView text)
         ++begin;
     double value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
-    return begin < end && error == std::errc() && stop == end && std::isfinite(value) ? value : 0;
+    if (begin < end && error == std::errc() && stop == end && std::isfinite(value))
+        return value;
+    return std::nullopt;
 }
 
 QDate LogRange::storedDate(QByteArrayView text)

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace plova {
@@ -91,6 +92,8 @@ public:
 
     // A stored reading as a number: the text with a point, 0 if it is not one.
     static double readingValue(QByteArrayView text);
+    // The same, nothing when the text is not a number.
+    static std::optional<double> readingNumber(QByteArrayView text);
     // The day of a stored IODate: ISO text, possibly followed by a time.
     static QDate storedDate(QByteArrayView text);
     // "hh:mm:ss" (or "hh:mm") as seconds of the day; -1 when it is neither.

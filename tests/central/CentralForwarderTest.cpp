@@ -25,6 +25,13 @@ namespace {
 
 using test::PgServer;
 
+// Turns a database of the current layout back into one of version 2.
+const QString kBackToVersion2 =
+    QStringLiteral("DROP TABLE rfidiohour, rfidioday, centralstation; DROP INDEX rfidiodata_range;"
+                   " ALTER TABLE rfidiodata DROP COLUMN iotimestamp, DROP COLUMN no1value, DROP COLUMN no2value;"
+                   " CREATE INDEX rfidiodata_uid_time ON rfidiodata (rfiduid, iodate, iotime);"
+                   " DELETE FROM plova_schema WHERE version > 2;");
+
 class CentralForwarderTest : public test::PgSuite
 {
 protected:
@@ -228,8 +235,9 @@ TEST_F(CentralForwarderTest, AFirstLayoutDatabaseIsMigratedInPlaceKeepingItsRows
     startForwarder();
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
     forwarder.reset();
-    ASSERT_FALSE(psql("ALTER TABLE alarmevent DROP COLUMN comment; DROP TABLE audittrail;"
-                      " DELETE FROM plova_schema WHERE version > 1")
+    ASSERT_FALSE(psql(kBackToVersion2
+                      + " ALTER TABLE alarmevent DROP COLUMN comment; DROP TABLE audittrail;"
+                        " DELETE FROM plova_schema WHERE version > 1")
                      .isNull());
 
     appendEvent(QStringLiteral("acknowledged"));
@@ -239,7 +247,7 @@ TEST_F(CentralForwarderTest, AFirstLayoutDatabaseIsMigratedInPlaceKeepingItsRows
     states.clear();
     startForwarder();
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
-    EXPECT_EQ(psql("SELECT string_agg(version::text, ',' ORDER BY version) FROM plova_schema"), "1,2");
+    EXPECT_EQ(psql("SELECT string_agg(version::text, ',' ORDER BY version) FROM plova_schema"), "1,2,3");
     EXPECT_EQ(centralReadings(localLogId()), localReadings());
     EXPECT_EQ(psql("SELECT string_agg(eventno || ' ' || kind || ' ' || coalesce(comment, 'none'), ',' ORDER BY eventno)"
                    " FROM alarmevent"),
@@ -287,7 +295,8 @@ TEST_F(CentralForwarderTest, AStationAllowedOnlyToAddRowsForwardsIntoTablesMadeB
     // The rights that forwarding needs once the tables and months are there.
     ASSERT_FALSE(psql("CREATE ROLE writer LOGIN PASSWORD 'station-secret';"
                       " GRANT SELECT, INSERT ON rfidiodata, alarmevent, audittrail TO writer;"
-                      " GRANT SELECT, INSERT, UPDATE ON centraltag TO writer; GRANT SELECT ON plova_schema TO writer")
+                      " GRANT SELECT, INSERT, UPDATE ON centraltag, rfidiohour, rfidioday, centralstation TO writer;"
+                      " GRANT SELECT ON plova_schema TO writer")
                      .isNull())
         << qPrintable(server().error());
 

@@ -107,7 +107,8 @@ TEST_F(CentralSettingsDialogTest, TestConnectionCreatesNothingAndSaysWhatIsMissi
     fill(dialog, QString::number(server().port()), database());
     dialog.btnTestClick();
     EXPECT_EQ(dialog.message(),
-              "The central tables are missing (plova_schema, rfidiodata, alarmevent, centraltag, audittrail); "
+              "The central tables are missing (plova_schema, rfidiodata, alarmevent, centraltag, audittrail,"
+              " rfidiohour, rfidioday, centralstation); "
               "user plova may create them, so forwarding makes them when it first connects.");
     EXPECT_EQ(psql(tables), "0");
 
@@ -115,9 +116,11 @@ TEST_F(CentralSettingsDialogTest, TestConnectionCreatesNothingAndSaysWhatIsMissi
     ASSERT_FALSE(
         psql("CREATE TABLE plova_schema (version integer); CREATE TABLE rfidiodata (x int);"
              " CREATE TABLE alarmevent (x int); CREATE TABLE centraltag (x int); CREATE TABLE audittrail (x int);"
+             " CREATE TABLE rfidiohour (x int); CREATE TABLE rfidioday (x int); CREATE TABLE centralstation (x int);"
              " CREATE ROLE reader LOGIN PASSWORD 'reader-secret';"
              " GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader;"
-             " GRANT INSERT ON rfidiodata TO reader;")
+             " GRANT INSERT ON rfidiodata TO reader;"
+             " GRANT INSERT, UPDATE ON rfidiohour, rfidioday, centralstation TO reader;")
             .isNull())
         << qPrintable(server().error());
     type(dialog, "edUser", "reader");
@@ -126,7 +129,7 @@ TEST_F(CentralSettingsDialogTest, TestConnectionCreatesNothingAndSaysWhatIsMissi
     EXPECT_EQ(dialog.message(),
               "Missing rights: user reader lacks INSERT on alarmevent, INSERT on centraltag, UPDATE on centraltag,"
               " INSERT on audittrail.");
-    EXPECT_EQ(psql(tables), "5");
+    EXPECT_EQ(psql(tables), "8");
 }
 
 // A test that waits on a server whose tables another session holds locked:
