@@ -71,8 +71,9 @@ std::unique_ptr<RangeRows> openRange(const std::shared_ptr<CentralSession> &sess
 std::optional<RangeRequest> rangeRequestFrom(const QUrlQuery &query)
 {
     const QString format = QStringLiteral("yyyy-MM-ddTHH:mm");
-    const QDateTime from = QDateTime::fromString(query.queryItemValue(QStringLiteral("from")), format);
-    const QDateTime to = QDateTime::fromString(query.queryItemValue(QStringLiteral("to")), format);
+    const QDateTime from =
+        QDateTime::fromString(query.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded), format);
+    const QDateTime to = QDateTime::fromString(query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded), format);
     RangeRequest request;
     request.station = query.queryItemValue(QStringLiteral("station"), QUrl::FullyDecoded);
     request.uid = query.queryItemValue(QStringLiteral("uid"), QUrl::FullyDecoded);

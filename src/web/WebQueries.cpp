@@ -1,6 +1,5 @@
 #include "web/WebQueries.h"
 
-#include "central/CentralRangeQuery.h"
 #include "central/PgConnection.h"
 #include "datalog/AlarmJournal.h"
 #include "monitor/LimitRecord.h"
@@ -17,14 +16,15 @@ const QString kStations =
                    " lagseconds, extract(epoch FROM now() - lastcontact)::bigint"
                    " FROM centralstation ORDER BY station COLLATE \"C\"");
 
-// The newest row of each tag, found through the index on (rfiduid, iodate, iotime).
-const QString kTags = QStringLiteral("SELECT t.station, t.rfiduid, t.rfidname, r.iodate, r.iotime, %1, %2"
-                                     " FROM centraltag t LEFT JOIN LATERAL"
-                                     " (SELECT iodate, iotime, no1, no2 FROM rfidiodata d"
-                                     "  WHERE d.rfiduid = t.rfiduid AND d.station = t.station"
-                                     "  ORDER BY d.iodate DESC, d.iotime DESC LIMIT 1) r ON true"
-                                     " ORDER BY t.station COLLATE \"C\", t.rfiduid COLLATE \"C\"")
-                          .arg(CentralRangeQuery::reading("r.no1"), CentralRangeQuery::reading("r.no2"));
+// The newest row of each tag, read backwards along the range index
+// (station, rfiduid, iodate, iotime, compared as bytes).
+const QString kTags =
+    QStringLiteral("SELECT t.station, t.rfiduid, t.rfidname, r.iodate, r.iotime, r.no1value, r.no2value"
+                   " FROM centraltag t LEFT JOIN LATERAL"
+                   " (SELECT iodate, iotime, no1value, no2value FROM rfidiodata d"
+                   "  WHERE d.station = t.station AND d.rfiduid = t.rfiduid"
+                   "  ORDER BY d.iodate COLLATE \"C\" DESC, d.iotime COLLATE \"C\" DESC LIMIT 1) r ON true"
+                   " ORDER BY t.station COLLATE \"C\", t.rfiduid COLLATE \"C\"");
 
 // The latest of each limit alarm of each tag: whether it is open and acknowledged.
 const QString kLimitAlarms =

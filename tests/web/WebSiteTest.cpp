@@ -11,6 +11,7 @@
 #include "support/PgSuite.h"
 #include "support/ReaderSimProcess.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QProcess>
@@ -147,18 +148,43 @@ protected:
         return QStringLiteral("http://127.0.0.1:") + port.value_or(QString());
     }
 
+    // The chart the browser opens, from the minute of the station's first
+    // reading to the minute after its last, and its rows as the central
+    // table holds them, a line each: date, time, temperature and humidity,
+    // tab-separated.
+    QString chartOf(const Station &station, const QString &rowsFile)
+    {
+        const QString where =
+            QStringLiteral(" FROM rfidiodata WHERE station = '%1' AND rfiduid = '%2'").arg(station.name, station.uid);
+        const QString rows =
+            psql(QStringLiteral("SELECT string_agg(concat_ws(E'\\t', iodate, iotime, no1, no2), E'\\n')") + where);
+        test::writeBytes(rowsFile, rows.toUtf8());
+        const QStringList ends =
+            psql(QStringLiteral("SELECT min(iodate || ' ' || iotime) || E'\\n' || max(iodate || ' ' || iotime)")
+                 + where)
+                .split(u'\n');
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        const QString minute = QStringLiteral("yyyy-MM-ddTHH:mm");
+        return QStringList{station.name, station.uid, QDateTime::fromString(ends.value(0), format).toString(minute),
+                           QDateTime::fromString(ends.value(1), format).addSecs(60).toString(minute)}
+            .join(u'\t');
+    }
+
     // browser_check.py's output; its exit status in *status.
-    QString runBrowserChecks(const QString &url, const QStringList &checks, int *status)
+    QString runBrowserChecks(const QString &url, const Station &chartStation, int *status)
     {
         QProcess checker;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString rowsFile = test::freshFolder(QStringLiteral("rows")) + QStringLiteral("/rows.tsv");
+        environment.insert(QStringLiteral("PLOVA_WEB_CHART"), chartOf(chartStation, rowsFile));
+        environment.insert(QStringLiteral("PLOVA_WEB_ROWS"), rowsFile);
         environment.insert(QStringLiteral("PLOVA_WEB_URL"), url);
         environment.insert(QStringLiteral("PLOVA_WEB_USER"), kViewer);
         environment.insert(QStringLiteral("PLOVA_WEB_PASSWORD"), kViewerPassword);
         environment.insert(QStringLiteral("PLOVA_WEB_XSS_NAME"), kMarkupName);
         checker.setProcessEnvironment(environment);
         checker.setProcessChannelMode(QProcess::MergedChannels);
-        checker.start(qEnvironmentVariable("PLOVA_WEB_BROWSER_CHECK"), checks);
+        checker.start(qEnvironmentVariable("PLOVA_WEB_BROWSER_CHECK"), QStringList());
         const bool finished = checker.waitForFinished(240000);
         *status = finished && checker.exitStatus() == QProcess::NormalExit ? checker.exitCode() : -1;
         return QString::fromUtf8(checker.readAll());
@@ -176,7 +202,7 @@ TEST_F(WebSiteTest, ABrowserSeesEveryStationItsAlarmsAndNamesOnlyAsText)
     const QString url = startWeb(web);
 
     int status = -1;
-    const QString output = runBrowserChecks(url, {}, &status);
+    const QString output = runBrowserChecks(url, a, &status);
     EXPECT_TRUE(web.stop());
     const QString log = web.lines().join(u'\n') + web.errorOutput();
     EXPECT_EQ(status, 0) << qPrintable(output) << qPrintable(log);

@@ -28,6 +28,8 @@ USER = os.environ.get('PLOVA_WEB_USER', '')
 PASSWORD = os.environ.get('PLOVA_WEB_PASSWORD', '')
 XSS_NAME = os.environ.get('PLOVA_WEB_XSS_NAME', '')
 SHOTS = os.environ.get('PLOVA_WEB_SHOTS', '')
+CHART = os.environ.get('PLOVA_WEB_CHART', '').split('\t')
+ROWS_FILE = os.environ.get('PLOVA_WEB_ROWS', '')
 WAIT_SECONDS = 30
 
 
@@ -184,6 +186,51 @@ class Browser(unittest.TestCase):
         self.assertEqual({row[1] for row in rows}, {'Room A'})
         self.assert_no_alert()
         self.assertEqual(self.driver.find_elements(By.TAG_NAME, 'img'), [])
+
+    def coloured_pixels(self, colour):
+        """How many of the chart's pixels are near `colour` (r, g, b)."""
+        return self.driver.execute_script('''
+            const [r, g, b] = arguments[0];
+            const canvas = document.getElementById('chart');
+            const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            let count = 0;
+            for (let i = 0; i < pixels.length; i += 4)
+              if (pixels[i + 3] > 200 && Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) +
+                  Math.abs(pixels[i + 2] - b) < 40) ++count;
+            return count;''', list(colour))
+
+    def test_the_chart_draws_the_readings_with_limit_lines_and_its_csv_holds_the_rows(self):
+        station, uid, start, end = CHART
+        self.log_in(PASSWORD)
+        self.wait.until(lambda driver: urllib.parse.urlsplit(driver.current_url).path == '/')
+        self.driver.get(URL + '/chart?' + urllib.parse.urlencode(
+            {'station': station, 'uid': uid, 'name': XSS_NAME, 'from': start, 'to': end}))
+        canvas = self.wait.until(lambda driver: driver.find_element(By.CSS_SELECTOR, '#chart[data-points]'))
+        self.shoot('chart')
+        self.assertGreater(int(canvas.get_attribute('data-points')), 0)
+        # The tag's own limits: a low and a high temperature line.
+        self.assertEqual(canvas.get_attribute('data-limit-lines'), '2')
+        self.assertGreater(self.coloured_pixels((0xc0, 0x39, 0x2b)), 50)  # the temperature
+        self.assertGreater(self.coloured_pixels((0x24, 0x71, 0xa3)), 50)  # the humidity
+        self.assertGreater(self.coloured_pixels((0xe6, 0x7e, 0x22)), 50)  # the low limit
+        self.assertGreater(self.coloured_pixels((0x92, 0x2b, 0x21)), 50)  # the high limit
+        self.assertEqual(self.driver.find_element(By.ID, 'heading').text, XSS_NAME + ' (' + uid + ') at ' + station)
+        self.assertEqual(self.driver.find_elements(By.TAG_NAME, 'img'), [])
+        self.assert_no_alert()
+
+        self.driver.find_element(By.ID, 'csv').click()
+        self.wait.until(lambda driver: [name for name in os.listdir(self.downloads) if name.endswith('.csv')])
+        (name,) = [name for name in os.listdir(self.downloads) if name.endswith('.csv')]
+        with open(os.path.join(self.downloads, name), newline='', encoding='utf-8') as downloaded:
+            lines = list(csv.reader(downloaded))
+        self.assertEqual(lines[0], ['date', 'time', 'temperature', 'humidity', 'name', 'UID'])
+        self.assertEqual({tuple(line[4:]) for line in lines[1:]}, {(XSS_NAME, uid)})
+        with open(ROWS_FILE, encoding='utf-8') as stored:
+            expected = [line.split('\t') for line in stored.read().splitlines()]
+        got = sorted((line[0].replace('/', '-'), line[1], float(line[2]), float(line[3])) for line in lines[1:])
+        want = sorted((date.replace('/', '-'), iotime, float(no1), float(no2)) for date, iotime, no1, no2 in expected)
+        self.assertGreater(len(want), 0)
+        self.assertEqual(got, want)
 
 
 if __name__ == '__main__':

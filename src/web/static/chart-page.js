@@ -25,14 +25,15 @@ let shown = null;
 
 function draw(chart) {
   const limitSet = (label, key, colour, axis) => ({
-    label, data: limitLine(chart.limits, key), borderColor: colour, borderDash: [6, 4], borderWidth: 1.5,
+    label, data: limitLine(chart.limits, key), borderColor: colour, backgroundColor: colour, borderDash: [6, 4],
+    borderWidth: 1.5,
     pointRadius: 0, yAxisID: axis, spanGaps: false,
   });
   const datasets = [
-    {label: 'Temperature (°C)', data: readingLine(chart, 'temperature'), borderColor: '#c0392b', pointRadius: 0,
-     borderWidth: 1.5, yAxisID: 'temperature', spanGaps: false},
-    {label: 'Humidity (%)', data: readingLine(chart, 'humidity'), borderColor: '#2471a3', pointRadius: 0,
-     borderWidth: 1.5, yAxisID: 'humidity', spanGaps: false},
+    {label: 'Temperature (°C)', data: readingLine(chart, 'temperature'), borderColor: '#c0392b',
+     backgroundColor: '#c0392b', pointRadius: 0, borderWidth: 1.5, yAxisID: 'temperature', spanGaps: false},
+    {label: 'Humidity (%)', data: readingLine(chart, 'humidity'), borderColor: '#2471a3', backgroundColor: '#2471a3',
+     pointRadius: 0, borderWidth: 1.5, yAxisID: 'humidity', spanGaps: false},
     limitSet('Temperature low limit', 'temperatureLow', '#e67e22', 'temperature'),
     limitSet('Temperature high limit', 'temperatureHigh', '#922b21', 'temperature'),
     limitSet('Humidity low limit', 'humidityLow', '#5dade2', 'humidity'),
@@ -49,11 +50,14 @@ function draw(chart) {
       normalized: true,
       scales: {
         x: {type: 'linear', min: chart.from, max: chart.to,
-            ticks: {callback: value => new Date(value).toLocaleString(), maxRotation: 0, autoSkip: true}},
+            // Seconds only where the span is short enough to need them.
+            ticks: {callback: value => Site.localTime(new Date(value)).slice(0, chart.to - chart.from < 7200000 ? 19 : 16),
+                    maxRotation: 0,
+                    maxTicksLimit: 8, includeBounds: false}},
         temperature: {type: 'linear', position: 'left', title: {display: true, text: '°C'}},
         humidity: {type: 'linear', position: 'right', title: {display: true, text: '%'}, grid: {drawOnChartArea: false}},
       },
-      plugins: {tooltip: {callbacks: {title: items => new Date(items[0].parsed.x).toLocaleString()}}},
+      plugins: {tooltip: {callbacks: {title: items => Site.localTime(new Date(items[0].parsed.x))}}},
     },
   });
 }
