@@ -2,11 +2,11 @@
 // stations, each plova-monitor with a simulated reader forwarding its data
 // log: the browser checks are browser_check.py's, run here once the
 // stations' rows, alarms and heartbeats are in.
+#include "WebProcess.h"
 #include "platform/AppPaths.h"
 #include "settings/IniFile.h"
 #include "settings/TagLimitStore.h"
 #include "settings/TagLimits.h"
-#include "support/LineProcess.h"
 #include "support/MonitorProcess.h"
 #include "support/PgSuite.h"
 #include "support/ReaderSimProcess.h"
@@ -22,10 +22,10 @@
 namespace plova {
 namespace {
 
-using test::LineProcess;
 using test::MonitorProcess;
 using test::PgServer;
 using test::ReaderSimProcess;
+using test::WebProcess;
 
 const QString kViewer = QStringLiteral("supervisor");
 const QString kViewerPassword = QStringLiteral("viewer-secret");
@@ -64,7 +64,7 @@ class WebSiteTest : public test::PgSuite
 protected:
     void SetUp() override
     {
-        if (!ReaderSimProcess::available() || !MonitorProcess::available() || qEnvironmentVariableIsEmpty("PLOVA_WEB"))
+        if (!ReaderSimProcess::available() || !MonitorProcess::available() || !WebProcess::available())
             GTEST_SKIP() << "PLOVA_READER_SIM, PLOVA_MONITOR or PLOVA_WEB is not set";
         if (const QString missing = missingBrowserPart(); !missing.isEmpty())
             GTEST_SKIP() << "no browser to test the site with: " << qPrintable(missing)
@@ -127,27 +127,6 @@ protected:
             << qPrintable(server().error());
     }
 
-    // plova-web on a free loopback port; its address.
-    QString startWeb(LineProcess &web)
-    {
-        const QString folder = test::freshFolder(QStringLiteral("web"));
-        const IniFile settings(folder + QStringLiteral("/plova-web.ini"));
-        settings.writeString("Web", "Listen", "127.0.0.1");
-        settings.writeString("Web", "Port", "0");
-        settings.writeString("Central", "Host", "127.0.0.1");
-        settings.writeString("Central", "Port", QString::number(server().port()));
-        settings.writeString("Central", "Database", database());
-        settings.writeString("Central", "SslMode", "disable");
-        // The site logs in with the visitor's password only, never libpq's own.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("PGPASSWORD"));
-        web.process().setProcessEnvironment(environment);
-        EXPECT_TRUE(web.launch(qEnvironmentVariable("PLOVA_WEB"), {"--settings", settings.path()}));
-        const std::optional<QString> port = web.waitForLine("listening on port", 10000);
-        EXPECT_TRUE(port) << qPrintable(web.errorOutput());
-        return QStringLiteral("http://127.0.0.1:") + port.value_or(QString());
-    }
-
     // The chart the browser opens, from the minute of the station's first
     // reading to the minute after its last, and its rows as the central
     // table holds them, a line each: date, time, temperature and humidity,
@@ -198,8 +177,10 @@ TEST_F(WebSiteTest, ABrowserSeesEveryStationItsAlarmsAndNamesOnlyAsText)
               QStringLiteral("0,30,20,80,0")};
     fillCentral(a, b);
     addViewer();
-    LineProcess web;
-    const QString url = startWeb(web);
+    WebProcess web;
+    const std::optional<quint16> port = web.start(server().port(), database());
+    ASSERT_TRUE(port) << qPrintable(web.errorOutput());
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(*port);
 
     int status = -1;
     const QString output = runBrowserChecks(url, a, &status);
