@@ -82,26 +82,31 @@ ListFilter listFilterFrom(const QUrlQuery &query)
             query.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)};
 }
 
-// Runs `read` over the session's connection, one call at a time; a server
-// that failed answers 502 with its reason.
+// The answer to a request that could not be read: 401 once the session's
+// connection is gone (the session ends with it), else 502 with the reason.
+QHttpServerResponse failure(WebSession &session, const QString &problem)
+{
+    if (!session.central->problem().isEmpty()) {
+        session.lost = true;
+        return problemResponse(session.central->problem() + QStringLiteral(" Log in again."), Status::Unauthorized);
+    }
+    return problemResponse(problem, Status::BadGateway);
+}
+
+// Runs `read` over the session's connection, one call at a time.
 template<typename Read>
 QHttpServerResponse overConnection(const std::shared_ptr<WebSession> &session, const QString &what, Read read)
 {
     const std::lock_guard lock(session->calls);
     QString error;
-    QHttpServerResponse response(Status::InternalServerError);
-    const bool ran = session->central->run([&](PgConnection &server) {
-        const auto result = read(server);
-        if (result)
-            response = json(QJsonDocument(*result));
+    std::optional<QHttpServerResponse> response;
+    session->central->run([&](PgConnection &server) {
+        if (const auto result = read(server))
+            response.emplace(json(QJsonDocument(*result)));
         else
-            error = server.lastError();
+            error = QStringLiteral("Could not read %1: %2").arg(what, server.lastError());
     });
-    if (!ran)
-        return problemResponse(session->central->problem(), Status::BadGateway);
-    if (!error.isNull())
-        return problemResponse(QStringLiteral("Could not read %1: %2").arg(what, error), Status::BadGateway);
-    return response;
+    return response ? std::move(*response) : failure(*session, error);
 }
 
 } // namespace
@@ -161,7 +166,11 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     const bool isGet = request.method() == QHttpServerRequest::Method::Get;
     const bool isPost = request.method() == QHttpServerRequest::Method::Post;
     const QByteArray token = cookieValue(headerValue(request.headers(), "Cookie"), kCookie);
-    const std::shared_ptr<WebSession> session = token.isEmpty() ? nullptr : m_sessions.find(token);
+    std::shared_ptr<WebSession> session = token.isEmpty() ? nullptr : m_sessions.find(token);
+    if (session && session->lost) {
+        m_sessions.remove(token);
+        session.reset();
+    }
     const QString fileName = path.startsWith(QLatin1String("/static/")) ? path.mid(8) : QString();
     // The path only: a query holds filters, never a secret, but need not be kept.
     m_log(QStringLiteral("%1 %2 (%3)")
@@ -175,7 +184,7 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         return true;
     }
     if (path == QLatin1String("/login") && isGet) {
-        answer(session ? redirect("/") : page(QStringLiteral("login.html")), makeResponder(request, socket));
+        answer(session ? redirect("/") : staticFile(QStringLiteral("login.html")), makeResponder(request, socket));
         return true;
     }
     if (isGet && kOpenFiles.contains(fileName)) {
@@ -194,7 +203,7 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         return true;
     }
     if (isGet && kPages.contains(path)) {
-        answer(page(kPages.value(path)), makeResponder(request, socket));
+        answer(staticFile(kPages.value(path)), makeResponder(request, socket));
         return true;
     }
     if (isGet && !fileName.isEmpty()) {
@@ -215,8 +224,6 @@ void WebServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *so
     answer(QHttpServerResponse("text/plain; charset=utf-8", "Not found.\n", Status::NotFound),
            makeResponder(request, socket));
 }
-
-QHttpServerResponse WebServer::page(const QString &resource) const { return staticFile(resource); }
 
 QHttpServerResponse WebServer::staticFile(const QString &name) const
 {
@@ -311,11 +318,11 @@ WebServer::Work WebServer::dataWork(const QString &path, const QUrlQuery &query,
             QString problem;
             if (chart) {
                 const auto points = readTagChart(session->central, *range, kChartColumns, &problem);
-                return points ? json(QJsonDocument(*points)) : problemResponse(problem, Status::BadGateway);
+                return points ? json(QJsonDocument(*points)) : failure(*session, problem);
             }
             const auto csv = readTagCsv(session->central, *range, &problem);
             if (!csv)
-                return problemResponse(problem, Status::BadGateway);
+                return failure(*session, problem);
             QHttpServerResponse response("text/csv; charset=utf-8", *csv);
             response.addHeader("Content-Disposition", "attachment; filename=\"range.csv\"");
             return response;

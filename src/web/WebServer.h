@@ -37,7 +37,6 @@ protected:
 private:
     using Work = std::function<QHttpServerResponse()>;
 
-    QHttpServerResponse page(const QString &resource) const;
     QHttpServerResponse staticFile(const QString &name) const;
     void logIn(const QHttpServerRequest &request, QTcpSocket *socket);
     QHttpServerResponse logOut(const QByteArray &token);

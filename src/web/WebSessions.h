@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,8 @@ struct WebSession
     QString user;
     std::shared_ptr<CentralSession> central;
     std::mutex calls;
+    // Set once the connection is gone: the next request ends the session.
+    std::atomic<bool> lost{false};
 };
 
 // The logins, each under a random token that the visitor's cookie carries;

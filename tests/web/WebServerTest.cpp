@@ -1,6 +1,7 @@
-// plova-web over HTTPS with a certificate and key from its settings: the
-// login page and a login over TLS, nothing over plain HTTP, and a settings
-// file whose certificate cannot be read refused at start.
+// plova-web as a process: over HTTPS with a certificate and key from its
+// settings (the login page and a login over TLS, nothing over plain HTTP), a
+// settings file whose certificate cannot be read refused at start, and a
+// session whose connection to the database is lost ended.
 #include "WebProcess.h"
 #include "support/LoopbackCertificate.h"
 #include "support/PgSuite.h"
@@ -20,7 +21,7 @@ namespace {
 
 using test::WebProcess;
 
-class WebHttpsTest : public test::PgSuite
+class WebServerTest : public test::PgSuite
 {
 protected:
     void SetUp() override
@@ -55,7 +56,7 @@ protected:
     QNetworkAccessManager m_network;
 };
 
-TEST_F(WebHttpsTest, ServesTheLoginOverTlsOnlyWithTheCertificateOfItsSettings)
+TEST_F(WebServerTest, ServesTheLoginOverTlsOnlyWithTheCertificateOfItsSettings)
 {
     ASSERT_FALSE(psql("CREATE ROLE supervisor LOGIN PASSWORD 'viewer-secret'").isNull());
     WebProcess web;
@@ -81,7 +82,7 @@ TEST_F(WebHttpsTest, ServesTheLoginOverTlsOnlyWithTheCertificateOfItsSettings)
     EXPECT_TRUE(web.stop());
 }
 
-TEST_F(WebHttpsTest, ACertificateThatCannotBeReadStopsTheStart)
+TEST_F(WebServerTest, ACertificateThatCannotBeReadStopsTheStart)
 {
     QFile::resize(m_folder + QStringLiteral("/server.pem"), 0);
     WebProcess web;
@@ -90,6 +91,38 @@ TEST_F(WebHttpsTest, ACertificateThatCannotBeReadStopsTheStart)
     EXPECT_EQ(web.waitForExit(10000), 2);
     EXPECT_TRUE(web.errorOutput().contains(QStringLiteral("Cannot read a certificate from")))
         << qPrintable(web.errorOutput());
+}
+
+TEST_F(WebServerTest, ASessionWhoseConnectionIsLostEndsAndTheLoginIsAskedForAgain)
+{
+    ASSERT_FALSE(psql("CREATE ROLE supervisor LOGIN PASSWORD 'viewer-secret'").isNull());
+    WebProcess web;
+    const std::optional<quint16> port = web.start(server().port(), database());
+    ASSERT_TRUE(port) << qPrintable(web.errorOutput());
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(*port);
+    const auto login = send(QUrl(base + "/login"), "user=supervisor&password=viewer-secret");
+    ASSERT_EQ(status(*login), 303);
+    const QByteArray cookie = login->rawHeader("Set-Cookie").split(';').value(0);
+
+    const auto journal = [&] {
+        QNetworkRequest request(QUrl(base + "/api/audit"));
+        request.setRawHeader("Cookie", cookie);
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 30000));
+        return status(*reply);
+    };
+    // No audit trail yet: the server's refusal is no lost connection.
+    EXPECT_EQ(journal(), 502);
+    EXPECT_EQ(journal(), 502);
+    server().stop();
+    // The request that finds the connection broken may still say so as a
+    // failed read; the next is refused, and so is every one after it.
+    const int first = journal();
+    EXPECT_TRUE(first == 502 || first == 401) << first;
+    EXPECT_EQ(journal(), 401);
+    ASSERT_TRUE(server().start()) << qPrintable(server().error());
+    EXPECT_EQ(journal(), 401);
+    EXPECT_TRUE(web.stop());
 }
 
 } // namespace
