@@ -138,6 +138,7 @@ public:
     }
     ~ForwardingStation()
     {
+        m_stopping = true;
         if (m_writer)
             m_writer->wait();
         m_forwarder->stop();
@@ -161,7 +162,7 @@ private:
         if (!log.openAppend(&failure))
             return;
         const Clock::time_point start = Clock::now();
-        for (size_t i = 0; i < m_handedAt.size(); ++i) {
+        for (size_t i = 0; i < m_handedAt.size() && !m_stopping; ++i) {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(kWriterPaceMs) * i);
             m_handedAt[i] = Clock::now();
             m_handed.store(int(i + 1), std::memory_order_release);
@@ -177,6 +178,7 @@ private:
     QString m_logPath;
     std::vector<Clock::time_point> m_handedAt;
     std::atomic<int> m_handed{0};
+    std::atomic<bool> m_stopping{false};
     std::unique_ptr<plova::CentralForwarder> m_forwarder;
     std::unique_ptr<QThread> m_writer;
 };
@@ -353,7 +355,8 @@ int main(int argc, char **argv)
     dashboards.front() = std::move(first.front());
 
     std::vector<std::unique_ptr<ForwardingStation>> stations;
-    const int readings = 60000 / kWriterPaceMs * 5; // enough for the run
+    // Enough for ten minutes; the writers stop with the run.
+    const int readings = 600000 / kWriterPaceMs;
     for (int i = 0; i < kForwardingStations; ++i)
         stations.push_back(std::make_unique<ForwardingStation>(server, i + 1, readings));
     QTest::qWait(3000); // the forwarders connect and are up to date
