@@ -36,7 +36,7 @@ async function refresh() {
     document.querySelector('#tags tbody').replaceChildren(...dashboard.tags.map(tagRow));
     document.getElementById('silence-note').textContent =
         'Red: not heard for more than ' + Site.duration(dashboard.silenceSeconds) + '.';
-    document.getElementById('updated').textContent = 'Updated ' + new Date().toLocaleTimeString() + '.';
+    document.getElementById('updated').textContent = 'Updated ' + Site.localTime(new Date()).slice(11) + '.';
     Site.showProblem('');
   } catch (error) {
     Site.showProblem(error.message);
