@@ -1,9 +1,11 @@
 #include "central/CentralRange.h"
 
+#include "central/CentralSchema.h"
 #include "central/CentralSession.h"
 #include "central/PgConnection.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -48,34 +50,74 @@ std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<CentralSession>
     std::unique_ptr<CentralRange> range(new CentralRange(std::move(session), request));
     // The extremes come with the chart's points: from every row, or from
     // the buckets, which hold every row between them.
-    const std::optional<qint64> rows = range->countRows(server, range->m_texts);
+    std::optional<std::vector<Day>> days = range->readDays(server, range->m_texts);
+    const qint64 rows = days && !days->empty() ? days->back().firstRow + days->back().rows : 0;
     std::optional<RangeChart> chart;
-    std::optional<Cursor> cursor;
-    if (rows && *rows > 0)
-        chart = range->readChart(server, range->m_texts, *rows, range->m_spanMs, chartColumns, &range->m_extremes);
-    if (chart)
-        cursor = range->declareCursor(server, CentralRangeQuery::timeOrder());
-    if (!rows || (*rows > 0 && !cursor)) {
+    std::optional<std::vector<RangeRow>> firstRows;
+    if (rows > 0) {
+        range->m_days = std::move(*days);
+        chart = range->readChart(server, range->m_texts, rows, range->m_spanMs, chartColumns, &range->m_extremes);
+        if (chart)
+            firstRows = range->timeOrderedRows(server, 0, kFirstRows);
+    }
+    if (!days || (rows > 0 && !firstRows)) {
         if (problem)
             *problem = QStringLiteral("Could not read the central database: ") + server.lastError();
         return nullptr;
     }
-    range->m_rowCount = *rows;
+    range->m_rowCount = rows;
     if (chart)
         range->m_chart = std::move(*chart);
-    if (cursor)
-        range->m_cursor = std::move(*cursor);
+    if (firstRows)
+        range->m_firstRows = std::move(*firstRows);
     return range;
+}
+
+std::optional<std::vector<CentralRange::Day>> CentralRange::readDays(PgConnection &server, const RangeTexts &texts)
+{
+    const CentralRangeQuery query(m_station, texts);
+    const auto found = server.query(CentralRangeQuery::daysStatement(), query.params());
+    if (!found)
+        return std::nullopt;
+    std::vector<Day> days;
+    qint64 before = 0;
+    for (const QStringList &row : *found) {
+        days.push_back({row[0], before, row[1].toLongLong()});
+        before += days.back().rows;
+    }
+    return days;
 }
 
 std::optional<qint64> CentralRange::countRows(PgConnection &server, const RangeTexts &texts)
 {
-    const CentralRangeQuery query(m_station, texts);
-    const auto count = server.query(
-        QStringLiteral("SELECT count(*) FROM rfidiodata WHERE ") + CentralRangeQuery::condition(), query.params());
-    if (!count || count->isEmpty())
+    const std::optional<std::vector<Day>> days = readDays(server, texts);
+    if (!days)
         return std::nullopt;
-    return count->first().value(0).toLongLong();
+    return days->empty() ? 0 : days->back().firstRow + days->back().rows;
+}
+
+std::optional<std::vector<RangeRow>> CentralRange::timeOrderedRows(PgConnection &server, qint64 first, int count) const
+{
+    const QStringList params = CentralRangeQuery(m_station, m_texts).params();
+    auto day = std::upper_bound(m_days.begin(), m_days.end(), first,
+                                [](qint64 row, const Day &d) { return row < d.firstRow; });
+    if (day != m_days.begin())
+        --day;
+    std::vector<RangeRow> rows;
+    for (; day != m_days.end() && qint64(rows.size()) < count; ++day) {
+        const qint64 from = std::max<qint64>(first + qint64(rows.size()) - day->firstRow, 0);
+        if (from >= day->rows)
+            continue;
+        const auto fetched =
+            server.queryBytes(CentralRangeQuery::dayRowsStatement(),
+                              params
+                                  + QStringList{day->date, CentralSchema::partitionDay(day->date).toString(Qt::ISODate),
+                                                QString::number(from), QString::number(count - qint64(rows.size()))});
+        if (!fetched)
+            return std::nullopt;
+        appendRows(rows, *fetched);
+    }
+    return rows;
 }
 
 std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const RangeTexts &texts, qint64 rows,
@@ -87,13 +129,13 @@ std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const Ra
     chart.detail = detail;
     if (detail == ChartDetail::Rows) {
         const auto found =
-            server.query(CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()), query.params());
+            server.queryBytes(CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()), query.params());
         if (!found)
             return std::nullopt;
         LogRange range;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        for (const QStringList &row : *found)
-            range.append(row[0].toUtf8(), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(), now);
+        for (const QByteArrayList &row : *found)
+            range.append(row[0], row[1], row[2], row[3], now);
         chart = chartOf(range);
         chart.detail = detail;
         if (extremes)
@@ -103,23 +145,11 @@ std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const Ra
     // One bucket per day, hour or minute of IOTime, as the data log's
     // summaries keep them: its first, lowest, highest and last reading.
     const SummaryLevel level = summaryLevelOf(detail);
-    // Each reading is made a number once, in the innermost query. A bucket's
-    // first and last reading come with the lowest and highest key of its
-    // rows, their order as texts followed by both readings: two plain
-    // aggregates, where ordered ones would sort every bucket four times.
-    const auto buckets = server.query(
-        QStringLiteral("SELECT iodate, slot, min(k), max(k), min(t), max(t), min(h), max(h) FROM ("
-                       "SELECT iodate, left(iotime, %1) AS slot, t, h, (coalesce(iotime, '') || ' ' || logid || ' '"
-                       " || lpad(datano::text, 20, '0') || ' ' || t || ' ' || h) COLLATE \"C\" AS k FROM ("
-                       "SELECT iodate, iotime, logid, datano, %2 AS t, %3 AS h FROM rfidiodata WHERE %4 OFFSET 0) r) k"
-                       " GROUP BY iodate, slot ORDER BY iodate COLLATE \"C\", slot COLLATE \"C\"")
-            .arg(slotLength(level))
-            .arg(CentralRangeQuery::reading("no1"), CentralRangeQuery::reading("no2"), CentralRangeQuery::condition()),
-        query.params());
+    const auto buckets = server.queryBytes(CentralRangeQuery::bucketsStatement(level), query.params());
     if (!buckets)
         return std::nullopt;
-    for (const QStringList &row : *buckets) {
-        const QStringList first = row[2].split(u' '), last = row[3].split(u' ');
+    for (const QByteArrayList &row : *buckets) {
+        const QByteArrayList first = row[2].split(' '), last = row[3].split(' ');
         const QuantitySummary temperature{row[4].toDouble(), row[5].toDouble(),
                                           first.value(first.size() - 2).toDouble(),
                                           last.value(last.size() - 2).toDouble()};
@@ -129,7 +159,7 @@ std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const Ra
             extremes->add(temperature.minimum, humidity.minimum);
             extremes->add(temperature.maximum, humidity.maximum);
         }
-        chart.addBucket(m_clock, row[0].toUtf8(), row[1].toUtf8(), level, temperature, humidity);
+        chart.addBucket(m_clock, row[0], row[1], level, temperature, humidity);
     }
     chart.sortByTime();
     return chart;
@@ -179,27 +209,34 @@ std::optional<std::vector<RangeRow>> CentralRange::fetchRows(PgConnection &serve
     // from row n on, counted from 0.
     if (!server.exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(first).arg(cursor)))
         return std::nullopt;
-    const auto fetched = server.query(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(cursor));
+    const auto fetched = server.queryBytes(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(cursor));
     if (!fetched)
         return std::nullopt;
     std::vector<RangeRow> rows;
-    rows.reserve(size_t(fetched->size()));
-    for (const QStringList &row : *fetched)
-        rows.push_back({LogRange::storedDate(row[0].toUtf8()), row[1].toUtf8(), row[2].toUtf8(), row[3].toUtf8(),
-                        row[0].toUtf8()});
+    appendRows(rows, *fetched);
     return rows;
+}
+
+void CentralRange::appendRows(std::vector<RangeRow> &rows, const QList<QByteArrayList> &fetched)
+{
+    rows.reserve(rows.size() + size_t(fetched.size()));
+    for (const QByteArrayList &row : fetched)
+        rows.push_back({LogRange::storedDate(row[0]), row[1], row[2], row[3], row[0]});
 }
 
 std::vector<RangeRow> CentralRange::rows(qint64 first, int count)
 {
-    if (m_cursor.name.isEmpty() || count <= 0 || first < 0 || first >= m_rowCount)
+    if (count <= 0 || first < 0 || first >= m_rowCount)
         return {};
-    const std::vector<RangeRow> &kept = m_cursor.firstRows;
+    const bool timeOrder = m_cursor.name.isEmpty();
+    const std::vector<RangeRow> &kept = timeOrder ? m_firstRows : m_cursor.firstRows;
     const qint64 last = std::min(first + count, m_rowCount);
     if (last <= qint64(kept.size()))
         return {kept.begin() + first, kept.begin() + last};
     std::optional<std::vector<RangeRow>> fetched;
-    m_session->run([&](PgConnection &server) { fetched = fetchRows(server, m_cursor.name, first, count); });
+    m_session->run([&](PgConnection &server) {
+        fetched = timeOrder ? timeOrderedRows(server, first, count) : fetchRows(server, m_cursor.name, first, count);
+    });
     return fetched.value_or(std::vector<RangeRow>());
 }
 
@@ -211,7 +248,8 @@ bool CentralRange::sortBy(int column, bool descending, const Progress &)
         m_session->run([&](PgConnection &server) { cursor = declareCursor(server, order); });
     if (!cursor)
         return false;
-    m_session->closeLater(m_cursor.name);
+    if (!m_cursor.name.isEmpty())
+        m_session->closeLater(m_cursor.name);
     m_cursor = std::move(*cursor);
     return true;
 }

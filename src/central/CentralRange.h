@@ -35,23 +35,35 @@ public:
 
 private:
     CentralRange(std::shared_ptr<CentralSession> session, const RangeRequest &request);
-    // The rows between the texts' ends.
+    // The rows between the texts' ends of each IODate, in time order.
+    struct Day
+    {
+        QString date;
+        qint64 firstRow = 0; // its first row's place in the range
+        qint64 rows = 0;
+    };
+    std::optional<std::vector<Day>> readDays(PgConnection &server, const RangeTexts &texts);
     std::optional<qint64> countRows(PgConnection &server, const RangeTexts &texts);
     // The chart of the rows between the texts' ends, `rows` of them over
     // `spanMs`, and their extremes when asked.
     std::optional<RangeChart> readChart(PgConnection &server, const RangeTexts &texts, qint64 rows, qint64 spanMs,
                                         int chartColumns, RangeExtremes *extremes = nullptr);
-    // A cursor the server keeps until closed, with its first rows.
+    // A cursor the server keeps until closed, with its first rows, for an
+    // order other than time.
     struct Cursor
     {
         QString name;
         std::vector<RangeRow> firstRows;
     };
+    // Rows in time order from row `first` on, day by day: a day's rows come
+    // straight from the index, and no cursor keeps the whole range.
+    std::optional<std::vector<RangeRow>> timeOrderedRows(PgConnection &server, qint64 first, int count) const;
     // A cursor over the range's rows in `order`; nothing when the server
     // cannot make it.
     std::optional<Cursor> declareCursor(PgConnection &server, const QString &order);
     static std::optional<std::vector<RangeRow>> fetchRows(PgConnection &server, const QString &cursor, qint64 first,
                                                           int count);
+    static void appendRows(std::vector<RangeRow> &rows, const QList<QByteArrayList> &fetched);
 
     std::shared_ptr<CentralSession> m_session;
     QString m_station;
@@ -60,7 +72,10 @@ private:
     qint64 m_rowCount = 0;
     RangeExtremes m_extremes;
     RangeChart m_chart;
+    std::vector<Day> m_days;
+    // Empty while the rows are in time order.
     Cursor m_cursor;
+    std::vector<RangeRow> m_firstRows;
     LocalClock m_clock;
 };
 

@@ -1,6 +1,7 @@
 #include "central/CentralRangeQuery.h"
 
 #include "central/CentralSchema.h"
+#include "central/CentralSummary.h"
 
 namespace plova {
 
@@ -32,12 +33,110 @@ const QString &CentralRangeQuery::condition()
 
 QString CentralRangeQuery::reading(const char *column)
 {
-    // Blanks around it and one leading plus sign are allowed; the exponent
-    // is bounded so that no text overflows the cast.
+    // Null in the typed column where the text is no number.
+    return QStringLiteral("coalesce(%1value, 0)").arg(QLatin1String(column));
+}
+
+namespace {
+
+// Which summaries hold only rows of the range. A day strictly between the
+// range's first and last date has all its rows in it, whatever their time.
+// On those two dates an hour slot (the first two characters of IOTime, or
+// all of a shorter one) that compares past the start time's two (on the
+// first) and before the end time's two (on the last) has too: its IOTimes
+// all compare past the one and before the other.
+QString wholeDay(const QString &date) { return QStringLiteral("(%1 > $3::text AND %1 < $4::text)").arg(date); }
+
+QString wholeHourOfFirstOrLastDay(const QString &date, const QString &timed, const QString &slot)
+{
     return QStringLiteral(
-               "(CASE WHEN btrim(%1, E' \\t\\r\\n') ~ '^\\+?-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]{1,3})?$'"
-               " THEN regexp_replace(btrim(%1, E' \\t\\r\\n'), '^\\+', '')::numeric ELSE 0 END)")
-        .arg(QLatin1String(column));
+               "(%1 IN ($3::text, $4::text) AND %2"
+               " AND (%1 > $3::text OR %3 > left($5::text, 2)) AND (%1 < $4::text OR %3 < left($6::text, 2)))")
+        .arg(date, timed, slot);
+}
+
+// The range's rows that no whole day or hour holds. They lie in the start
+// time's hour on the first date and in the end time's hour on the last (the
+// viewer's time texts are digits), which bounds the index's range to them.
+const QString &rowsOutsideSummaries()
+{
+    static const QString rows =
+        CentralRangeQuery::condition()
+        + QStringLiteral(" AND ioday IN ($7::date, $8::date, '%1'::date)"
+                         " AND ((iodate COLLATE \"C\" = $3::text AND iotime COLLATE \"C\" <"
+                         " left($5::text, 1) || chr(ascii(substr($5::text, 2, 1)) + 1))"
+                         " OR (iodate COLLATE \"C\" = $4::text AND iotime COLLATE \"C\" >= left($6::text, 2)))"
+                         " AND %2 IS NOT TRUE")
+              .arg(CentralSchema::kUndated.toString(Qt::ISODate),
+                   wholeHourOfFirstOrLastDay(QStringLiteral("iodate COLLATE \"C\""),
+                                             QStringLiteral("iotime IS NOT NULL"),
+                                             QStringLiteral("left(iotime, 2) COLLATE \"C\"")));
+    return rows;
+}
+
+const QString kSummaryOfTag = QStringLiteral("station = $1::text AND rfiduid = $2::text");
+
+// A bucket's columns from a summary: its slot at this level, then its first
+// and last keys and extremes.
+QString summaryBuckets(const char *table, const QString &slot, const QString &where)
+{
+    return QStringLiteral("SELECT iodate, %2 AS slot, firstrow AS f, lastrow AS l, no1min AS tmin, no1max AS tmax,"
+                          " no2min AS hmin, no2max AS hmax FROM %1 WHERE %3 AND %4")
+        .arg(QLatin1String(table), slot, kSummaryOfTag, where);
+}
+
+} // namespace
+
+const QString &CentralRangeQuery::daysStatement()
+{
+    static const QString statement =
+        QStringLiteral("SELECT iodate, sum(n) FROM ("
+                       "SELECT iodate, readings AS n FROM rfidioday WHERE %1 AND %2"
+                       " UNION ALL SELECT iodate, readings FROM rfidiohour WHERE %1 AND %3"
+                       " UNION ALL SELECT iodate COLLATE \"C\", count(*) FROM rfidiodata WHERE %4 GROUP BY iodate) d"
+                       " GROUP BY iodate ORDER BY iodate")
+            .arg(kSummaryOfTag, wholeDay(QStringLiteral("iodate")),
+                 wholeHourOfFirstOrLastDay(QStringLiteral("iodate"), QStringLiteral("timed"), QStringLiteral("slot")),
+                 rowsOutsideSummaries());
+    return statement;
+}
+
+QString CentralRangeQuery::dayRowsStatement()
+{
+    return QStringLiteral("SELECT iodate, iotime, no1, no2 FROM rfidiodata WHERE ") + condition()
+           + QStringLiteral(" AND iodate COLLATE \"C\" = $9::text AND ioday IN ($10::date, '%1'::date)"
+                            " ORDER BY %2 OFFSET $11::bigint LIMIT $12::bigint")
+                 .arg(CentralSchema::kUndated.toString(Qt::ISODate), timeOrder());
+}
+
+QString CentralRangeQuery::bucketsStatement(SummaryLevel level)
+{
+    // The slot of a row without IOTime is null, as left() makes it.
+    const QString rowBuckets =
+        QStringLiteral("SELECT iodate, left(iotime, %1) AS slot, k AS f, k AS l, t AS tmin, t AS tmax, h AS hmin,"
+                       " h AS hmax FROM (SELECT iodate, iotime, %2 AS k, %3 AS t, %4 AS h FROM rfidiodata WHERE %5) r")
+            .arg(slotLength(level))
+            .arg(CentralSummary::rowKey(), reading("no1"), reading("no2"),
+                 level == SummaryLevel::Minute ? condition() : rowsOutsideSummaries());
+    const QString wholeHours =
+        wholeHourOfFirstOrLastDay(QStringLiteral("iodate"), QStringLiteral("timed"), QStringLiteral("slot"));
+    QStringList parts;
+    if (level == SummaryLevel::Day) {
+        const QString daySlot = QStringLiteral("CASE WHEN timed THEN '' END");
+        parts << summaryBuckets("rfidioday", daySlot, wholeDay(QStringLiteral("iodate")))
+              << summaryBuckets("rfidiohour", daySlot, wholeHours);
+    } else if (level == SummaryLevel::Hour) {
+        parts << summaryBuckets("rfidiohour", QStringLiteral("CASE WHEN timed THEN slot END"),
+                                QStringLiteral("(%1 OR %2)").arg(wholeDay(QStringLiteral("iodate")), wholeHours));
+    }
+    parts << rowBuckets;
+    // The first and last reading of a bucket come with its lowest and highest
+    // key, both readings behind the key's order.
+    return QStringLiteral("SELECT iodate, slot, min(f), max(l), min(tmin), max(tmax), min(hmin), max(hmax) FROM ("
+                          "SELECT iodate COLLATE \"C\" AS iodate, slot COLLATE \"C\" AS slot, f COLLATE \"C\" AS f,"
+                          " l COLLATE \"C\" AS l, tmin, tmax, hmin, hmax FROM (%1) u) b"
+                          " GROUP BY iodate, slot ORDER BY iodate, slot")
+        .arg(parts.join(QStringLiteral(" UNION ALL ")));
 }
 
 const QString &CentralRangeQuery::timeOrder()

@@ -101,15 +101,17 @@ const QString kSummaryColumns = QStringLiteral(
     " no1min double precision NOT NULL, no1max double precision NOT NULL, no1sum double precision NOT NULL,"
     " no2min double precision NOT NULL, no2max double precision NOT NULL, no2sum double precision NOT NULL,");
 
-// Then an index that reads a tag's range in the order its texts compare,
+// Then an index that reads a tag's range in the order its texts compare (the
+// viewer's time order),
 // the summaries per hour and day made from the readings there, and each
 // station's last contact.
 QStringList migrateToVersion3()
 {
     return {
         QStringLiteral("DROP INDEX rfidiodata_uid_time"),
-        QStringLiteral("CREATE INDEX rfidiodata_range ON rfidiodata (station, rfiduid, iodate COLLATE \"C\","
-                       " iotime COLLATE \"C\")"),
+        QStringLiteral(
+            "CREATE INDEX rfidiodata_range ON rfidiodata (station, rfiduid, iodate COLLATE \"C\" NULLS FIRST,"
+            " iotime COLLATE \"C\" NULLS FIRST)"),
         QStringLiteral("CREATE TABLE rfidiohour (station text NOT NULL, rfiduid text NOT NULL,"
                        " iodate text COLLATE \"C\" NOT NULL, timed boolean NOT NULL, slot text COLLATE \"C\" NOT NULL,")
             + kSummaryColumns + QStringLiteral(" PRIMARY KEY (station, rfiduid, iodate, timed, slot))"),

@@ -7,14 +7,13 @@ namespace {
 // The aggregates of both summaries over the readings `r` of one bucket, and
 // how a bucket already there takes more of them.
 const QString kColumns = QStringLiteral("readings, firstrow, lastrow, no1min, no1max, no1sum, no2min, no2max, no2sum");
-const QString kAggregates =
-    QStringLiteral("count(*), min(k), max(k), min(t), max(t), sum(t), min(h), max(h), sum(h)");
-const QString kMerge = QStringLiteral(
-    "readings = s.readings + excluded.readings, firstrow = least(s.firstrow, excluded.firstrow),"
-    " lastrow = greatest(s.lastrow, excluded.lastrow), no1min = least(s.no1min, excluded.no1min),"
-    " no1max = greatest(s.no1max, excluded.no1max), no1sum = s.no1sum + excluded.no1sum,"
-    " no2min = least(s.no2min, excluded.no2min), no2max = greatest(s.no2max, excluded.no2max),"
-    " no2sum = s.no2sum + excluded.no2sum");
+const QString kAggregates = QStringLiteral("count(*), min(k), max(k), min(t), max(t), sum(t), min(h), max(h), sum(h)");
+const QString kMerge =
+    QStringLiteral("readings = s.readings + excluded.readings, firstrow = least(s.firstrow, excluded.firstrow),"
+                   " lastrow = greatest(s.lastrow, excluded.lastrow), no1min = least(s.no1min, excluded.no1min),"
+                   " no1max = greatest(s.no1max, excluded.no1max), no1sum = s.no1sum + excluded.no1sum,"
+                   " no2min = least(s.no2min, excluded.no2min), no2max = greatest(s.no2max, excluded.no2max),"
+                   " no2sum = s.no2sum + excluded.no2sum");
 
 } // namespace
 
@@ -23,9 +22,9 @@ namespace CentralSummary {
 const QString &rowKey()
 {
     // Both readings as the viewer shows them: 0 for a text that is no number.
-    static const QString key = QStringLiteral(
-        "((coalesce(iotime, '') || ' ' || logid || ' ' || lpad(datano::text, 20, '0') || ' '"
-        " || coalesce(no1value, 0) || ' ' || coalesce(no2value, 0)) COLLATE \"C\")");
+    static const QString key =
+        QStringLiteral("((coalesce(iotime, '') || ' ' || logid || ' ' || lpad(datano::text, 20, '0') || ' '"
+                       " || coalesce(no1value, 0) || ' ' || coalesce(no2value, 0)) COLLATE \"C\")");
     return key;
 }
 

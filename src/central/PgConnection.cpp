@@ -270,20 +270,38 @@ bool PgConnection::exec(const QString &statement, const QStringList &params)
 
 std::optional<QList<QStringList>> PgConnection::query(const QString &statement, const QStringList &params)
 {
+    const std::optional<QList<QByteArrayList>> rows = queryBytes(statement, params);
+    if (!rows)
+        return std::nullopt;
+    QList<QStringList> table;
+    table.reserve(rows->size());
+    for (const QByteArrayList &row : *rows) {
+        QStringList line;
+        line.reserve(row.size());
+        for (const QByteArray &value : row)
+            line << (value.isNull() ? QString() : QString::fromUtf8(value));
+        table << line;
+    }
+    return table;
+}
+
+std::optional<QList<QByteArrayList>> PgConnection::queryBytes(const QString &statement, const QStringList &params)
+{
     const std::optional<Result> result = run(statement, params);
     if (!result)
         return std::nullopt;
     PGresult *rows = result->result.get();
-    QList<QStringList> table;
+    QList<QByteArrayList> table;
     const int rowCount = PQntuples(rows);
     const int columns = PQnfields(rows);
     table.reserve(rowCount);
     for (int row = 0; row < rowCount; ++row) {
-        QStringList line;
+        QByteArrayList line;
+        line.reserve(columns);
         for (int column = 0; column < columns; ++column)
             line << (PQgetisnull(rows, row, column)
-                         ? QString()
-                         : QString::fromUtf8(PQgetvalue(rows, row, column), PQgetlength(rows, row, column)));
+                         ? QByteArray()
+                         : QByteArray(PQgetvalue(rows, row, column), PQgetlength(rows, row, column)));
         table << line;
     }
     return table;

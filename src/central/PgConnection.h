@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,8 @@ public:
     bool exec(const QString &statement, const QStringList &params = {});
     // The rows of a query as texts; nothing when it fails.
     std::optional<QList<QStringList>> query(const QString &statement, const QStringList &params = {});
+    // The same as UTF-8 bytes (null for NULL), for many rows.
+    std::optional<QList<QByteArrayList>> queryBytes(const QString &statement, const QStringList &params = {});
     // COPY ... FROM STDIN with data in the text format.
     bool copyIn(const QString &copyStatement, const QByteArray &data);
 

@@ -342,6 +342,58 @@ TEST_F(CentralForwarderTest, AFailureSaysWhatFailedAndTheReadingsWait)
     EXPECT_EQ(count->front().front().toInt(), 30);
 }
 
+// Each pass writes the station's contact, with the rows of each batch in
+// one transaction: how far behind central is (the age of the oldest reading
+// still waiting, 0 once none waits), and again at every pass with nothing to
+// send.
+TEST_F(CentralForwarderTest, EachPassWritesTheStationsContactAndLag)
+{
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    forwarder.reset();
+    // Every write of the row, with the readings its transaction saw.
+    ASSERT_FALSE(psql("CREATE TABLE contactlog (n serial, station text, lag double precision, readings bigint,"
+                      " lastcontact timestamptz);"
+                      " CREATE FUNCTION logcontact() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                      " INSERT INTO contactlog (station, lag, readings, lastcontact) VALUES (NEW.station,"
+                      " NEW.lagseconds, (SELECT count(*) FROM rfidiodata), NEW.lastcontact); RETURN NEW; END $$;"
+                      " CREATE TRIGGER logcontact AFTER INSERT OR UPDATE ON centralstation FOR EACH ROW"
+                      " EXECUTE FUNCTION logcontact()")
+                     .isNull())
+        << qPrintable(server().error());
+
+    const QDate first = QDate::currentDate().addDays(-100);
+    appendReadings(12'000, first);
+    states.clear();
+    startForwarder();
+    ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
+    // Readings i are ten minutes apart from `first` on.
+    const auto ageOf = [&](int reading) {
+        return double(
+            QDateTime(first, QTime(0, 0)).addSecs(600 * qint64(reading)).secsTo(QDateTime::currentDateTime()));
+    };
+    const QStringList writes =
+        psql("SELECT string_agg(readings || ' ' || round(lag), ',' ORDER BY n) FROM (SELECT * FROM contactlog"
+             " ORDER BY n LIMIT 3) c")
+            .split(u',');
+    ASSERT_EQ(writes.size(), 3);
+    const auto expectWrite = [](const QString &write, const char *readings, double lag) {
+        const QStringList fields = write.split(u' ');
+        EXPECT_EQ(fields.value(0), QLatin1String(readings)) << qPrintable(write);
+        EXPECT_NEAR(fields.value(1).toDouble(), lag, 300) << qPrintable(write);
+    };
+    expectWrite(writes[0], "5000", ageOf(5000));
+    expectWrite(writes[1], "10000", ageOf(10000));
+    expectWrite(writes[2], "12000", 0);
+
+    // Nothing to send: the contact still comes, pass after pass.
+    const QString contact = psql("SELECT lastcontact FROM centralstation WHERE station = 'Cold room 1'");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return psql("SELECT lastcontact FROM centralstation WHERE station = 'Cold room 1'") != contact; }, 5000));
+    EXPECT_EQ(psql("SELECT lagseconds FROM centralstation"), "0");
+    EXPECT_EQ(psql("SELECT count(DISTINCT station) || ' ' || min(readings) FROM contactlog WHERE n > 3"), "1 12000");
+}
+
 // Once stop() returns the thread has ended entirely, what libpq's libraries
 // keep for it freed, so a program that ends at once loses nothing.
 TEST_F(CentralForwarderTest, StopReturnsOnceItsThreadHasEnded)
