@@ -27,7 +27,6 @@ WebSettings loadWebSettings(const IniFile &file)
     settings.chartScript = web.text(QStringLiteral("ChartScript"), kDefaultChartScript);
 
     const SettingsSection central(file, QStringLiteral("Central"));
-    settings.central.station.clear();
     settings.central.host = central.text(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
     settings.central.port = central.whole(QStringLiteral("Port"), CentralSettings::kDefaultPort, 1, 65535);
     settings.central.database = central.text(QStringLiteral("Database"), settings.central.database);
