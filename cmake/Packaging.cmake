@@ -11,8 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 humidity through a tag reader on a serial port or over TCP: a live grid and
 charts against adjustable limits with alarms, and a data log of every reading
 that can be browsed, charted and printed. plova-monitor logs a reader
-without any window, as a systemd user service. The simulated reader
-plova-reader-sim lets it run without hardware.")
+without any window, as a systemd user service. plova-web shows every
+station of a central PostgreSQL database in the browser, as a system
+service. The simulated reader plova-reader-sim lets it run without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -22,7 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Plugins Qt loads at run time do not show up there: the windows need a
 # platform plugin (libqt6gui6 only recommends it, so an install without
-# recommends could open no window).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# recommends could open no window). plova-web serves the chart script of
+# libjs-chart.js to its pages.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libjs-chart.js")
 
 include(CPack)

@@ -9,6 +9,14 @@ CentralSession::CentralSession(CentralSettings settings, PgLimits limits, Centra
 {
 }
 
+CentralSession::CentralSession(CentralSettings settings, PgLimits limits, std::unique_ptr<PgConnection> server)
+    : m_settings(std::move(settings)),
+      m_limits(limits),
+      m_server(std::move(server)),
+      m_reconnects(false)
+{
+}
+
 bool CentralSession::run(const std::function<void(PgConnection &)> &call)
 {
     if (!m_runner)
@@ -52,6 +60,10 @@ void CentralSession::closeLater(const QString &cursor) { m_staleCursors << curso
 
 void CentralSession::connectAndCall(const std::function<void(PgConnection &)> &call, QStringList staleCursors)
 {
+    if ((!m_server || m_server->isBroken()) && !m_reconnects) {
+        m_problem = QStringLiteral("The connection to the central database was lost.");
+        return;
+    }
     if (!m_server || m_server->isBroken()) {
         // A new connection holds none of the old one's cursors.
         staleCursors.clear();

@@ -21,6 +21,9 @@ class CentralSession
 {
 public:
     CentralSession(CentralSettings settings, PgLimits limits, CentralRunner runner);
+    // Over a connection made already (with a password that was not kept),
+    // never made again: once it breaks, calls fail.
+    CentralSession(CentralSettings settings, PgLimits limits, std::unique_ptr<PgConnection> server);
 
     // Runs `call` with the connection through the runner; false when there
     // is no connection (problem() says why) or a call runs already.
@@ -42,6 +45,7 @@ private:
     CentralRunner m_runner;
     PgInterrupt m_interrupt;
     std::unique_ptr<PgConnection> m_server;
+    bool m_reconnects = true;
     QStringList m_staleCursors;
     bool m_busy = false;
     QString m_problem;

@@ -84,7 +84,8 @@ void PgInterrupt::clear()
 }
 
 std::unique_ptr<PgConnection> PgConnection::open(const CentralSettings &settings, QString *failure,
-                                                 const PgLimits &limits, PgInterrupt *interrupt)
+                                                 const PgLimits &limits, PgInterrupt *interrupt,
+                                                 const QByteArray &password)
 {
     const QByteArray host = settings.host.toUtf8();
     const QByteArray port = QByteArray::number(settings.port);
@@ -104,6 +105,10 @@ std::unique_ptr<PgConnection> PgConnection::open(const CentralSettings &settings
     if (!user.isEmpty()) {
         keywords.push_back("user");
         values.push_back(user.constData());
+    }
+    if (!password.isEmpty()) {
+        keywords.push_back("password");
+        values.push_back(password.constData());
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);

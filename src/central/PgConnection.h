@@ -56,9 +56,12 @@ public:
     // Null, with *failure saying plainly what went wrong, when the server
     // cannot be reached or refuses the connection, or `interrupt` was raised.
     // The connection's statements are bounded by `limits` and end early when
-    // `interrupt` (kept by the caller, may be null) is raised.
+    // `interrupt` (kept by the caller, may be null) is raised. A `password`
+    // given is used for this connection only; without one libpq finds its
+    // own (~/.pgpass, PGPASSWORD).
     static std::unique_ptr<PgConnection> open(const CentralSettings &settings, QString *failure,
-                                              const PgLimits &limits = {}, PgInterrupt *interrupt = nullptr);
+                                              const PgLimits &limits = {}, PgInterrupt *interrupt = nullptr,
+                                              const QByteArray &password = {});
     ~PgConnection();
     PgConnection(const PgConnection &) = delete;
     PgConnection &operator=(const PgConnection &) = delete;

@@ -42,8 +42,20 @@ ExportResult exportRangeCsv(RangeRows &range, const QString &name, const QString
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return ExportResult::Failed;
+    const ExportResult written = writeRangeCsv(range, name, uid, file, progress);
+    // QSaveFile drops what it wrote unless committed.
+    if (written != ExportResult::Written)
+        return written;
+    return file.commit() ? ExportResult::Written : ExportResult::Failed;
+}
+
+ExportResult writeRangeCsv(RangeRows &range, const QString &name, const QString &uid, QIODevice &out,
+                           const std::function<bool(qint64 done, qint64 total)> &progress)
+{
     const QByteArray tail = ',' + csvTextField(name).toUtf8() + ',' + csvTextField(uid).toUtf8() + "\r\n";
-    file.write("date,time,temperature,humidity,name,UID\r\n");
+    const QByteArray title = "date,time,temperature,humidity,name,UID\r\n";
+    if (out.write(title) != title.size())
+        return ExportResult::Failed;
     const qint64 total = range.rowCount();
     QByteArray lines;
     for (qint64 done = 0; done < total;) {
@@ -55,13 +67,13 @@ ExportResult exportRangeCsv(RangeRows &range, const QString &name, const QString
             lines += dateText(row) + ',' + csvTextField(QString::fromUtf8(row.time)).toUtf8() + ','
                      + readingText(row.no1) + ',' + readingText(row.no2) + tail;
         }
-        if (file.write(lines) != lines.size())
+        if (out.write(lines) != lines.size())
             return ExportResult::Failed;
         done += qint64(rows.size());
         if (progress && !progress(done, total))
-            return ExportResult::Cancelled; // QSaveFile drops what it wrote
+            return ExportResult::Cancelled;
     }
-    return file.commit() ? ExportResult::Written : ExportResult::Failed;
+    return ExportResult::Written;
 }
 
 } // namespace plova

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QIODevice;
+
 namespace plova {
 
 class RangeRows;
@@ -23,5 +25,9 @@ enum class ExportResult { Written, Cancelled, Failed };
 // cancels by returning false.
 ExportResult exportRangeCsv(RangeRows &range, const QString &name, const QString &uid, const QString &path,
                             const std::function<bool(qint64 done, qint64 total)> &progress = {});
+// The same lines written to `out`, which keeps what was written before a
+// cancel or a failure.
+ExportResult writeRangeCsv(RangeRows &range, const QString &name, const QString &uid, QIODevice &out,
+                           const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
 } // namespace plova

@@ -34,15 +34,6 @@ std::optional<QJsonObject> SmtpSink::waitForMail(int timeoutMs)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-bool makeLoopbackCertificate(const QString &folder)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                   "subjectAltName=IP:127.0.0.1", "-keyout", folder + "/server.key", "-out", folder + "/server.pem"});
-    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
-}
-
 bool writeNetrc(const QString &home, const QString &user, const QString &password)
 {
     QFile netrc(home + QStringLiteral("/.netrc"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackCertificate.h"
+
 #include "support/LineProcess.h"
 
 #include <QJsonObject>
@@ -34,11 +36,6 @@ public:
 private:
     int m_port = 0;
 };
-
-// A key and a self-signed certificate for 127.0.0.1 made with openssl in
-// folder, as "<folder>/server.key" and "<folder>/server.pem"; false when
-// openssl fails.
-bool makeLoopbackCertificate(const QString &folder);
 
 // Writes home's .netrc (mode 0600) with the login for 127.0.0.1.
 bool writeNetrc(const QString &home, const QString &user, const QString &password);
