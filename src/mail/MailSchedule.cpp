@@ -64,25 +64,33 @@ QString alarmKey(const AlarmEvent &event)
     return QString();
 }
 
+QList<MailSchedule::Open>::iterator MailSchedule::openOf(const AlarmEvent &event)
+{
+    return std::find_if(m_open.begin(), m_open.end(),
+                        [&](const Open &alarm) { return sameAlarm(alarm.raised, event); });
+}
+
 void MailSchedule::note(const AlarmEvent &event, qint64 nowMs)
 {
     if (topicOf(event.kind) == Topic::None)
         return;
-    const auto same =
-        std::find_if(m_open.begin(), m_open.end(), [&](const Open &alarm) { return sameAlarm(alarm.raised, event); });
-    if (same != m_open.end() && same->carriedUntilMs && opens(event.kind)) {
+    // An alarm is open at most once: each raise replaces the one before.
+    const auto same = openOf(event);
+    const bool wasOpen = same != m_open.end();
+    if (wasOpen && same->carriedUntilMs && opens(event.kind)) {
         same->carriedUntilMs.reset();
         ++m_revision;
         return;
     }
-    const bool closed = m_open.removeIf([&](const Open &alarm) { return sameAlarm(alarm.raised, event); }) > 0;
+    if (wasOpen)
+        m_open.erase(same);
     if (opens(event.kind)) {
         Open alarm;
         alarm.raised = event;
         alarm.openedMs = nowMs;
         m_open.append(alarm);
     }
-    if (closed || opens(event.kind))
+    if (wasOpen || opens(event.kind))
         ++m_revision;
 }
 
@@ -94,8 +102,7 @@ QList<MailSchedule::OpenAlarm> MailSchedule::openAlarms() const
 void MailSchedule::carryOver(const QList<OpenAlarm> &alarms, qint64 nowMs)
 {
     for (const OpenAlarm &alarm : alarms) {
-        const auto same = std::find_if(m_open.begin(), m_open.end(),
-                                       [&](const Open &open) { return sameAlarm(open.raised, alarm.raised); });
+        const auto same = openOf(alarm.raised);
         if (same != m_open.end()) {
             // Raised again before this was read: it goes on as it was.
             static_cast<OpenAlarm &>(*same) = alarm;

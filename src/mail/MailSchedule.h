@@ -71,6 +71,8 @@ private:
         std::optional<qint64> carriedUntilMs;
     };
 
+    // The open alarm the event speaks of, or end().
+    QList<Open>::iterator openOf(const AlarmEvent &event);
     std::optional<qint64> escalationMs(const Open &alarm, const MailSettings &settings) const;
     std::optional<qint64> reminderMs(const Open &alarm, const MailSettings &settings) const;
     std::optional<qint64> allClearMs(const MailSettings &settings, const QDateTime &now) const;
