@@ -56,16 +56,22 @@ QByteArray numberOrNull(const QByteArray &text)
     return ok && qIsFinite(value) ? QByteArray::number(value, 'g', 17) : QByteArray();
 }
 
-// A reading's text as the typed column holds it: the number the viewer
-// reads from it (shortest form that reads back the same), or null.
-QByteArray readingOrNull(const QByteArray &text)
+// The number the viewer reads from a reading's text. Plus zero: the viewer
+// shows -0 as 0.
+std::optional<double> readingOf(const QByteArray &text)
 {
     const std::optional<double> value = LogRange::readingNumber(text);
+    return value ? std::optional(*value + 0.0) : std::nullopt;
+}
+
+// A reading as the typed column holds it (shortest form that reads back the
+// same), or null.
+QByteArray readingOrNull(std::optional<double> value)
+{
     if (!value)
         return QByteArray();
     char digits[32];
-    // Plus zero: the viewer shows -0 as 0.
-    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), *value + 0.0);
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), *value);
     return error == std::errc() ? QByteArray(digits, end - digits) : QByteArray();
 }
 
@@ -155,7 +161,7 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
                            const QList<QByteArrayList> &rows)
     : m_table(table),
       m_station(station),
-      m_logId(logId),
+      m_hours(station.toUtf8(), logId.toUtf8()),
       m_rowCount(int(rows.size()))
 {
     const QByteArray stationText = station.toUtf8();
@@ -168,8 +174,6 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
     QByteArray dayText;
     LocalClock clock;
     m_copyText.reserve(rows.size() * 160);
-    if (!rows.isEmpty())
-        m_firstRowNumber = rows.first()[0].toLongLong();
     for (const QByteArrayList &row : rows) {
         CopyLine line(m_copyText);
         line << stationText << logIdText << row[0];
@@ -201,10 +205,16 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
             dayText = day.toString(Qt::ISODate).toLatin1();
         }
         line << dayText;
-        if (table == LocalOutbox::Table::Readings)
-            line << timestampOrNull(clock, row[3], row[4]) << readingOrNull(row[5]) << readingOrNull(row[6]);
+        const qint64 rowNumber = row[0].toLongLong();
+        if (table == LocalOutbox::Table::Readings) {
+            const std::optional<double> no1 = readingOf(row[5]), no2 = readingOf(row[6]);
+            line << timestampOrNull(clock, row[3], row[4]) << readingOrNull(no1) << readingOrNull(no2);
+            // A reading without a tag or a date is in no range the viewer reads.
+            if (!row[2].isNull() && !row[3].isNull())
+                m_hours.add(row[2], row[3], row[4], rowNumber, no1.value_or(0), no2.value_or(0));
+        }
         m_days.insert(day);
-        m_lastRowNumber = std::max(m_lastRowNumber, row[0].toLongLong());
+        m_lastRowNumber = std::max(m_lastRowNumber, rowNumber);
     }
     for (const QByteArrayList &tag : std::as_const(tags)) {
         CopyLine line(m_tagCopyText);
@@ -256,12 +266,11 @@ bool CentralBatch::store(PgConnection &server, const QString &fromStaging) const
     if (m_table != LocalOutbox::Table::Readings)
         return fromStaging.isEmpty() || server.exec(fromStaging);
     // The readings' summaries take the rows that went in, in the same
-    // transaction, so that they never disagree with the rows.
+    // transaction, so that they never disagree with the rows: all of the
+    // batch, summed up here, or those the server did not have yet.
     if (!fromStaging.isEmpty())
         return server.exec(CentralSummary::addStatement(fromStaging + QStringLiteral(" RETURNING *")));
-    return server.exec(CentralSummary::addStatement(QStringLiteral("SELECT * FROM rfidiodata WHERE station = $1"
-                                                                   " AND logid = $2 AND datano BETWEEN $3 AND $4")),
-                       {m_station, m_logId, QString::number(m_firstRowNumber), QString::number(m_lastRowNumber)});
+    return m_hours.isEmpty() || server.exec(CentralSummary::addBucketsStatement(), {QString::fromUtf8(m_hours.json())});
 }
 
 bool CentralBatch::createStaging(PgConnection &server, const QString &staging, const QString &table)

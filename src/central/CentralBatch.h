@@ -1,5 +1,6 @@
 #pragma once
 
+#include "central/CentralSummary.h"
 #include "central/LocalOutbox.h"
 
 #include <QByteArray>
@@ -45,11 +46,10 @@ private:
 
     LocalOutbox::Table m_table;
     QString m_station;
-    QString m_logId;
     QByteArray m_copyText;
     QByteArray m_tagCopyText;
     QSet<QDate> m_days;
-    qint64 m_firstRowNumber = 0;
+    HourBuckets m_hours;
     qint64 m_lastRowNumber = 0;
     std::optional<double> m_contactLag;
     int m_rowCount = 0;

@@ -22,7 +22,7 @@ public:
     // Called on the forwarder's thread whenever the state changes.
     using StateSink = std::function<void(const ForwarderState &state)>;
 
-    static constexpr int kBatchRows = 5000;
+    static constexpr int kBatchRows = 10000;
     static constexpr int kPollMs = 250;
     static constexpr int kFirstRetryMs = 500;
     static constexpr int kLongestRetryMs = 30000;

@@ -150,7 +150,7 @@ protected:
 
 TEST_F(CentralForwarderTest, EveryRowArrivesOnceInOrderAcrossAServerThatGoesAway)
 {
-    // Two and a half batches over three months.
+    // More than a batch, over three months.
     appendReadings(12'000);
     appendEvent(QStringLiteral("raised"));
     startForwarder();
@@ -362,8 +362,9 @@ TEST_F(CentralForwarderTest, EachPassWritesTheStationsContactAndLag)
                      .isNull())
         << qPrintable(server().error());
 
-    const QDate first = QDate::currentDate().addDays(-100);
-    appendReadings(12'000, first);
+    const QDate first = QDate::currentDate().addDays(-200);
+    constexpr int batch = CentralForwarder::kBatchRows, readings = 2 * batch + 2000;
+    appendReadings(readings, first);
     states.clear();
     startForwarder();
     ASSERT_TRUE(reaches(ForwarderState::Kind::UpToDate));
@@ -377,21 +378,22 @@ TEST_F(CentralForwarderTest, EachPassWritesTheStationsContactAndLag)
              " ORDER BY n LIMIT 3) c")
             .split(u',');
     ASSERT_EQ(writes.size(), 3);
-    const auto expectWrite = [](const QString &write, const char *readings, double lag) {
+    const auto expectWrite = [](const QString &write, int central, double lag) {
         const QStringList fields = write.split(u' ');
-        EXPECT_EQ(fields.value(0), QLatin1String(readings)) << qPrintable(write);
+        EXPECT_EQ(fields.value(0), QString::number(central)) << qPrintable(write);
         EXPECT_NEAR(fields.value(1).toDouble(), lag, 300) << qPrintable(write);
     };
-    expectWrite(writes[0], "5000", ageOf(5000));
-    expectWrite(writes[1], "10000", ageOf(10000));
-    expectWrite(writes[2], "12000", 0);
+    expectWrite(writes[0], batch, ageOf(batch));
+    expectWrite(writes[1], 2 * batch, ageOf(2 * batch));
+    expectWrite(writes[2], readings, 0);
 
     // Nothing to send: the contact still comes, pass after pass.
     const QString contact = psql("SELECT lastcontact FROM centralstation WHERE station = 'Cold room 1'");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return psql("SELECT lastcontact FROM centralstation WHERE station = 'Cold room 1'") != contact; }, 5000));
     EXPECT_EQ(psql("SELECT lagseconds FROM centralstation"), "0");
-    EXPECT_EQ(psql("SELECT count(DISTINCT station) || ' ' || min(readings) FROM contactlog WHERE n > 3"), "1 12000");
+    EXPECT_EQ(psql("SELECT count(DISTINCT station) || ' ' || min(readings) FROM contactlog WHERE n > 3"),
+              QStringLiteral("1 %1").arg(readings));
 }
 
 // Once stop() returns the thread has ended entirely, what libpq's libraries

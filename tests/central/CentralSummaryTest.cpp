@@ -128,6 +128,13 @@ protected:
             {nullptr, "2026-10-31", "10:00:00", "3", "4"},
             {"E0040001", "2026-11-01", "23:59:59", "-40.25", "99.5"},
             {"E0040001", "2026-10-30", "00:00:00", "1e-310", "2e30"},
+            {"E0040001", "2026-10-31", "14:00:00", "1e6", "0.0001"},
+            {"E0040001", "2026-10-31", "14:59:59", "-1.5e-5", "123456789012345.5"},
+            {"E0040001", "2026-10-31",
+             "\xc3\xa9"
+             "5:00",
+             "1", "2"},
+            {"E0040001", "2026-10-31", "12\x01", "3", "4"},
         };
         rows.insert(rows.end(), odd.begin(), odd.end());
         insert(rows);
@@ -299,7 +306,7 @@ TEST_F(CentralSummaryTest, SummariesStayInStepWhenTheForwarderIsCutOff)
         },
         120000));
     forwarder.stop();
-    EXPECT_EQ(psql("SELECT count(*) FROM rfidiodata"), QString::number(3 * 24 * 60 / 7 * 2 + 12 + 20'000));
+    EXPECT_EQ(psql("SELECT count(*) FROM rfidiodata"), QString::number(3 * 24 * 60 / 7 * 2 + 16 + 20'000));
     expectSummariesMatchRows();
 }
 
