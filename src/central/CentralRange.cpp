@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <utility>
 
 namespace plova {
 
@@ -48,52 +49,114 @@ std::unique_ptr<CentralRange> CentralRange::open(std::shared_ptr<CentralSession>
     if (request.startDate > request.endDate)
         return nullptr;
     std::unique_ptr<CentralRange> range(new CentralRange(std::move(session), request));
-    // The extremes come with the chart's points: from every row, or from
-    // the buckets, which hold every row between them.
-    std::optional<std::vector<Day>> days = range->readDays(server, range->m_texts);
-    const qint64 rows = days && !days->empty() ? days->back().firstRow + days->back().rows : 0;
-    std::optional<RangeChart> chart;
+    std::optional<Reading> reading = range->read(server, range->m_texts, range->m_spanMs, chartColumns);
     std::optional<std::vector<RangeRow>> firstRows;
-    if (rows > 0) {
-        range->m_days = std::move(*days);
-        chart = range->readChart(server, range->m_texts, rows, range->m_spanMs, chartColumns, &range->m_extremes);
-        if (chart)
-            firstRows = range->timeOrderedRows(server, 0, kFirstRows);
+    if (reading) {
+        range->m_days = std::move(reading->days);
+        firstRows = range->timeOrderedRows(server, 0, kFirstRows);
     }
-    if (!days || (rows > 0 && !firstRows)) {
+    if (!firstRows) {
         if (problem)
             *problem = QStringLiteral("Could not read the central database: ") + server.lastError();
         return nullptr;
     }
-    range->m_rowCount = rows;
-    if (chart)
-        range->m_chart = std::move(*chart);
-    if (firstRows)
-        range->m_firstRows = std::move(*firstRows);
+    range->m_rowCount = range->m_days.empty() ? 0 : range->m_days.back().firstRow + range->m_days.back().rows;
+    range->m_chart = std::move(reading->chart);
+    range->m_extremes = reading->extremes;
+    range->m_firstRows = std::move(*firstRows);
     return range;
 }
 
-std::optional<std::vector<CentralRange::Day>> CentralRange::readDays(PgConnection &server, const RangeTexts &texts)
+std::vector<CentralRange::Day> CentralRange::daysOf(const std::map<QByteArray, qint64> &counts)
 {
-    const CentralRangeQuery query(m_station, texts);
-    const auto found = server.query(CentralRangeQuery::daysStatement(), query.params());
-    if (!found)
-        return std::nullopt;
     std::vector<Day> days;
     qint64 before = 0;
-    for (const QStringList &row : *found) {
-        days.push_back({row[0], before, row[1].toLongLong()});
-        before += days.back().rows;
+    for (const auto &[date, rows] : counts) {
+        days.push_back({QString::fromUtf8(date), before, rows});
+        before += rows;
     }
     return days;
 }
 
-std::optional<qint64> CentralRange::countRows(PgConnection &server, const RangeTexts &texts)
+std::optional<CentralRange::Reading> CentralRange::read(PgConnection &server, const RangeTexts &texts, qint64 spanMs,
+                                                        int chartColumns) const
 {
-    const std::optional<std::vector<Day>> days = readDays(server, texts);
-    if (!days)
+    const CentralRangeQuery query(m_station, texts);
+    // The buckets the span asks for, however many rows there are; a chart
+    // with room for every row is made of them instead.
+    const ChartDetail detail = chartDetailFor(std::numeric_limits<qint64>::max(), spanMs, chartColumns);
+    if (detail == ChartDetail::Rows)
+        return readEveryRow(server, query);
+    const SummaryLevel level = summaryLevelOf(detail);
+    const std::optional<PgRows> buckets = server.select(CentralRangeQuery::bucketsStatement(level), query.params());
+    if (!buckets)
         return std::nullopt;
-    return days->empty() ? 0 : days->back().firstRow + days->back().rows;
+    // IODates compare as the server's "C" order does.
+    std::map<QByteArray, qint64> counts;
+    qint64 rows = 0;
+    std::vector<int> order(size_t(buckets->size()));
+    for (int bucket = 0; bucket < buckets->size(); ++bucket) {
+        const qint64 readings = buckets->value(bucket, 8).toLongLong();
+        counts[buckets->value(bucket, 0).toByteArray()] += readings;
+        rows += readings;
+        order[size_t(bucket)] = bucket;
+    }
+    if (chartDetailFor(rows, spanMs, chartColumns) == ChartDetail::Rows)
+        return readEveryRow(server, query);
+    // Day by day: the clock works out each day's midnight once.
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::pair(buckets->value(a, 0), buckets->value(a, 1))
+               < std::pair(buckets->value(b, 0), buckets->value(b, 1));
+    });
+    Reading reading;
+    reading.days = daysOf(counts);
+    reading.chart.detail = detail;
+    LocalClock clock;
+    // The first and last reading of a bucket close its first and last key.
+    const auto readingsOf = [](QByteArrayView key) {
+        const qsizetype last = key.lastIndexOf(' ');
+        const qsizetype before = last > 0 ? key.first(last).lastIndexOf(' ') : -1;
+        return std::pair(key.sliced(before + 1, std::max<qsizetype>(last - before - 1, 0)).toDouble(),
+                         key.sliced(last + 1).toDouble());
+    };
+    for (const int bucket : order) {
+        const auto [firstTemperature, firstHumidity] = readingsOf(buckets->value(bucket, 2));
+        const auto [lastTemperature, lastHumidity] = readingsOf(buckets->value(bucket, 3));
+        const QuantitySummary temperature{buckets->value(bucket, 4).toDouble(), buckets->value(bucket, 5).toDouble(),
+                                          firstTemperature, lastTemperature};
+        const QuantitySummary humidity{buckets->value(bucket, 6).toDouble(), buckets->value(bucket, 7).toDouble(),
+                                       firstHumidity, lastHumidity};
+        reading.extremes.add(temperature.minimum, humidity.minimum);
+        reading.extremes.add(temperature.maximum, humidity.maximum);
+        reading.chart.addBucket(clock, buckets->value(bucket, 0), buckets->value(bucket, 1), level, temperature,
+                                humidity);
+    }
+    reading.chart.sortByTime();
+    return reading;
+}
+
+std::optional<CentralRange::Reading> CentralRange::readEveryRow(PgConnection &server, const CentralRangeQuery &query)
+{
+    // In no order: the chart sorts its points, and the days are counted here.
+    const std::optional<PgRows> found = server.select(CentralRangeQuery::rowsStatement(QString()), query.params());
+    if (!found)
+        return std::nullopt;
+    LogRange range;
+    std::map<QByteArray, qint64> counts;
+    auto day = counts.end();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int row = 0; row < found->size(); ++row) {
+        const QByteArrayView date = found->value(row, 0);
+        range.append(date, found->value(row, 1), found->value(row, 2), found->value(row, 3), now);
+        if (day == counts.end() || day->first != date)
+            day = counts.try_emplace(date.toByteArray(), 0).first;
+        ++day->second;
+    }
+    Reading reading;
+    reading.chart = chartOf(range);
+    reading.extremes = range.extremes();
+    reading.days = daysOf(counts);
+    return reading;
 }
 
 std::optional<std::vector<RangeRow>> CentralRange::timeOrderedRows(PgConnection &server, qint64 first, int count) const
@@ -120,61 +183,14 @@ std::optional<std::vector<RangeRow>> CentralRange::timeOrderedRows(PgConnection 
     return rows;
 }
 
-std::optional<RangeChart> CentralRange::readChart(PgConnection &server, const RangeTexts &texts, qint64 rows,
-                                                  qint64 spanMs, int chartColumns, RangeExtremes *extremes)
-{
-    const CentralRangeQuery query(m_station, texts);
-    const ChartDetail detail = chartDetailFor(rows, spanMs, chartColumns);
-    RangeChart chart;
-    chart.detail = detail;
-    if (detail == ChartDetail::Rows) {
-        const auto found =
-            server.queryBytes(CentralRangeQuery::rowsStatement(CentralRangeQuery::timeOrder()), query.params());
-        if (!found)
-            return std::nullopt;
-        LogRange range;
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        for (const QByteArrayList &row : *found)
-            range.append(row[0], row[1], row[2], row[3], now);
-        chart = chartOf(range);
-        chart.detail = detail;
-        if (extremes)
-            *extremes = range.extremes();
-        return chart;
-    }
-    // One bucket per day, hour or minute of IOTime, as the data log's
-    // summaries keep them: its first, lowest, highest and last reading.
-    const SummaryLevel level = summaryLevelOf(detail);
-    const auto buckets = server.queryBytes(CentralRangeQuery::bucketsStatement(level), query.params());
-    if (!buckets)
-        return std::nullopt;
-    for (const QByteArrayList &row : *buckets) {
-        const QByteArrayList first = row[2].split(' '), last = row[3].split(' ');
-        const QuantitySummary temperature{row[4].toDouble(), row[5].toDouble(),
-                                          first.value(first.size() - 2).toDouble(),
-                                          last.value(last.size() - 2).toDouble()};
-        const QuantitySummary humidity{row[6].toDouble(), row[7].toDouble(), first.last().toDouble(),
-                                       last.last().toDouble()};
-        if (extremes) {
-            extremes->add(temperature.minimum, humidity.minimum);
-            extremes->add(temperature.maximum, humidity.maximum);
-        }
-        chart.addBucket(m_clock, row[0], row[1], level, temperature, humidity);
-    }
-    chart.sortByTime();
-    return chart;
-}
-
 RangeChart CentralRange::chartBetween(double fromMs, double toMs, int chartColumns)
 {
     const std::optional<RangeTexts> span = spanTexts(m_texts, fromMs, toMs);
-    std::optional<RangeChart> chart;
+    std::optional<Reading> reading;
     if (span)
-        m_session->run([&](PgConnection &server) {
-            if (const std::optional<qint64> rows = countRows(server, *span))
-                chart = readChart(server, *span, *rows, qint64(toMs - fromMs), chartColumns);
-        });
-    return chart.value_or(RangeChart());
+        m_session->run(
+            [&](PgConnection &server) { reading = read(server, *span, qint64(toMs - fromMs), chartColumns); });
+    return reading ? std::move(reading->chart) : RangeChart();
 }
 
 std::optional<CentralRange::Cursor> CentralRange::declareCursor(PgConnection &server, const QString &order)

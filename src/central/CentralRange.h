@@ -3,6 +3,7 @@
 #include "central/CentralRangeQuery.h"
 #include "datalog/RangeRows.h"
 
+#include <map>
 #include <memory>
 
 namespace plova {
@@ -43,12 +44,19 @@ private:
         qint64 firstRow = 0; // its first row's place in the range
         qint64 rows = 0;
     };
-    std::optional<std::vector<Day>> readDays(PgConnection &server, const RangeTexts &texts);
-    std::optional<qint64> countRows(PgConnection &server, const RangeTexts &texts);
-    // The chart of the rows between the texts' ends, `rows` of them over
-    // `spanMs`, and their extremes when asked.
-    std::optional<RangeChart> readChart(PgConnection &server, const RangeTexts &texts, qint64 rows, qint64 spanMs,
-                                        int chartColumns, RangeExtremes *extremes = nullptr);
+    // What reading a range gives: its chart with its extremes, and its
+    // rows' days.
+    struct Reading
+    {
+        RangeChart chart;
+        RangeExtremes extremes;
+        std::vector<Day> days;
+    };
+    static std::vector<Day> daysOf(const std::map<QByteArray, qint64> &counts);
+    // The range between the texts' ends, charted from the buckets its span
+    // asks for, or from every row where the chart has room for them.
+    std::optional<Reading> read(PgConnection &server, const RangeTexts &texts, qint64 spanMs, int chartColumns) const;
+    static std::optional<Reading> readEveryRow(PgConnection &server, const CentralRangeQuery &query);
     // A cursor the server keeps until closed, with its first rows, for an
     // order other than time.
     struct Cursor

@@ -81,25 +81,11 @@ const QString kSummaryOfTag = QStringLiteral("station = $1::text AND rfiduid = $
 QString summaryBuckets(const char *table, const QString &slot, const QString &where)
 {
     return QStringLiteral("SELECT iodate, %2 AS slot, firstrow AS f, lastrow AS l, no1min AS tmin, no1max AS tmax,"
-                          " no2min AS hmin, no2max AS hmax FROM %1 WHERE %3 AND %4")
+                          " no2min AS hmin, no2max AS hmax, readings AS n FROM %1 WHERE %3 AND %4")
         .arg(QLatin1String(table), slot, kSummaryOfTag, where);
 }
 
 } // namespace
-
-const QString &CentralRangeQuery::daysStatement()
-{
-    static const QString statement =
-        QStringLiteral("SELECT iodate, sum(n) FROM ("
-                       "SELECT iodate, readings AS n FROM rfidioday WHERE %1 AND %2"
-                       " UNION ALL SELECT iodate, readings FROM rfidiohour WHERE %1 AND %3"
-                       " UNION ALL SELECT iodate COLLATE \"C\", count(*) FROM rfidiodata WHERE %4 GROUP BY iodate) d"
-                       " GROUP BY iodate ORDER BY iodate")
-            .arg(kSummaryOfTag, wholeDay(QStringLiteral("iodate")),
-                 wholeHourOfFirstOrLastDay(QStringLiteral("iodate"), QStringLiteral("timed"), QStringLiteral("slot")),
-                 rowsOutsideSummaries());
-    return statement;
-}
 
 QString CentralRangeQuery::dayRowsStatement()
 {
@@ -114,29 +100,35 @@ QString CentralRangeQuery::bucketsStatement(SummaryLevel level)
     // The slot of a row without IOTime is null, as left() makes it.
     const QString rowBuckets =
         QStringLiteral("SELECT iodate, left(iotime, %1) AS slot, k AS f, k AS l, t AS tmin, t AS tmax, h AS hmin,"
-                       " h AS hmax FROM (SELECT iodate, iotime, %2 AS k, %3 AS t, %4 AS h FROM rfidiodata WHERE %5) r")
+                       " h AS hmax, 1 AS n FROM (SELECT iodate, iotime, %2 AS k, %3 AS t, %4 AS h FROM rfidiodata"
+                       " WHERE %5) r")
             .arg(slotLength(level))
             .arg(CentralSummary::rowKey(), reading("no1"), reading("no2"),
                  level == SummaryLevel::Minute ? condition() : rowsOutsideSummaries());
     const QString wholeHours =
         wholeHourOfFirstOrLastDay(QStringLiteral("iodate"), QStringLiteral("timed"), QStringLiteral("slot"));
+    // Buckets a summary holds whole, a row each, and those made of parts:
+    // the rows outside the summaries and, for days, the hours of the
+    // range's first and last day. No bucket is of both kinds.
+    QString whole;
     QStringList parts;
     if (level == SummaryLevel::Day) {
         const QString daySlot = QStringLiteral("CASE WHEN timed THEN '' END");
-        parts << summaryBuckets("rfidioday", daySlot, wholeDay(QStringLiteral("iodate")))
-              << summaryBuckets("rfidiohour", daySlot, wholeHours);
+        whole = summaryBuckets("rfidioday", daySlot, wholeDay(QStringLiteral("iodate")));
+        parts << summaryBuckets("rfidiohour", daySlot, wholeHours);
     } else if (level == SummaryLevel::Hour) {
-        parts << summaryBuckets("rfidiohour", QStringLiteral("CASE WHEN timed THEN slot END"),
-                                QStringLiteral("(%1 OR %2)").arg(wholeDay(QStringLiteral("iodate")), wholeHours));
+        whole = summaryBuckets("rfidiohour", QStringLiteral("CASE WHEN timed THEN slot END"),
+                               QStringLiteral("(%1 OR %2)").arg(wholeDay(QStringLiteral("iodate")), wholeHours));
     }
     parts << rowBuckets;
     // The first and last reading of a bucket come with its lowest and highest
     // key, both readings behind the key's order.
-    return QStringLiteral("SELECT iodate, slot, min(f), max(l), min(tmin), max(tmax), min(hmin), max(hmax) FROM ("
-                          "SELECT iodate COLLATE \"C\" AS iodate, slot COLLATE \"C\" AS slot, f COLLATE \"C\" AS f,"
-                          " l COLLATE \"C\" AS l, tmin, tmax, hmin, hmax FROM (%1) u) b"
-                          " GROUP BY iodate, slot ORDER BY iodate, slot")
-        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+    const QString merged =
+        QStringLiteral("SELECT iodate, slot, min(f), max(l), min(tmin), max(tmax), min(hmin), max(hmax), sum(n) FROM ("
+                       "SELECT iodate COLLATE \"C\" AS iodate, slot COLLATE \"C\" AS slot, f COLLATE \"C\" AS f,"
+                       " l COLLATE \"C\" AS l, tmin, tmax, hmin, hmax, n FROM (%1) u) b GROUP BY iodate, slot")
+            .arg(parts.join(QStringLiteral(" UNION ALL ")));
+    return whole.isEmpty() ? merged : whole + QStringLiteral(" UNION ALL ") + merged;
 }
 
 const QString &CentralRangeQuery::timeOrder()
@@ -172,8 +164,8 @@ QString CentralRangeQuery::columnOrder(int column, bool descending)
 
 QString CentralRangeQuery::rowsStatement(const QString &order)
 {
-    return QStringLiteral("SELECT iodate, iotime, no1, no2 FROM rfidiodata WHERE ") + condition()
-           + QStringLiteral(" ORDER BY ") + order;
+    const QString rows = QStringLiteral("SELECT iodate, iotime, no1, no2 FROM rfidiodata WHERE ") + condition();
+    return order.isEmpty() ? rows : rows + QStringLiteral(" ORDER BY ") + order;
 }
 
 } // namespace plova

@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace plova {
@@ -287,24 +288,56 @@ std::optional<QList<QStringList>> PgConnection::query(const QString &statement, 
 
 std::optional<QList<QByteArrayList>> PgConnection::queryBytes(const QString &statement, const QStringList &params)
 {
-    const std::optional<Result> result = run(statement, params);
-    if (!result)
+    const std::optional<PgRows> rows = select(statement, params);
+    if (!rows)
         return std::nullopt;
-    PGresult *rows = result->result.get();
     QList<QByteArrayList> table;
-    const int rowCount = PQntuples(rows);
-    const int columns = PQnfields(rows);
+    const int rowCount = rows->size();
     table.reserve(rowCount);
     for (int row = 0; row < rowCount; ++row) {
         QByteArrayList line;
-        line.reserve(columns);
-        for (int column = 0; column < columns; ++column)
-            line << (PQgetisnull(rows, row, column)
-                         ? QByteArray()
-                         : QByteArray(PQgetvalue(rows, row, column), PQgetlength(rows, row, column)));
+        line.reserve(rows->columns());
+        for (int column = 0; column < rows->columns(); ++column)
+            line << rows->bytes(row, column);
         table << line;
     }
     return table;
+}
+
+std::optional<PgRows> PgConnection::select(const QString &statement, const QStringList &params)
+{
+    std::optional<Result> result = run(statement, params);
+    if (!result)
+        return std::nullopt;
+    return PgRows(result->result.release());
+}
+
+PgRows::PgRows(pg_result *result)
+    : m_result(result)
+{
+}
+
+PgRows::~PgRows() { PQclear(m_result); }
+
+PgRows::PgRows(PgRows &&other) noexcept
+    : m_result(std::exchange(other.m_result, nullptr))
+{
+}
+
+int PgRows::size() const { return PQntuples(m_result); }
+
+int PgRows::columns() const { return PQnfields(m_result); }
+
+bool PgRows::isNull(int row, int column) const { return PQgetisnull(m_result, row, column); }
+
+QByteArrayView PgRows::value(int row, int column) const
+{
+    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+}
+
+QByteArray PgRows::bytes(int row, int column) const
+{
+    return isNull(row, column) ? QByteArray() : value(row, column).toByteArray();
 }
 
 bool PgConnection::copyIn(const QString &copyStatement, const QByteArray &data)

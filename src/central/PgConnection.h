@@ -11,6 +11,7 @@
 
 struct pg_conn;
 struct pg_cancel;
+struct pg_result;
 
 namespace plova {
 
@@ -48,6 +49,30 @@ private:
     std::atomic<bool> m_raised{false};
 };
 
+// A query's rows as the server sent them, read in place: no copy of each
+// value, for results of many rows.
+class PgRows
+{
+public:
+    explicit PgRows(pg_result *result);
+    ~PgRows();
+    PgRows(PgRows &&other) noexcept;
+    PgRows(const PgRows &) = delete;
+    PgRows &operator=(const PgRows &) = delete;
+    PgRows &operator=(PgRows &&) = delete;
+
+    int size() const;
+    int columns() const;
+    bool isNull(int row, int column) const;
+    // Valid while this lives; empty for NULL.
+    QByteArrayView value(int row, int column) const;
+    // A copy, null for NULL.
+    QByteArray bytes(int row, int column) const;
+
+private:
+    pg_result *m_result;
+};
+
 // One libpq connection. Values always travel as parameters or COPY data,
 // never inside a statement's text.
 class PgConnection
@@ -73,6 +98,8 @@ public:
     std::optional<QList<QStringList>> query(const QString &statement, const QStringList &params = {});
     // The same as UTF-8 bytes (null for NULL), for many rows.
     std::optional<QList<QByteArrayList>> queryBytes(const QString &statement, const QStringList &params = {});
+    // The same, read in place.
+    std::optional<PgRows> select(const QString &statement, const QStringList &params = {});
     // COPY ... FROM STDIN with data in the text format.
     bool copyIn(const QString &copyStatement, const QByteArray &data);
 

@@ -317,11 +317,11 @@ QString bucketsFromEveryRow(SummaryLevel level)
     const QString number = QStringLiteral(
         "(CASE WHEN btrim(%1, E' \\t\\r\\n') ~ '^\\+?-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]{1,3})?$'"
         " THEN regexp_replace(btrim(%1, E' \\t\\r\\n'), '^\\+', '')::numeric ELSE 0 END)");
-    return QStringLiteral("SELECT iodate, slot, min(k), max(k), min(t), max(t), min(h), max(h) FROM ("
+    return QStringLiteral("SELECT iodate, slot, min(k), max(k), min(t), max(t), min(h), max(h), count(*) FROM ("
                           "SELECT iodate, left(iotime, %1) AS slot, t, h, (coalesce(iotime, '') || ' ' || logid || ' '"
                           " || lpad(datano::text, 20, '0') || ' ' || t || ' ' || h) COLLATE \"C\" AS k FROM ("
                           "SELECT iodate, iotime, logid, datano, %2 AS t, %3 AS h FROM rfidiodata WHERE %4) r) k"
-                          " GROUP BY iodate, slot ORDER BY iodate COLLATE \"C\", slot COLLATE \"C\"")
+                          " GROUP BY iodate, slot")
         .arg(slotLength(level))
         .arg(number.arg(QLatin1String("no1")), number.arg(QLatin1String("no2")), CentralRangeQuery::condition());
 }
@@ -337,7 +337,8 @@ QString everyRowCondition(const RangeRequest &request)
              QString::fromUtf8(texts.endTime));
 }
 
-// Buckets as lines, their keys' readings and their figures as numbers.
+// Buckets as lines, their keys' readings and their figures as numbers, in
+// the lines' order.
 QString bucketLines(const std::optional<QList<QStringList>> &rows)
 {
     if (!rows)
@@ -353,8 +354,10 @@ QString bucketLines(const std::optional<QList<QStringList>> &rows)
         lines << QStringList{row[0],         row[1].isNull() ? QStringLiteral("null") : u'"' + row[1] + u'"',
                              key(row[2]),    key(row[3]),
                              number(row[4]), number(row[5]),
-                             number(row[6]), number(row[7])}
+                             number(row[6]), number(row[7]),
+                             row[8]}
                      .join(u'|');
+    lines.sort();
     return lines.join(u'\n');
 }
 
@@ -388,43 +391,42 @@ TEST_F(CentralSummaryTest, ARangeReadThroughTheSummariesEqualsOneReadFromEveryRo
                                .arg(QLatin1String(uid), range.from.toString(Qt::ISODate), QLatin1String(range.fromTime),
                                     range.to.toString(Qt::ISODate), QLatin1String(range.toTime))));
             const QStringList params = CentralRangeQuery(kStation, rangeTexts(request)).params();
-            const auto days = connection->query(CentralRangeQuery::daysStatement(), params);
-            const auto everyRow = connection->query(
-                QStringLiteral("SELECT string_agg(iodate || ' ' || n, ',' ORDER BY iodate COLLATE \"C\") FROM"
-                               " (SELECT iodate, count(*) AS n FROM rfidiodata WHERE %1 GROUP BY iodate) d")
-                    .arg(CentralRangeQuery::condition()),
-                params);
-            ASSERT_TRUE(days && everyRow) << qPrintable(connection->lastError());
-            QStringList dayCounts;
-            for (const QStringList &day : *days)
-                dayCounts << day.join(u' ');
-            EXPECT_EQ(dayCounts.join(u','), everyRow->value(0).value(0));
+            const QString rowCount = psql(QStringLiteral("SELECT count(*) FROM rfidiodata WHERE station = '%1'"
+                                                         " AND rfiduid = '%2' AND %3")
+                                              .arg(kStation, QLatin1String(uid), everyRowCondition(request)));
             for (const SummaryLevel level : {SummaryLevel::Day, SummaryLevel::Hour, SummaryLevel::Minute}) {
                 SCOPED_TRACE(slotLength(level));
                 const QString expected = bucketLines(connection->query(bucketsFromEveryRow(level), params));
                 EXPECT_NE(expected, QStringLiteral("failed")) << qPrintable(connection->lastError());
                 EXPECT_EQ(bucketLines(connection->query(CentralRangeQuery::bucketsStatement(level), params)), expected);
             }
-            // Pages of rows in time order, across the days' borders.
-            const std::unique_ptr<RangeRows> rows = source.openRange(request, 800);
-            ASSERT_NE(rows, nullptr) << qPrintable(source.problem());
-            for (const qint64 first : {qint64(0), qint64(1), rows->rowCount() / 3, rows->rowCount() - 5}) {
-                QStringList shown;
-                for (const RangeRow &row : rows->rows(first, 300))
-                    shown << QStringList{QString::fromUtf8(row.storedDate), QString::fromUtf8(row.time),
-                                         QString::fromUtf8(row.no1), QString::fromUtf8(row.no2)}
-                                 .join(u'|');
-                EXPECT_EQ(shown.join(u'\n').toStdString(),
-                          psql(QStringLiteral(
-                                   "SELECT string_agg(concat_ws('|', iodate, coalesce(iotime, ''), no1, no2), E'\\n'"
-                                   " ORDER BY n) FROM (SELECT *, row_number() OVER (ORDER BY %1) - 1 AS n"
-                                   " FROM rfidiodata WHERE station = '%2' AND rfiduid = '%3' AND %4) r"
-                                   " WHERE n >= %5 AND n < %5 + 300")
-                                   .arg(CentralRangeQuery::timeOrder(), kStation, QLatin1String(uid),
-                                        everyRowCondition(request))
-                                   .arg(first))
-                              .toStdString())
-                    << first;
+            // Pages of rows in time order, across the days' borders: with a
+            // chart of every row, and with one of buckets (two columns), whose
+            // counts give the days.
+            for (const int chartColumns : {800, 2}) {
+                SCOPED_TRACE(chartColumns);
+                const std::unique_ptr<RangeRows> rows = source.openRange(request, chartColumns);
+                ASSERT_NE(rows, nullptr) << qPrintable(source.problem());
+                EXPECT_EQ(QString::number(rows->rowCount()), rowCount);
+                for (const qint64 first : {qint64(0), qint64(1), rows->rowCount() / 3, rows->rowCount() - 5}) {
+                    QStringList shown;
+                    for (const RangeRow &row : rows->rows(first, 300))
+                        shown << QStringList{QString::fromUtf8(row.storedDate), QString::fromUtf8(row.time),
+                                             QString::fromUtf8(row.no1), QString::fromUtf8(row.no2)}
+                                     .join(u'|');
+                    EXPECT_EQ(
+                        shown.join(u'\n').toStdString(),
+                        psql(QStringLiteral(
+                                 "SELECT string_agg(concat_ws('|', iodate, coalesce(iotime, ''), no1, no2), E'\\n'"
+                                 " ORDER BY n) FROM (SELECT *, row_number() OVER (ORDER BY %1) - 1 AS n"
+                                 " FROM rfidiodata WHERE station = '%2' AND rfiduid = '%3' AND %4) r"
+                                 " WHERE n >= %5 AND n < %5 + 300")
+                                 .arg(CentralRangeQuery::timeOrder(), kStation, QLatin1String(uid),
+                                      everyRowCondition(request))
+                                 .arg(first))
+                            .toStdString())
+                        << first;
+                }
             }
         }
 }
