@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace plova {
@@ -94,20 +95,20 @@ std::optional<CentralRange::Reading> CentralRange::read(PgConnection &server, co
     // IODates compare as the server's "C" order does.
     std::map<QByteArray, qint64> counts;
     qint64 rows = 0;
-    std::vector<int> order(size_t(buckets->size()));
+    // Each bucket's IODate and slot, then its place in the result.
+    std::vector<std::tuple<QByteArrayView, QByteArrayView, int>> order;
+    order.reserve(size_t(buckets->size()));
     for (int bucket = 0; bucket < buckets->size(); ++bucket) {
         const qint64 readings = buckets->value(bucket, 8).toLongLong();
-        counts[buckets->value(bucket, 0).toByteArray()] += readings;
+        const QByteArrayView date = buckets->value(bucket, 0);
+        counts[date.toByteArray()] += readings;
         rows += readings;
-        order[size_t(bucket)] = bucket;
+        order.emplace_back(date, buckets->value(bucket, 1), bucket);
     }
     if (chartDetailFor(rows, spanMs, chartColumns) == ChartDetail::Rows)
         return readEveryRow(server, query);
     // Day by day: the clock works out each day's midnight once.
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return std::pair(buckets->value(a, 0), buckets->value(a, 1))
-               < std::pair(buckets->value(b, 0), buckets->value(b, 1));
-    });
+    std::sort(order.begin(), order.end());
     Reading reading;
     reading.days = daysOf(counts);
     reading.chart.detail = detail;
@@ -119,7 +120,7 @@ std::optional<CentralRange::Reading> CentralRange::read(PgConnection &server, co
         return std::pair(key.sliced(before + 1, std::max<qsizetype>(last - before - 1, 0)).toDouble(),
                          key.sliced(last + 1).toDouble());
     };
-    for (const int bucket : order) {
+    for (const auto &[date, slot, bucket] : order) {
         const auto [firstTemperature, firstHumidity] = readingsOf(buckets->value(bucket, 2));
         const auto [lastTemperature, lastHumidity] = readingsOf(buckets->value(bucket, 3));
         const QuantitySummary temperature{buckets->value(bucket, 4).toDouble(), buckets->value(bucket, 5).toDouble(),
@@ -128,8 +129,7 @@ std::optional<CentralRange::Reading> CentralRange::read(PgConnection &server, co
                                        firstHumidity, lastHumidity};
         reading.extremes.add(temperature.minimum, humidity.minimum);
         reading.extremes.add(temperature.maximum, humidity.maximum);
-        reading.chart.addBucket(clock, buckets->value(bucket, 0), buckets->value(bucket, 1), level, temperature,
-                                humidity);
+        reading.chart.addBucket(clock, date, slot, level, temperature, humidity);
     }
     reading.chart.sortByTime();
     return reading;
@@ -141,20 +141,27 @@ std::optional<CentralRange::Reading> CentralRange::readEveryRow(PgConnection &se
     const std::optional<PgRows> found = server.select(CentralRangeQuery::rowsStatement(QString()), query.params());
     if (!found)
         return std::nullopt;
-    LogRange range;
+    // Charted as the viewer charts a range's rows, without keeping their texts.
+    Reading reading;
+    LocalClock clock;
     std::map<QByteArray, qint64> counts;
     auto day = counts.end();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (std::vector<double> *points : {&reading.chart.when, &reading.chart.temperatures, &reading.chart.humidities})
+        points->reserve(size_t(found->size()));
     for (int row = 0; row < found->size(); ++row) {
         const QByteArrayView date = found->value(row, 0);
-        range.append(date, found->value(row, 1), found->value(row, 2), found->value(row, 3), now);
+        const double temperature = LogRange::readingValue(found->value(row, 2));
+        const double humidity = LogRange::readingValue(found->value(row, 3));
+        reading.extremes.add(temperature, humidity);
+        const QDate stored = LogRange::storedDate(date);
+        const int seconds = LogRange::secondsOfDay(found->value(row, 1));
+        if (stored.isValid() && seconds >= 0)
+            reading.chart.add(double(clock.msecsAt(stored, seconds)), temperature, humidity);
         if (day == counts.end() || day->first != date)
             day = counts.try_emplace(date.toByteArray(), 0).first;
         ++day->second;
     }
-    Reading reading;
-    reading.chart = chartOf(range);
-    reading.extremes = range.extremes();
+    reading.chart.sortByTime();
     reading.days = daysOf(counts);
     return reading;
 }
