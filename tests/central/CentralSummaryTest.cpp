@@ -12,6 +12,7 @@
 #include "central/LocalOutbox.h"
 #include "central/PgConnection.h"
 #include "datalog/DataLog.h"
+#include "datalog/LocalLogSource.h"
 #include "datalog/LogRange.h"
 #include "datalog/SqliteDb.h"
 #include "support/PgSuite.h"
@@ -408,6 +409,19 @@ TEST_F(CentralSummaryTest, ARangeReadThroughTheSummariesEqualsOneReadFromEveryRo
                 const std::unique_ptr<RangeRows> rows = source.openRange(request, chartColumns);
                 ASSERT_NE(rows, nullptr) << qPrintable(source.problem());
                 EXPECT_EQ(QString::number(rows->rowCount()), rowCount);
+                // The same chart and extremes as the station's own data log shows.
+                if (chartColumns == 800) {
+                    RangeRequest localRequest = request;
+                    localRequest.station.clear();
+                    const std::unique_ptr<RangeRows> local = LocalLogSource(logPath).openRange(localRequest, 800);
+                    ASSERT_NE(local, nullptr);
+                    EXPECT_EQ(rows->chart().when, local->chart().when);
+                    EXPECT_EQ(rows->chart().temperatures, local->chart().temperatures);
+                    EXPECT_EQ(rows->chart().humidities, local->chart().humidities);
+                    const RangeExtremes &a = rows->extremes(), &b = local->extremes();
+                    EXPECT_EQ(std::tie(a.temperatureMin, a.temperatureMax, a.humidityMin, a.humidityMax, a.seen),
+                              std::tie(b.temperatureMin, b.temperatureMax, b.humidityMin, b.humidityMax, b.seen));
+                }
                 for (const qint64 first : {qint64(0), qint64(1), rows->rowCount() / 3, rows->rowCount() - 5}) {
                     QStringList shown;
                     for (const RangeRow &row : rows->rows(first, 300))
