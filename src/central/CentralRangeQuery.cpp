@@ -44,15 +44,32 @@ namespace {
 // On those two dates an hour slot (the first two characters of IOTime, or
 // all of a shorter one) that compares past the start time's two (on the
 // first) and before the end time's two (on the last) has too: its IOTimes
-// all compare past the one and before the other.
+// all compare past the one and before the other. So has the start time's
+// own hour when its first reading's key (`first`) compares at or past the
+// start time: a key is its IOTime and a space, and a space is below every
+// character of the viewer's time texts, so no key of an earlier IOTime
+// does. And so has the end time's hour when its last reading's key
+// (`last`) compares before the end time followed by chr(1): no key of a
+// later IOTime does.
 QString wholeDay(const QString &date) { return QStringLiteral("(%1 > $3::text AND %1 < $4::text)").arg(date); }
 
-QString wholeHourOfFirstOrLastDay(const QString &date, const QString &timed, const QString &slot)
+QString wholeHourOfFirstOrLastDay(const QString &date, const QString &timed, const QString &slot, const QString &first,
+                                  const QString &last)
 {
-    return QStringLiteral(
-               "(%1 IN ($3::text, $4::text) AND %2"
-               " AND (%1 > $3::text OR %3 > left($5::text, 2)) AND (%1 < $4::text OR %3 < left($6::text, 2)))")
-        .arg(date, timed, slot);
+    return QStringLiteral("(%1 IN ($3::text, $4::text) AND %2"
+                          " AND (%1 > $3::text OR %3 > left($5::text, 2)"
+                          " OR (%3 = left($5::text, 2) AND (%4) COLLATE \"C\" >= $5::text))"
+                          " AND (%1 < $4::text OR %3 < left($6::text, 2)"
+                          " OR (%3 = left($6::text, 2) AND (%5) COLLATE \"C\" < $6::text || chr(1))))")
+        .arg(date, timed, slot, first, last);
+}
+
+// The first or last key of the hour summary of IODate `date` and `slot`.
+QString hourKey(const char *key, const char *date, const char *slot)
+{
+    return QStringLiteral("SELECT %1 FROM rfidiohour WHERE station = $1::text AND rfiduid = $2::text"
+                          " AND iodate = %2::text AND timed AND slot = %3")
+        .arg(QLatin1String(key), QLatin1String(date), QLatin1String(slot));
 }
 
 // The range's rows that no whole day or hour holds. They lie in the start
@@ -68,9 +85,10 @@ const QString &rowsOutsideSummaries()
                          " OR (iodate COLLATE \"C\" = $4::text AND iotime COLLATE \"C\" >= left($6::text, 2)))"
                          " AND %2 IS NOT TRUE")
               .arg(CentralSchema::kUndated.toString(Qt::ISODate),
-                   wholeHourOfFirstOrLastDay(QStringLiteral("iodate COLLATE \"C\""),
-                                             QStringLiteral("iotime IS NOT NULL"),
-                                             QStringLiteral("left(iotime, 2) COLLATE \"C\"")));
+                   wholeHourOfFirstOrLastDay(
+                       QStringLiteral("iodate COLLATE \"C\""), QStringLiteral("iotime IS NOT NULL"),
+                       QStringLiteral("left(iotime, 2) COLLATE \"C\""), hourKey("firstrow", "$3", "left($5::text, 2)"),
+                       hourKey("lastrow", "$4", "left($6::text, 2)")));
     return rows;
 }
 
@@ -106,7 +124,8 @@ QString CentralRangeQuery::bucketsStatement(SummaryLevel level)
             .arg(CentralSummary::rowKey(), reading("no1"), reading("no2"),
                  level == SummaryLevel::Minute ? condition() : rowsOutsideSummaries());
     const QString wholeHours =
-        wholeHourOfFirstOrLastDay(QStringLiteral("iodate"), QStringLiteral("timed"), QStringLiteral("slot"));
+        wholeHourOfFirstOrLastDay(QStringLiteral("iodate"), QStringLiteral("timed"), QStringLiteral("slot"),
+                                  QStringLiteral("firstrow"), QStringLiteral("lastrow"));
     // Buckets a summary holds whole, a row each, and those made of parts:
     // the rows outside the summaries and, for days, the hours of the
     // range's first and last day. No bucket is of both kinds.

@@ -136,6 +136,9 @@ protected:
              "5:00",
              "1", "2"},
             {"E0040001", "2026-10-31", "12\x01", "3", "4"},
+            // Just outside a range from 00:00 on the first day to 23:59 on the last.
+            {"E0040002", "2026-10-30", "00:00:0", "5", "6"},
+            {"E0040002", "2026-11-01", "23:59:59\t", "7", "8"},
         };
         rows.insert(rows.end(), odd.begin(), odd.end());
         insert(rows);
@@ -307,7 +310,7 @@ TEST_F(CentralSummaryTest, SummariesStayInStepWhenTheForwarderIsCutOff)
         },
         120000));
     forwarder.stop();
-    EXPECT_EQ(psql("SELECT count(*) FROM rfidiodata"), QString::number(3 * 24 * 60 / 7 * 2 + 16 + 20'000));
+    EXPECT_EQ(psql("SELECT count(*) FROM rfidiodata"), QString::number(3 * 24 * 60 / 7 * 2 + 18 + 20'000));
     expectSummariesMatchRows();
 }
 
