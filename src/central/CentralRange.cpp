@@ -92,41 +92,44 @@ std::optional<CentralRange::Reading> CentralRange::read(PgConnection &server, co
     const std::optional<PgRows> buckets = server.select(CentralRangeQuery::bucketsStatement(level), query.params());
     if (!buckets)
         return std::nullopt;
-    // IODates compare as the server's "C" order does.
-    std::map<QByteArray, qint64> counts;
     qint64 rows = 0;
     // Each bucket's IODate and slot, then its place in the result.
     std::vector<std::tuple<QByteArrayView, QByteArrayView, int>> order;
     order.reserve(size_t(buckets->size()));
     for (int bucket = 0; bucket < buckets->size(); ++bucket) {
-        const qint64 readings = buckets->value(bucket, 8).toLongLong();
-        const QByteArrayView date = buckets->value(bucket, 0);
-        counts[date.toByteArray()] += readings;
-        rows += readings;
-        order.emplace_back(date, buckets->value(bucket, 1), bucket);
+        rows += buckets->value(bucket, 8).toLongLong();
+        order.emplace_back(buckets->value(bucket, 0), buckets->value(bucket, 1), bucket);
     }
     if (chartDetailFor(rows, spanMs, chartColumns) == ChartDetail::Rows)
         return readEveryRow(server, query);
-    // Day by day: the clock works out each day's midnight once.
+    // Day by day, as the server's "C" order compares them: the clock works
+    // out each day's midnight once.
     std::sort(order.begin(), order.end());
     Reading reading;
-    reading.days = daysOf(counts);
     reading.chart.detail = detail;
     LocalClock clock;
+    const auto number = [&](int bucket, int column) { return LogRange::readingValue(buckets->value(bucket, column)); };
     // The first and last reading of a bucket close its first and last key.
     const auto readingsOf = [](QByteArrayView key) {
         const qsizetype last = key.lastIndexOf(' ');
         const qsizetype before = last > 0 ? key.first(last).lastIndexOf(' ') : -1;
-        return std::pair(key.sliced(before + 1, std::max<qsizetype>(last - before - 1, 0)).toDouble(),
-                         key.sliced(last + 1).toDouble());
+        return std::pair(LogRange::readingValue(key.sliced(before + 1, std::max<qsizetype>(last - before - 1, 0))),
+                         LogRange::readingValue(key.sliced(last + 1)));
     };
+    QByteArrayView day;
+    qint64 before = 0;
     for (const auto &[date, slot, bucket] : order) {
+        if (reading.days.empty() || date != day) {
+            day = date;
+            reading.days.push_back({QString::fromUtf8(date), before, 0});
+        }
+        const qint64 readings = buckets->value(bucket, 8).toLongLong();
+        reading.days.back().rows += readings;
+        before += readings;
         const auto [firstTemperature, firstHumidity] = readingsOf(buckets->value(bucket, 2));
         const auto [lastTemperature, lastHumidity] = readingsOf(buckets->value(bucket, 3));
-        const QuantitySummary temperature{buckets->value(bucket, 4).toDouble(), buckets->value(bucket, 5).toDouble(),
-                                          firstTemperature, lastTemperature};
-        const QuantitySummary humidity{buckets->value(bucket, 6).toDouble(), buckets->value(bucket, 7).toDouble(),
-                                       firstHumidity, lastHumidity};
+        const QuantitySummary temperature{number(bucket, 4), number(bucket, 5), firstTemperature, lastTemperature};
+        const QuantitySummary humidity{number(bucket, 6), number(bucket, 7), firstHumidity, lastHumidity};
         reading.extremes.add(temperature.minimum, humidity.minimum);
         reading.extremes.add(temperature.maximum, humidity.maximum);
         reading.chart.addBucket(clock, date, slot, level, temperature, humidity);
