@@ -7,6 +7,9 @@
 #include "datalog/LogRange.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <algorithm>
 #include <charconv>
@@ -166,7 +169,8 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
 {
     const QByteArray stationText = station.toUtf8();
     const QByteArray logIdText = logId.toUtf8();
-    // Each tag's name and day as of its latest row, for the viewer's tag list.
+    // Each tag's UID, name and day as of its latest row, for the viewer's
+    // tag list.
     QMap<QByteArray, QByteArrayList> tags;
     // Rows in order mostly share the day of the row before.
     QByteArray dateText;
@@ -188,7 +192,7 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
                 dayText = day.toString(Qt::ISODate).toLatin1();
             }
             if (!row[2].isNull())
-                tags.insert(row[2], {stationText, row[2], row[1], dayText});
+                tags.insert(row[2], {row[2], row[1], dayText});
         } else {
             // Alarm events and audit entries: the time with its offset, then
             // milliseconds since the epoch.
@@ -216,10 +220,15 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
         m_days.insert(day);
         m_lastRowNumber = std::max(m_lastRowNumber, rowNumber);
     }
-    for (const QByteArrayList &tag : std::as_const(tags)) {
-        CopyLine line(m_tagCopyText);
-        for (const QByteArray &field : tag)
-            line << field;
+    if (!tags.isEmpty()) {
+        QJsonArray rows;
+        for (const QByteArrayList &tag : std::as_const(tags))
+            rows.append(
+                QJsonObject{{QStringLiteral("station"), station},
+                            {QStringLiteral("rfiduid"), QString::fromUtf8(tag[0])},
+                            {QStringLiteral("rfidname"), tag[1].isNull() ? QJsonValue() : QString::fromUtf8(tag[1])},
+                            {QStringLiteral("lastday"), QString::fromLatin1(tag[2])}});
+        m_tagsJson = QJsonDocument(rows).toJson(QJsonDocument::Compact);
     }
 }
 
@@ -256,7 +265,7 @@ bool CentralBatch::insert(PgConnection &server, Existing existing) const
            && store(server,
                     skip ? QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ON CONFLICT DO NOTHING").arg(name, staging)
                          : QString())
-           && (m_tagCopyText.isEmpty() || noteTags(server))
+           && (m_tagsJson.isEmpty() || noteTags(server))
            && (!m_contactLag || noteStationContact(server, m_station, *m_contactLag))
            && server.exec(QStringLiteral("COMMIT"));
 }
@@ -281,12 +290,15 @@ bool CentralBatch::createStaging(PgConnection &server, const QString &staging, c
 
 bool CentralBatch::noteTags(PgConnection &server) const
 {
-    return createStaging(server, QStringLiteral("centraltag_in"), QStringLiteral("centraltag"))
-           && server.copyIn(QStringLiteral("COPY centraltag_in (station, rfiduid, rfidname, lastday) FROM STDIN"),
-                            m_tagCopyText)
-           && server.exec(QStringLiteral("INSERT INTO centraltag SELECT * FROM centraltag_in"
-                                         " ON CONFLICT (station, rfiduid) DO UPDATE SET rfidname = excluded.rfidname,"
-                                         " lastday = greatest(centraltag.lastday, excluded.lastday)"));
+    // A tag whose name and last day are there already is left as it is.
+    return server.exec(QStringLiteral("INSERT INTO centraltag AS t (station, rfiduid, rfidname, lastday)"
+                                      " SELECT station, rfiduid, rfidname, lastday"
+                                      " FROM json_populate_recordset(NULL::centraltag, $1::json)"
+                                      " ON CONFLICT (station, rfiduid) DO UPDATE SET rfidname = excluded.rfidname,"
+                                      " lastday = greatest(t.lastday, excluded.lastday)"
+                                      " WHERE t.rfidname IS DISTINCT FROM excluded.rfidname"
+                                      " OR t.lastday IS DISTINCT FROM greatest(t.lastday, excluded.lastday)"),
+                       {QString::fromUtf8(m_tagsJson)});
 }
 
 } // namespace plova

@@ -47,7 +47,7 @@ private:
     LocalOutbox::Table m_table;
     QString m_station;
     QByteArray m_copyText;
-    QByteArray m_tagCopyText;
+    QByteArray m_tagsJson;
     QSet<QDate> m_days;
     HourBuckets m_hours;
     qint64 m_lastRowNumber = 0;
