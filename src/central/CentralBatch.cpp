@@ -13,6 +13,7 @@
 #include <QMap>
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace plova {
 
@@ -78,16 +79,49 @@ QByteArray readingOrNull(std::optional<double> value)
     return error == std::errc() ? QByteArray(digits, end - digits) : QByteArray();
 }
 
-// The time of a reading as the viewer places it, in UTC; null when its date
-// or time cannot be read.
-QByteArray timestampOrNull(LocalClock &clock, const QByteArray &date, const QByteArray &time)
+// The time of a reading as the viewer places it, in UTC as Qt's
+// ISODateWithMs writes it; null when its date or time cannot be read. Rows
+// in order mostly fall on the day of the row before, whose date is kept.
+class ReadingTimestamps
 {
-    const QDate day = LogRange::storedDate(date);
-    const int seconds = LogRange::secondsOfDay(time);
-    if (!day.isValid() || seconds < 0)
-        return QByteArray();
-    return QDateTime::fromMSecsSinceEpoch(clock.msecsAt(day, seconds), Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
-}
+public:
+    QByteArray operator()(const QByteArray &date, const QByteArray &time)
+    {
+        const QDate day = LogRange::storedDate(date);
+        const int seconds = LogRange::secondsOfDay(time);
+        if (!day.isValid() || seconds < 0)
+            return QByteArray();
+        const qint64 ms = m_clock.msecsAt(day, seconds);
+        const qint64 utcDay = ms / kDayMs - (ms % kDayMs < 0 ? 1 : 0);
+        if (utcDay != m_utcDay) {
+            const QDate utcDate = QDate::fromJulianDay(kEpochJulianDay + utcDay);
+            m_utcDay = utcDay;
+            m_datePart = utcDate.year() >= 1 && utcDate.year() <= 9999 ? utcDate.toString(Qt::ISODate).toLatin1() + 'T'
+                                                                       : QByteArray();
+        }
+        if (m_datePart.isNull())
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
+        const int inDay = int(ms - utcDay * kDayMs);
+        char text[] = "00:00:00.000Z";
+        const auto put = [&text](int at, int value, int digits) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char('0' + value % 10);
+        };
+        put(0, inDay / 3600000, 2);
+        put(3, inDay / 60000 % 60, 2);
+        put(6, inDay / 1000 % 60, 2);
+        put(9, inDay % 1000, 3);
+        QByteArray timestamp = m_datePart;
+        return timestamp.append(text, qsizetype(sizeof text - 1));
+    }
+
+private:
+    static constexpr qint64 kDayMs = 86400000;
+    static constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    LocalClock m_clock;
+    qint64 m_utcDay = std::numeric_limits<qint64>::min();
+    QByteArray m_datePart;
+};
 
 QDate eventDay(const QByteArray &time, const QByteArray &ms)
 {
@@ -169,14 +203,15 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
 {
     const QByteArray stationText = station.toUtf8();
     const QByteArray logIdText = logId.toUtf8();
-    // Each tag's UID, name and day as of its latest row, for the viewer's
-    // tag list.
-    QMap<QByteArray, QByteArrayList> tags;
+    // Each tag's name and day as of its latest row, for the viewer's tag
+    // list.
+    QMap<QByteArray, std::pair<QByteArray, QByteArray>> tags;
     // Rows in order mostly share the day of the row before.
     QByteArray dateText;
     QDate day;
     QByteArray dayText;
-    LocalClock clock;
+    ReadingTimestamps timestampOrNull;
+    QDate lastDay;
     m_copyText.reserve(rows.size() * 160);
     for (const QByteArrayList &row : rows) {
         CopyLine line(m_copyText);
@@ -192,7 +227,7 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
                 dayText = day.toString(Qt::ISODate).toLatin1();
             }
             if (!row[2].isNull())
-                tags.insert(row[2], {row[2], row[1], dayText});
+                tags[row[2]] = {row[1], dayText};
         } else {
             // Alarm events and audit entries: the time with its offset, then
             // milliseconds since the epoch.
@@ -212,22 +247,27 @@ CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, con
         const qint64 rowNumber = row[0].toLongLong();
         if (table == LocalOutbox::Table::Readings) {
             const std::optional<double> no1 = readingOf(row[5]), no2 = readingOf(row[6]);
-            line << timestampOrNull(clock, row[3], row[4]) << readingOrNull(no1) << readingOrNull(no2);
+            line << timestampOrNull(row[3], row[4]) << readingOrNull(no1) << readingOrNull(no2);
             // A reading without a tag or a date is in no range the viewer reads.
             if (!row[2].isNull() && !row[3].isNull())
                 m_hours.add(row[2], row[3], row[4], rowNumber, no1.value_or(0), no2.value_or(0));
         }
-        m_days.insert(day);
+        if (m_days.isEmpty() || day != lastDay) {
+            m_days.insert(day);
+            lastDay = day;
+        }
         m_lastRowNumber = std::max(m_lastRowNumber, rowNumber);
     }
     if (!tags.isEmpty()) {
         QJsonArray rows;
-        for (const QByteArrayList &tag : std::as_const(tags))
+        for (auto tag = tags.cbegin(); tag != tags.cend(); ++tag) {
+            const auto &[name, lastDay] = tag.value();
             rows.append(
                 QJsonObject{{QStringLiteral("station"), station},
-                            {QStringLiteral("rfiduid"), QString::fromUtf8(tag[0])},
-                            {QStringLiteral("rfidname"), tag[1].isNull() ? QJsonValue() : QString::fromUtf8(tag[1])},
-                            {QStringLiteral("lastday"), QString::fromLatin1(tag[2])}});
+                            {QStringLiteral("rfiduid"), QString::fromUtf8(tag.key())},
+                            {QStringLiteral("rfidname"), name.isNull() ? QJsonValue() : QString::fromUtf8(name)},
+                            {QStringLiteral("lastday"), QString::fromLatin1(lastDay)}});
+        }
         m_tagsJson = QJsonDocument(rows).toJson(QJsonDocument::Compact);
     }
 }
