@@ -4,7 +4,6 @@
 #include "central/CentralSession.h"
 #include "central/PgConnection.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <atomic>
 #include <limits>

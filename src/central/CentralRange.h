@@ -85,7 +85,6 @@ private:
     // Empty while the rows are in time order.
     Cursor m_cursor;
     std::vector<RangeRow> m_firstRows;
-    LocalClock m_clock;
 };
 
 } // namespace plova
