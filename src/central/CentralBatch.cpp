@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -39,21 +38,21 @@ const QLatin1String kUniqueViolation("23505");
 
 // A column the central table types strictly: a text another program left
 // that is no number goes as null rather than stopping every later batch.
-QByteArray wholeOrNull(const QByteArray &text)
+QByteArray wholeOrNull(QByteArrayView text)
 {
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok);
     return ok ? QByteArray::number(value) : QByteArray();
 }
 
-QByteArray smallOrNull(const QByteArray &text)
+QByteArray smallOrNull(QByteArrayView text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok && value >= -32768 && value <= 32767 ? QByteArray::number(value) : QByteArray();
 }
 
-QByteArray numberOrNull(const QByteArray &text)
+QByteArray numberOrNull(QByteArrayView text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
@@ -62,7 +61,7 @@ QByteArray numberOrNull(const QByteArray &text)
 
 // The number the viewer reads from a reading's text. Plus zero: the viewer
 // shows -0 as 0.
-std::optional<double> readingOf(const QByteArray &text)
+std::optional<double> readingOf(QByteArrayView text)
 {
     const std::optional<double> value = LogRange::readingNumber(text);
     return value ? std::optional(*value + 0.0) : std::nullopt;
@@ -85,7 +84,7 @@ QByteArray readingOrNull(std::optional<double> value)
 class ReadingTimestamps
 {
 public:
-    QByteArray operator()(const QByteArray &date, const QByteArray &time)
+    QByteArray operator()(QByteArrayView date, QByteArrayView time)
     {
         const QDate day = LogRange::storedDate(date);
         const int seconds = LogRange::secondsOfDay(time);
@@ -123,7 +122,7 @@ private:
     QByteArray m_datePart;
 };
 
-QDate eventDay(const QByteArray &time, const QByteArray &ms)
+QDate eventDay(QByteArrayView time, QByteArrayView ms)
 {
     const QDateTime parsed = QDateTime::fromString(QString::fromUtf8(time), Qt::ISODate);
     if (parsed.isValid())
@@ -146,7 +145,7 @@ public:
     CopyLine(const CopyLine &) = delete;
     CopyLine &operator=(const CopyLine &) = delete;
 
-    CopyLine &operator<<(const QByteArray &field)
+    CopyLine &operator<<(QByteArrayView field)
     {
         if (!m_first)
             m_text += '\t';
@@ -162,7 +161,7 @@ private:
 
 } // namespace
 
-void appendCopyField(QByteArray &line, const QByteArray &text)
+void appendCopyField(QByteArray &line, QByteArrayView text)
 {
     if (text.isNull()) {
         line += "\\N";
@@ -194,82 +193,110 @@ void appendCopyField(QByteArray &line, const QByteArray &text)
     }
 }
 
+namespace {
+
+// A row read already.
+class CopiedRow : public LocalOutbox::Row
+{
+public:
+    explicit CopiedRow(const QByteArrayList &fields)
+        : m_fields(fields)
+    {
+    }
+    int columns() const override { return int(m_fields.size()); }
+    QByteArrayView field(int column) const override { return m_fields[column]; }
+    bool isNull(int column) const override { return m_fields[column].isNull(); }
+
+private:
+    const QByteArrayList &m_fields;
+};
+
+} // namespace
+
 CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
                            const QList<QByteArrayList> &rows)
+    : CentralBatch(table, station, logId, [&rows](const RowVisit &visit) {
+          for (const QByteArrayList &row : rows)
+              visit(CopiedRow(row));
+      })
+{
+}
+
+CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
+                           const std::function<void(const RowVisit &)> &readRows)
     : m_table(table),
       m_station(station),
-      m_hours(station.toUtf8(), logId.toUtf8()),
-      m_rowCount(int(rows.size()))
+      m_hours(station.toUtf8(), logId.toUtf8())
 {
     const QByteArray stationText = station.toUtf8();
     const QByteArray logIdText = logId.toUtf8();
-    // Each tag's name and day as of its latest row, for the viewer's tag
-    // list.
-    QMap<QByteArray, std::pair<QByteArray, QByteArray>> tags;
     // Rows in order mostly share the day of the row before.
     QByteArray dateText;
     QDate day;
     QByteArray dayText;
     ReadingTimestamps timestampOrNull;
     QDate lastDay;
-    m_copyText.reserve(rows.size() * 160);
-    for (const QByteArrayList &row : rows) {
+    readRows([&](const LocalOutbox::Row &row) {
+        ++m_rowCount;
         CopyLine line(m_copyText);
-        line << stationText << logIdText << row[0];
+        line << stationText << logIdText << row.field(0);
         if (table == LocalOutbox::Table::Readings) {
             // RFIDName .. No4 as they are, IOStatus as a number.
             for (int field = 1; field <= 8; ++field)
-                line << row[field];
-            line << smallOrNull(row[9]);
-            if (dayText.isNull() || row[3] != dateText) {
-                dateText = row[3];
+                line << row.field(field);
+            line << smallOrNull(row.field(9));
+            if (dayText.isNull() || row.field(3) != dateText) {
+                dateText = row.field(3).toByteArray();
                 day = CentralSchema::partitionDay(QString::fromUtf8(dateText));
                 dayText = day.toString(Qt::ISODate).toLatin1();
             }
-            if (!row[2].isNull())
-                tags[row[2]] = {row[1], dayText};
+            if (!row.isNull(2))
+                noteTag(row.field(2), row.field(1), dayText);
         } else {
             // Alarm events and audit entries: the time with its offset, then
             // milliseconds since the epoch.
-            line << row[1] << wholeOrNull(row[2]);
+            line << row.field(1) << wholeOrNull(row.field(2));
             if (table == LocalOutbox::Table::Events) {
                 for (int field = 3; field <= 7; ++field)
-                    line << row[field];
-                line << numberOrNull(row[8]) << numberOrNull(row[9]) << row[10] << row[11] << row[12];
+                    line << row.field(field);
+                line << numberOrNull(row.field(8)) << numberOrNull(row.field(9)) << row.field(10) << row.field(11)
+                     << row.field(12);
             } else {
                 for (int field = 3; field <= 8; ++field)
-                    line << row[field];
+                    line << row.field(field);
             }
-            day = eventDay(row[1], row[2]);
+            day = eventDay(row.field(1), row.field(2));
             dayText = day.toString(Qt::ISODate).toLatin1();
         }
         line << dayText;
-        const qint64 rowNumber = row[0].toLongLong();
+        const qint64 rowNumber = row.field(0).toLongLong();
         if (table == LocalOutbox::Table::Readings) {
-            const std::optional<double> no1 = readingOf(row[5]), no2 = readingOf(row[6]);
-            line << timestampOrNull(row[3], row[4]) << readingOrNull(no1) << readingOrNull(no2);
+            const std::optional<double> no1 = readingOf(row.field(5)), no2 = readingOf(row.field(6));
+            line << timestampOrNull(row.field(3), row.field(4)) << readingOrNull(no1) << readingOrNull(no2);
             // A reading without a tag or a date is in no range the viewer reads.
-            if (!row[2].isNull() && !row[3].isNull())
-                m_hours.add(row[2], row[3], row[4], rowNumber, no1.value_or(0), no2.value_or(0));
+            if (!row.isNull(2) && !row.isNull(3))
+                m_hours.add(row.field(2), row.field(3), row.field(4), rowNumber, no1.value_or(0), no2.value_or(0));
         }
         if (m_days.isEmpty() || day != lastDay) {
             m_days.insert(day);
             lastDay = day;
         }
         m_lastRowNumber = std::max(m_lastRowNumber, rowNumber);
+    });
+}
+
+void CentralBatch::noteTag(QByteArrayView uid, QByteArrayView name, const QByteArray &day)
+{
+    // Copied only when new: a batch holds the same few tags over and over.
+    const auto tag = m_tags.find(uid);
+    if (tag == m_tags.end()) {
+        m_tags.emplace(uid.toByteArray(), std::pair(name.toByteArray(), day));
+        return;
     }
-    if (!tags.isEmpty()) {
-        QJsonArray rows;
-        for (auto tag = tags.cbegin(); tag != tags.cend(); ++tag) {
-            const auto &[name, lastDay] = tag.value();
-            rows.append(
-                QJsonObject{{QStringLiteral("station"), station},
-                            {QStringLiteral("rfiduid"), QString::fromUtf8(tag.key())},
-                            {QStringLiteral("rfidname"), name.isNull() ? QJsonValue() : QString::fromUtf8(name)},
-                            {QStringLiteral("lastday"), QString::fromLatin1(lastDay)}});
-        }
-        m_tagsJson = QJsonDocument(rows).toJson(QJsonDocument::Compact);
-    }
+    auto &[knownName, knownDay] = tag->second;
+    if (knownName.isNull() != name.isNull() || knownName != name)
+        knownName = name.toByteArray();
+    knownDay = day;
 }
 
 QLatin1String CentralBatch::columns(LocalOutbox::Table table) { return QLatin1String(kTables[int(table)].columns); }
@@ -305,7 +332,7 @@ bool CentralBatch::insert(PgConnection &server, Existing existing) const
            && store(server,
                     skip ? QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ON CONFLICT DO NOTHING").arg(name, staging)
                          : QString())
-           && (m_tagsJson.isEmpty() || noteTags(server))
+           && (m_tags.empty() || noteTags(server))
            && (!m_contactLag || noteStationContact(server, m_station, *m_contactLag))
            && server.exec(QStringLiteral("COMMIT"));
 }
@@ -330,6 +357,15 @@ bool CentralBatch::createStaging(PgConnection &server, const QString &staging, c
 
 bool CentralBatch::noteTags(PgConnection &server) const
 {
+    QJsonArray rows;
+    const QString station = m_station;
+    for (const auto &[uid, latest] : m_tags) {
+        const auto &[name, day] = latest;
+        rows.append(QJsonObject{{QStringLiteral("station"), station},
+                                {QStringLiteral("rfiduid"), QString::fromUtf8(uid)},
+                                {QStringLiteral("rfidname"), name.isNull() ? QJsonValue() : QString::fromUtf8(name)},
+                                {QStringLiteral("lastday"), QString::fromLatin1(day)}});
+    }
     // A tag whose name and last day are there already is left as it is.
     return server.exec(QStringLiteral("INSERT INTO centraltag AS t (station, rfiduid, rfidname, lastday)"
                                       " SELECT station, rfiduid, rfidname, lastday"
@@ -338,7 +374,7 @@ bool CentralBatch::noteTags(PgConnection &server) const
                                       " lastday = greatest(t.lastday, excluded.lastday)"
                                       " WHERE t.rfidname IS DISTINCT FROM excluded.rfidname"
                                       " OR t.lastday IS DISTINCT FROM greatest(t.lastday, excluded.lastday)"),
-                       {QString::fromUtf8(m_tagsJson)});
+                       {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
 }
 
 } // namespace plova

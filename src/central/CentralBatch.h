@@ -7,6 +7,8 @@
 #include <QByteArrayList>
 #include <QDate>
 #include <QSet>
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace plova {
@@ -22,8 +24,12 @@ class PgConnection;
 class CentralBatch
 {
 public:
+    using RowVisit = std::function<void(const LocalOutbox::Row &)>;
     CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
                  const QList<QByteArrayList> &rows);
+    // The rows `readRows` hands to the visit it is given, in order.
+    CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
+                 const std::function<void(const RowVisit &)> &readRows);
 
     // Also notes the station's contact, trailing by `lagSeconds`, in the
     // batch's transaction.
@@ -41,13 +47,15 @@ private:
     // Moves the rows from staging into the table when `fromStaging` says
     // how, and adds the readings that went in to the summaries.
     bool store(PgConnection &server, const QString &fromStaging) const;
+    void noteTag(QByteArrayView uid, QByteArrayView name, const QByteArray &day);
     bool noteTags(PgConnection &server) const;
     static bool createStaging(PgConnection &server, const QString &staging, const QString &table);
 
     LocalOutbox::Table m_table;
     QString m_station;
     QByteArray m_copyText;
-    QByteArray m_tagsJson;
+    // Each tag's name and day as of its latest row, for the viewer's tag list.
+    std::map<QByteArray, std::pair<QByteArray, QByteArray>, std::less<>> m_tags;
     QSet<QDate> m_days;
     HourBuckets m_hours;
     qint64 m_lastRowNumber = 0;
@@ -57,6 +65,6 @@ private:
 
 // A value in UTF-8 as a field of COPY's text format: \N for null, with
 // backslash, tab, newline and carriage return escaped.
-void appendCopyField(QByteArray &line, const QByteArray &value);
+void appendCopyField(QByteArray &line, QByteArrayView value);
 
 } // namespace plova

@@ -76,10 +76,13 @@ struct CentralForwarder::Run
     // The batch of rows after rowNumber; nothing when the data log cannot be read.
     std::optional<CentralBatch> readBatch(LocalOutbox::Table table, qint64 rowNumber)
     {
-        const std::optional<QList<QByteArrayList>> rows = outbox.after(table, rowNumber, kBatchRows);
-        if (!rows)
+        bool read = false;
+        CentralBatch batch(table, owner.m_settings.station, outbox.logId(), [&](const CentralBatch::RowVisit &visit) {
+            read = outbox.visitAfter(table, rowNumber, kBatchRows, visit);
+        });
+        if (!read)
             return std::nullopt;
-        return CentralBatch(table, owner.m_settings.station, outbox.logId(), *rows);
+        return batch;
     }
 
     // Sends every waiting row of a table, batch after batch until a batch is

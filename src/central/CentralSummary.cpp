@@ -44,7 +44,7 @@ QString addHourBuckets(const QString &withBuckets)
 }
 
 // The first two characters of a UTF-8 text, as left(text, 2) gives them.
-QByteArray slotOf(const QByteArray &time)
+QByteArrayView slotOf(QByteArrayView time)
 {
     int characters = 0;
     qsizetype end = 0;
@@ -53,7 +53,7 @@ QByteArray slotOf(const QByteArray &time)
         if (starts && ++characters > 2)
             break;
     }
-    return time.left(end);
+    return time.first(end);
 }
 
 } // namespace
@@ -124,8 +124,8 @@ HourBuckets::HourBuckets(QByteArray station, QByteArray logId)
 {
 }
 
-void HourBuckets::add(const QByteArray &uid, const QByteArray &date, const QByteArray &time, qint64 rowNumber,
-                      double no1, double no2)
+void HourBuckets::add(QByteArrayView uid, QByteArrayView date, QByteArrayView time, qint64 rowNumber, double no1,
+                      double no2)
 {
     char number[24];
     const char *numberEnd = std::to_chars(std::begin(number), std::end(number), rowNumber).ptr;
@@ -140,7 +140,15 @@ void HourBuckets::add(const QByteArray &uid, const QByteArray &date, const QByte
     m_reading.no1 = no1;
     m_reading.no2 = no2;
 
-    Bucket &bucket = m_buckets[Key(uid, date, !time.isNull(), slotOf(time))];
+    // Found without copying the texts; copied when new.
+    const std::tuple key(uid, date, !time.isNull(), slotOf(time));
+    auto found = m_buckets.find(key);
+    if (found == m_buckets.end())
+        found = m_buckets
+                    .emplace(Key(uid.toByteArray(), date.toByteArray(), !time.isNull(), slotOf(time).toByteArray()),
+                             Bucket())
+                    .first;
+    Bucket &bucket = found->second;
     if (bucket.readings++ == 0) {
         bucket.first = bucket.last = m_reading;
         bucket.no1min = bucket.no1max = no1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <map>
 #include <string>
@@ -46,8 +47,7 @@ public:
 
     // A reading with a tag and a date; `no1` and `no2` as the typed columns
     // hold them, 0 for null.
-    void add(const QByteArray &uid, const QByteArray &date, const QByteArray &time, qint64 rowNumber, double no1,
-             double no2);
+    void add(QByteArrayView uid, QByteArrayView date, QByteArrayView time, qint64 rowNumber, double no1, double no2);
     bool isEmpty() const { return m_buckets.empty(); }
     QByteArray json() const;
 
@@ -73,7 +73,7 @@ private:
 
     QByteArray m_station;
     QByteArray m_logId;
-    std::map<Key, Bucket> m_buckets;
+    std::map<Key, Bucket, std::less<>> m_buckets;
     Reading m_reading; // the one being added, kept for its buffer
 };
 

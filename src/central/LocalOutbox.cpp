@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace plova {
 
@@ -107,35 +108,88 @@ bool LocalOutbox::hasTable(const char *name)
     return query.step() == SQLITE_ROW;
 }
 
+namespace {
+
+// The statement's current row as SqliteStatement::valueText() gives it. The
+// columns' types are taken before any text: reading a number as text
+// converts it in place.
+class StatementRow : public LocalOutbox::Row
+{
+public:
+    explicit StatementRow(const SqliteStatement &statement)
+        : m_statement(statement),
+          m_types(size_t(statement.columnCount()))
+    {
+    }
+
+    void takeTypes()
+    {
+        for (size_t column = 0; column < m_types.size(); ++column)
+            m_types[column] = m_statement.type(int(column));
+    }
+    int columns() const override { return int(m_types.size()); }
+    QByteArrayView field(int column) const override
+    {
+        switch (m_types[size_t(column)]) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_FLOAT:
+            // SQLite writes 15 digits; valueText() the shortest form that
+            // reads back the same.
+            m_float = m_statement.valueText(column);
+            return m_float;
+        default:
+            return m_statement.text(column);
+        }
+    }
+    bool isNull(int column) const override { return m_types[size_t(column)] == SQLITE_NULL; }
+
+private:
+    const SqliteStatement &m_statement;
+    std::vector<int> m_types;
+    mutable QByteArray m_float;
+};
+
+} // namespace
+
 std::optional<QList<QByteArrayList>> LocalOutbox::after(Table table, qint64 rowNumber, int limit)
+{
+    QList<QByteArrayList> rows;
+    rows.reserve(limit);
+    const bool read = visitAfter(table, rowNumber, limit, [&rows](const Row &row) {
+        QByteArrayList fields;
+        fields.reserve(row.columns());
+        for (int column = 0; column < row.columns(); ++column)
+            fields << (row.isNull(column) ? QByteArray() : row.field(column).toByteArray());
+        rows << fields;
+    });
+    return read ? std::optional(rows) : std::nullopt;
+}
+
+bool LocalOutbox::visitAfter(Table table, qint64 rowNumber, int limit, const std::function<void(const Row &)> &visit)
 {
     const TableQueries &queries = kQueries[int(table)];
     if (!hasTable(queries.name))
-        return QList<QByteArrayList>();
+        return true;
     SqliteStatement query(*m_db, QStringLiteral("%1 WHERE %2 > ? ORDER BY %2 LIMIT ?")
                                      .arg(QLatin1String(queries.select), QLatin1String(queries.key)));
     if (!query.isValid()) {
         m_lastError = m_db->lastError().text;
-        return std::nullopt;
+        return false;
     }
     query.bind(1, rowNumber);
     query.bind(2, qint64(limit));
-    QList<QByteArrayList> rows;
-    rows.reserve(limit);
-    const int columns = query.columnCount();
+    StatementRow row(query);
     int result = SQLITE_ROW;
     while ((result = query.step()) == SQLITE_ROW) {
-        QByteArrayList row;
-        row.reserve(columns);
-        for (int column = 0; column < columns; ++column)
-            row << query.valueText(column);
-        rows << row;
+        row.takeTypes();
+        visit(row);
     }
     if (result != SQLITE_DONE) {
         m_lastError = m_db->lastError().text;
-        return std::nullopt;
+        return false;
     }
-    return rows;
+    return true;
 }
 
 qint64 LocalOutbox::waiting(Table table)

@@ -3,6 +3,7 @@
 #include <QByteArrayList>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -40,6 +41,19 @@ public:
     // Detail, Comment. Audit: EntryNo, EntryTime, EntryMs, Login, Program,
     // What, Subject, OldValue, NewValue. Nothing when the read fails; empty when the table is missing.
     std::optional<QList<QByteArrayList>> after(Table table, qint64 rowNumber, int limit);
+    // One of those rows while the data log's statement holds it.
+    class Row
+    {
+    public:
+        virtual ~Row() = default;
+        virtual int columns() const = 0;
+        // Empty for a null.
+        virtual QByteArrayView field(int column) const = 0;
+        virtual bool isNull(int column) const = 0;
+    };
+    // The same rows handed to `visit` one at a time, their fields not
+    // copied; false when the read fails.
+    bool visitAfter(Table table, qint64 rowNumber, int limit, const std::function<void(const Row &)> &visit);
     // Rows after the position. Counted from the row numbers, which the data
     // log never reuses and from which it removes only every row at once.
     qint64 waiting(Table table);
