@@ -128,15 +128,15 @@ bool exportCopyFile(Setup &setup, QString *error)
     LocalOutbox outbox(setup.logPath);
     if (!outbox.open(error))
         return false;
-    const std::optional<QList<QByteArrayList>> rows = outbox.after(LocalOutbox::Table::Readings, 0, kRows);
+    const std::optional<plova::CentralBatch> read =
+        plova::CentralBatch::read(outbox, LocalOutbox::Table::Readings, kStation, 0, kRows);
     outbox.close();
-    if (!rows || rows->size() != kRows) {
+    if (!read || read->rowCount() != kRows) {
         *error = QStringLiteral("the data log does not give its rows back: %1").arg(outbox.lastError());
         return false;
     }
-    for (const QByteArrayList &row : *rows)
-        setup.days.insert(plova::CentralSchema::partitionDay(QString::fromUtf8(row[3])));
-    const plova::CentralBatch batch(LocalOutbox::Table::Readings, kStation, outbox.logId(), *rows);
+    const plova::CentralBatch &batch = *read;
+    setup.days = batch.days();
     setup.copyPath = setup.copyFolder.path() + QStringLiteral("/rfidiodata.copy");
     QFile file(setup.copyPath);
     const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;

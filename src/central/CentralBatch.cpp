@@ -193,33 +193,13 @@ void appendCopyField(QByteArray &line, QByteArrayView text)
     }
 }
 
-namespace {
-
-// A row read already.
-class CopiedRow : public LocalOutbox::Row
+std::optional<CentralBatch> CentralBatch::read(LocalOutbox &outbox, LocalOutbox::Table table, const QString &station,
+                                               qint64 rowNumber, int limit)
 {
-public:
-    explicit CopiedRow(const QByteArrayList &fields)
-        : m_fields(fields)
-    {
-    }
-    int columns() const override { return int(m_fields.size()); }
-    QByteArrayView field(int column) const override { return m_fields[column]; }
-    bool isNull(int column) const override { return m_fields[column].isNull(); }
-
-private:
-    const QByteArrayList &m_fields;
-};
-
-} // namespace
-
-CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
-                           const QList<QByteArrayList> &rows)
-    : CentralBatch(table, station, logId, [&rows](const RowVisit &visit) {
-          for (const QByteArrayList &row : rows)
-              visit(CopiedRow(row));
-      })
-{
+    bool read = false;
+    CentralBatch batch(table, station, outbox.logId(),
+                       [&](const RowVisit &visit) { read = outbox.visitAfter(table, rowNumber, limit, visit); });
+    return read ? std::optional(std::move(batch)) : std::nullopt;
 }
 
 CentralBatch::CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
@@ -358,10 +338,9 @@ bool CentralBatch::createStaging(PgConnection &server, const QString &staging, c
 bool CentralBatch::noteTags(PgConnection &server) const
 {
     QJsonArray rows;
-    const QString station = m_station;
     for (const auto &[uid, latest] : m_tags) {
         const auto &[name, day] = latest;
-        rows.append(QJsonObject{{QStringLiteral("station"), station},
+        rows.append(QJsonObject{{QStringLiteral("station"), m_station},
                                 {QStringLiteral("rfiduid"), QString::fromUtf8(uid)},
                                 {QStringLiteral("rfidname"), name.isNull() ? QJsonValue() : QString::fromUtf8(name)},
                                 {QStringLiteral("lastday"), QString::fromLatin1(day)}});

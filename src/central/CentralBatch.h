@@ -4,7 +4,6 @@
 #include "central/LocalOutbox.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QDate>
 #include <QSet>
 #include <functional>
@@ -24,12 +23,10 @@ class PgConnection;
 class CentralBatch
 {
 public:
-    using RowVisit = std::function<void(const LocalOutbox::Row &)>;
-    CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
-                 const QList<QByteArrayList> &rows);
-    // The rows `readRows` hands to the visit it is given, in order.
-    CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
-                 const std::function<void(const RowVisit &)> &readRows);
+    // Up to `limit` rows of `table` after `rowNumber`, made as the data
+    // log's statement reads them; nothing when they cannot be read.
+    static std::optional<CentralBatch> read(LocalOutbox &outbox, LocalOutbox::Table table, const QString &station,
+                                            qint64 rowNumber, int limit);
 
     // Also notes the station's contact, trailing by `lagSeconds`, in the
     // batch's transaction.
@@ -40,8 +37,14 @@ public:
     qint64 lastRowNumber() const { return m_lastRowNumber; }
     int rowCount() const { return m_rowCount; }
     const QByteArray &copyText() const { return m_copyText; }
+    // The partition days of its rows.
+    const QSet<QDate> &days() const { return m_days; }
 
 private:
+    using RowVisit = std::function<void(const LocalOutbox::Row &)>;
+    // The rows `readRows` hands to the visit it is given, in order.
+    CentralBatch(LocalOutbox::Table table, const QString &station, const QString &logId,
+                 const std::function<void(const RowVisit &)> &readRows);
     enum class Existing { Refused, Skipped };
     bool insert(PgConnection &server, Existing existing) const;
     // Moves the rows from staging into the table when `fromStaging` says

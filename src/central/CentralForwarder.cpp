@@ -76,13 +76,7 @@ struct CentralForwarder::Run
     // The batch of rows after rowNumber; nothing when the data log cannot be read.
     std::optional<CentralBatch> readBatch(LocalOutbox::Table table, qint64 rowNumber)
     {
-        bool read = false;
-        CentralBatch batch(table, owner.m_settings.station, outbox.logId(), [&](const CentralBatch::RowVisit &visit) {
-            read = outbox.visitAfter(table, rowNumber, kBatchRows, visit);
-        });
-        if (!read)
-            return std::nullopt;
-        return batch;
+        return CentralBatch::read(outbox, table, owner.m_settings.station, rowNumber, kBatchRows);
     }
 
     // Sends every waiting row of a table, batch after batch until a batch is

@@ -127,7 +127,6 @@ public:
         for (size_t column = 0; column < m_types.size(); ++column)
             m_types[column] = m_statement.type(int(column));
     }
-    int columns() const override { return int(m_types.size()); }
     QByteArrayView field(int column) const override
     {
         switch (m_types[size_t(column)]) {
@@ -151,20 +150,6 @@ private:
 };
 
 } // namespace
-
-std::optional<QList<QByteArrayList>> LocalOutbox::after(Table table, qint64 rowNumber, int limit)
-{
-    QList<QByteArrayList> rows;
-    rows.reserve(limit);
-    const bool read = visitAfter(table, rowNumber, limit, [&rows](const Row &row) {
-        QByteArrayList fields;
-        fields.reserve(row.columns());
-        for (int column = 0; column < row.columns(); ++column)
-            fields << (row.isNull(column) ? QByteArray() : row.field(column).toByteArray());
-        rows << fields;
-    });
-    return read ? std::optional(rows) : std::nullopt;
-}
 
 bool LocalOutbox::visitAfter(Table table, qint64 rowNumber, int limit, const std::function<void(const Row &)> &visit)
 {

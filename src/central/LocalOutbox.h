@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QByteArrayList>
-#include <QList>
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -33,26 +32,22 @@ public:
     const QString &logId() const { return m_logId; }
     qint64 position(Table table) const { return m_position[int(table)]; }
 
-    // Up to limit rows after rowNumber (the position, or a batch read
-    // ahead), oldest first, each starting with its row number; fields in
-    // UTF-8, null for a null. Readings: DataNo, RFIDName, RFIDUid, IODate,
-    // IOTime, No1..No4, IOStatus. Events: EventNo, EventTime, EventMs,
-    // RFIDUid, RFIDName, Kind, Quantity, Bound, Value, LimitValue, Operator,
-    // Detail, Comment. Audit: EntryNo, EntryTime, EntryMs, Login, Program,
-    // What, Subject, OldValue, NewValue. Nothing when the read fails; empty when the table is missing.
-    std::optional<QList<QByteArrayList>> after(Table table, qint64 rowNumber, int limit);
-    // One of those rows while the data log's statement holds it.
+    // A row while the data log's statement holds it, starting with its row
+    // number; fields in UTF-8, empty and null for a null. Readings: DataNo,
+    // RFIDName, RFIDUid, IODate, IOTime, No1..No4, IOStatus. Events:
+    // EventNo, EventTime, EventMs, RFIDUid, RFIDName, Kind, Quantity, Bound,
+    // Value, LimitValue, Operator, Detail, Comment. Audit: EntryNo,
+    // EntryTime, EntryMs, Login, Program, What, Subject, OldValue, NewValue.
     class Row
     {
     public:
         virtual ~Row() = default;
-        virtual int columns() const = 0;
-        // Empty for a null.
         virtual QByteArrayView field(int column) const = 0;
         virtual bool isNull(int column) const = 0;
     };
-    // The same rows handed to `visit` one at a time, their fields not
-    // copied; false when the read fails.
+    // Hands `visit` up to limit rows after rowNumber (the position, or a
+    // batch read ahead), oldest first, their fields not copied; none when
+    // the table is missing. False when the read fails.
     bool visitAfter(Table table, qint64 rowNumber, int limit, const std::function<void(const Row &)> &visit);
     // Rows after the position. Counted from the row numbers, which the data
     // log never reuses and from which it removes only every row at once.

@@ -153,16 +153,16 @@ protected:
         if (!reason.isEmpty() || !outbox.open(&reason))
             return reason;
         for (;;) {
-            const auto rows =
-                outbox.after(LocalOutbox::Table::Readings, outbox.position(LocalOutbox::Table::Readings), batchRows);
-            if (!rows)
+            const std::optional<CentralBatch> batch =
+                CentralBatch::read(outbox, LocalOutbox::Table::Readings, kStation,
+                                   outbox.position(LocalOutbox::Table::Readings), batchRows);
+            if (!batch)
                 return outbox.lastError();
-            if (rows->isEmpty())
+            if (batch->rowCount() == 0)
                 return QString();
-            const CentralBatch batch(LocalOutbox::Table::Readings, kStation, outbox.logId(), *rows);
-            if (!batch.send(*connection, schema, &reason))
+            if (!batch->send(*connection, schema, &reason))
                 return reason;
-            outbox.advance(LocalOutbox::Table::Readings, batch.lastRowNumber());
+            outbox.advance(LocalOutbox::Table::Readings, batch->lastRowNumber());
         }
     }
 

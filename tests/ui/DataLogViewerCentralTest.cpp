@@ -103,15 +103,15 @@ struct Station
             return reason;
         for (const LocalOutbox::Table table : {LocalOutbox::Table::Readings, LocalOutbox::Table::Events})
             for (;;) {
-                const auto rows = outbox.after(table, outbox.position(table), 5000);
-                if (!rows)
+                const std::optional<CentralBatch> batch =
+                    CentralBatch::read(outbox, table, name, outbox.position(table), 5000);
+                if (!batch)
                     return outbox.lastError();
-                if (rows->isEmpty())
+                if (batch->rowCount() == 0)
                     break;
-                const CentralBatch batch(table, name, outbox.logId(), *rows);
-                if (!batch.send(server, schema, &reason))
+                if (!batch->send(server, schema, &reason))
                     return reason;
-                outbox.advance(table, batch.lastRowNumber());
+                outbox.advance(table, batch->lastRowNumber());
             }
         return QString();
     }
